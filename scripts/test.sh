@@ -1,0 +1,12 @@
+#!/bin/sh
+# Installs what is needed, builds Morphlane and runs every test (GUI tests under Xvfb).
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+BUILD_DIR="${MORPHLANE_BUILD_DIR:-build}"
+JOBS="$(nproc)"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD_DIR" -j "$JOBS"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
