@@ -1,0 +1,326 @@
+// The ffmpeg runner: its command line, progress protocol, failure sentences and process handling, against a
+// scripted stand-in for ffmpeg and against the real program.
+#include "Capabilities.h"
+#include "ConvertError.h"
+#include "FFmpeg.h"
+#include "MediaFixtures.h"
+#include "TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace morphlane;
+using morphlane::test::TempDir;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct ArgumentCase {
+    OutputFormat target;
+    double quality;
+    Args expected;
+};
+
+class FFmpegArguments : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(FFmpegArguments, MatchTheFormatTable)
+{
+    EXPECT_EQ(FFmpeg::arguments(GetParam().target, GetParam().quality), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FFmpegArguments,
+    testing::Values(
+        ArgumentCase{OutputFormat::mp3, 0.85, {"-vn", "-c:a", "libmp3lame", "-q:a", "1"}},
+        ArgumentCase{OutputFormat::mp3, 0, {"-vn", "-c:a", "libmp3lame", "-q:a", "9"}},
+        ArgumentCase{OutputFormat::mp3, 1, {"-vn", "-c:a", "libmp3lame", "-q:a", "0"}},
+        ArgumentCase{OutputFormat::mp3, 1.5, {"-vn", "-c:a", "libmp3lame", "-q:a", "0"}},
+        ArgumentCase{OutputFormat::m4a, 0.85, {"-vn", "-c:a", "aac", "-b:a", "291k"}},
+        ArgumentCase{OutputFormat::m4a, 0, {"-vn", "-c:a", "aac", "-b:a", "128k"}},
+        ArgumentCase{OutputFormat::opus, 0.85, {"-vn", "-c:a", "libopus", "-b:a", "172k"}},
+        ArgumentCase{OutputFormat::wav, 0.5, {"-vn", "-c:a", "pcm_s16le"}},
+        ArgumentCase{OutputFormat::caf, 0.5, {"-vn", "-c:a", "pcm_s16le"}},
+        ArgumentCase{OutputFormat::aiff, 0.5, {"-vn", "-c:a", "pcm_s16be"}},
+        ArgumentCase{OutputFormat::flac, 0.5, {"-vn", "-c:a", "flac"}},
+        ArgumentCase{OutputFormat::gif, 0.5,
+                     {"-vf", "fps=15,scale='min(640,iw)':-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse",
+                      "-loop", "0"}},
+        ArgumentCase{OutputFormat::mp4, 0.85,
+                     {"-c:v", "libx264", "-b:v", "10800k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+                      "-movflags", "+faststart"}},
+        ArgumentCase{OutputFormat::mov, 0,
+                     {"-c:v", "libx264", "-b:v", "4000k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}},
+        ArgumentCase{OutputFormat::mkv, 1,
+                     {"-c:v", "libx264", "-b:v", "12000k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}},
+        ArgumentCase{OutputFormat::webm, 0.85, {}}, ArgumentCase{OutputFormat::png, 0.85, {}},
+        ArgumentCase{OutputFormat::docx, 0.85, {}}));
+
+TEST(FFmpegH264, WholeKilobitsOfTheRate)
+{
+    EXPECT_THAT(FFmpeg::h264(3.5), ElementsAre("-c:v", "libx264", "-b:v", "3500k", "-pix_fmt", "yuv420p"));
+    EXPECT_THAT(FFmpeg::h264(6), ElementsAre("-c:v", "libx264", "-b:v", "6000k", "-pix_fmt", "yuv420p"));
+    EXPECT_THAT(FFmpeg::h264(2.0004), ElementsAre("-c:v", "libx264", "-b:v", "2000k", "-pix_fmt", "yuv420p"));
+}
+
+/// Collects progress reports from any thread.
+struct Reports {
+    std::mutex lock;
+    std::vector<double> values;
+    Progress callback()
+    {
+        return [this](double value) {
+            const std::lock_guard guard(lock);
+            values.push_back(value);
+        };
+    }
+};
+
+/// A stand-in for ffmpeg: a shell script installed as "the ffmpeg found" for the test's duration.
+class FakeFFmpeg : public testing::Test {
+protected:
+    void install(const std::string& body)
+    {
+        const fs::path script = dir / "ffmpeg";
+        test::writeFile(script, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(script, fs::perms::owner_all);
+        Capabilities::overrideFFmpegForTesting(script);
+    }
+    void TearDown() override { Capabilities::clearFFmpegOverrideForTesting(); }
+
+    void run(const Args& args = {}, Progress progress = nullptr)
+    {
+        FFmpeg::run(dir / "in.mkv", args, dir / "out.mp4", progress);
+    }
+
+    /// The sentence `run` fails with, or "no error".
+    std::string failure(const Args& args = {})
+    {
+        try {
+            run(args);
+        } catch (const ConvertError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+
+    TempDir dir;
+};
+
+TEST_F(FakeFFmpeg, PassesTheFixedFrameAroundTheFormatArguments)
+{
+    install("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"");
+    run({"-vn", "-c:a", "aac", "-b:a", "291k"});
+    const std::string expected = "-hide_banner\n-nostdin\n-y\n-i\n" + (dir / "in.mkv").string() +
+                                 "\n-vn\n-c:a\naac\n-b:a\n291k\n-progress\npipe:1\n-nostats\n" +
+                                 (dir / "out.mp4").string() + "\n";
+    EXPECT_EQ(test::readFile(dir / "args"), expected);
+
+    // webm: no format arguments at all
+    run(FFmpeg::arguments(OutputFormat::webm, 0.85));
+    EXPECT_EQ(test::readFile(dir / "args"), "-hide_banner\n-nostdin\n-y\n-i\n" + (dir / "in.mkv").string() +
+                                                "\n-progress\npipe:1\n-nostats\n" + (dir / "out.mp4").string() +
+                                                "\n");
+}
+
+TEST_F(FakeFFmpeg, RelativePathsAreMadeAbsolute)
+{
+    install("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    FFmpeg::run("http:in.mkv", {}, "-y.mp4", nullptr);
+    fs::current_path(previous);
+    EXPECT_EQ(test::readFile(dir / "args"), "-hide_banner\n-nostdin\n-y\n-i\n" + (dir / "http:in.mkv").string() +
+                                                "\n-progress\npipe:1\n-nostats\n" + (dir / "-y.mp4").string() + "\n");
+}
+
+TEST_F(FakeFFmpeg, ProgressIsOutTimeOverTheFirstDuration)
+{
+    install("printf 'out_time_us=1000000\\n'\n"
+            "sleep 0.3\n"
+            "printf '  Duration: 00:00:10.00, start: 0.000000\\n' >&2\n"
+            "printf '  Duration: 00:01:23.45, start: 0.000000\\n' >&2\n"
+            "sleep 0.3\n"
+            "printf 'frame=1\\nout_time_us=2500000\\nout_time_us=N/A\\nout_time_us=-21000\\n'\n"
+            "printf 'out_time_us=50'; sleep 0.2; printf '00000\\nprogress=continue\\n'\n"
+            "printf 'out_time_us=12000000\\nprogress=end\\n'");
+    Reports reports;
+    run({}, reports.callback());
+    EXPECT_THAT(reports.values, ElementsAre(0.25, 0.0, 0.5, 1.0));
+}
+
+TEST_F(FakeFFmpeg, DurationFromTheLogInHoursMinutesSeconds)
+{
+    install("printf 'Input #0\\n  Duration: 00:01:23.45, start: 0.000000\\n' >&2\n"
+            "sleep 0.3\n"
+            "printf 'out_time_us=8345000\\n'");
+    Reports reports;
+    run({}, reports.callback());
+    ASSERT_EQ(reports.values.size(), 1u);
+    EXPECT_NEAR(reports.values[0], 0.1, 1e-12);
+}
+
+TEST_F(FakeFFmpeg, NoDurationNoProgress)
+{
+    install("printf '  Duration: N/A, bitrate: N/A\\n' >&2\nsleep 0.2\nprintf 'out_time_us=2500000\\n'");
+    Reports reports;
+    run({}, reports.callback());
+    EXPECT_TRUE(reports.values.empty());
+}
+
+struct FailureCase {
+    const char* name;
+    std::string script;
+    std::string sentence;
+};
+
+class FakeFFmpegFailure : public FakeFFmpeg, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FakeFFmpegFailure, GivesTheLastLoggedLine)
+{
+    install(GetParam().script);
+    EXPECT_EQ(failure(), GetParam().sentence);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, FakeFFmpegFailure,
+    testing::Values(
+        FailureCase{"LastLine", "printf 'Input #0\\nin.mkv: Invalid data found when processing input\\n\\n' >&2; exit 1",
+                    "in.mkv: Invalid data found when processing input"},
+        FailureCase{"LastLineWithoutLineFeed", "printf 'one\\ntwo' >&2; exit 2", "two"},
+        FailureCase{"NothingLogged", "exit 1", "ffmpeg failed"},
+        FailureCase{"OnlyBlankLines", "printf '\\n\\n' >&2; exit 1", "ffmpeg failed"},
+        FailureCase{"KilledBySignal", "printf 'about to die\\n' >&2; kill -9 $$", "about to die"},
+        FailureCase{"PipesClosedEarly", "printf 'closing\\n' >&2; exec 1>&- 2>&-; sleep 0.3; exit 3", "closing"},
+        FailureCase{"ExitZeroIsSuccess", "printf 'warning only\\n' >&2; exit 0", "no error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FakeFFmpeg, KeepsTheLast4000Characters)
+{
+    // A last line of 5000 characters (2-byte UTF-8 each) is cut to the last 4000 characters of the log.
+    install("printf 'first line\\n' >&2; i=0; while [ $i -lt 5000 ]; do printf '\\303\\251'; i=$((i+1)); done >&2;"
+            " exit 1");
+    const std::string sentence = failure();
+    std::string expected;
+    for (int i = 0; i < 4000; ++i)
+        expected += "\xC3\xA9";
+    EXPECT_EQ(sentence, expected);
+}
+
+TEST_F(FakeFFmpeg, MissingFFmpegFailsBeforeStarting)
+{
+    Capabilities::overrideFFmpegForTesting(std::nullopt);
+    EXPECT_EQ(failure(), "ffmpeg isn't installed (install the ffmpeg package)");
+    EXPECT_FALSE(fs::exists(dir / "out.mp4"));
+}
+
+TEST_F(FakeFFmpeg, LaunchFailureIsTheSystemError)
+{
+    const fs::path notExecutable = dir / "ffmpeg";
+    test::writeFile(notExecutable, "#!/bin/sh\nexit 0\n");
+    fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write);
+    Capabilities::overrideFFmpegForTesting(notExecutable);
+    try {
+        run();
+        FAIL() << "the launch should fail";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EACCES);
+    }
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child left";
+}
+
+TEST_F(FakeFFmpeg, ChildInheritsOnlyTheStandardDescriptors)
+{
+    const int leaked = ::open((dir / "held").c_str(), O_CREAT | O_WRONLY, 0600); // deliberately not close-on-exec
+    ASSERT_GE(leaked, 3);
+    install("if [ -e /proc/$$/fd/" + std::to_string(leaked) + " ]; then echo inherited; else echo clean; fi > \"" +
+            (dir / "fds").string() + "\"");
+    run();
+    ::close(leaked);
+    EXPECT_EQ(test::readFile(dir / "fds"), "clean\n");
+}
+
+TEST_F(FakeFFmpeg, ReturnsWhenTheProcessEndsEvenIfAGrandchildHoldsThePipes)
+{
+    install("sleep 20 &\necho $! > \"$(dirname \"$0\")/grandchild\"\nprintf 'bye\\n' >&2\nexit 1");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failure(), "bye");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const pid_t grandchild = std::stoi(test::readFile(dir / "grandchild"));
+    ::kill(grandchild, SIGKILL);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "ffmpeg was reaped";
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(FakeFFmpeg, LargeOutputOnBothPipesDoesNotBlock)
+{
+    // More than a pipe buffer on each stream, interleaved.
+    install("i=0; while [ $i -lt 3000 ]; do echo \"line $i of the log\" >&2; echo \"progress=continue $i\";"
+            " i=$((i+1)); done; echo 'last words' >&2; exit 1");
+    EXPECT_EQ(failure(), "last words");
+}
+
+// The real program.
+class RealFFmpeg : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists("/usr/bin/ffmpeg"))
+            GTEST_SKIP() << "ffmpeg is not installed";
+        Capabilities::overrideFFmpegForTesting(fs::path("/usr/bin/ffmpeg"));
+    }
+    void TearDown() override { Capabilities::clearFFmpegOverrideForTesting(); }
+    TempDir dir;
+};
+
+TEST_F(RealFFmpeg, ConvertsAndReportsProgress)
+{
+    const fs::path source = dir / "tone.wav";
+    test::makeMedia("-f lavfi -i sine=frequency=440:duration=3 -ac 2", source);
+    Reports reports;
+    FFmpeg::run(source, FFmpeg::arguments(OutputFormat::m4a, 0.5), dir / "tone.m4a", reports.callback());
+    const test::Probe result = test::probe(dir / "tone.m4a");
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.count("audio"), 1);
+    EXPECT_EQ(result.first("audio")->codec, "aac");
+    EXPECT_NEAR(result.duration, 3, 0.1);
+    ASSERT_FALSE(reports.values.empty());
+    for (double value : reports.values) {
+        EXPECT_GE(value, 0);
+        EXPECT_LE(value, 1);
+    }
+    EXPECT_GT(reports.values.back(), 0.9);
+}
+
+TEST_F(RealFFmpeg, UnreadableInputFailsWithFFmpegsOwnSentence)
+{
+    const fs::path source = dir / "noise.mp3";
+    std::string bytes(20000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    test::writeFile(source, bytes);
+    try {
+        FFmpeg::run(source, FFmpeg::arguments(OutputFormat::wav, 0.5), dir / "noise.wav", nullptr);
+        FAIL() << "random bytes should not convert";
+    } catch (const ConvertError& error) {
+        const std::string sentence = error.what();
+        EXPECT_NE(sentence, "ffmpeg failed");
+        EXPECT_EQ(sentence.find('\n'), std::string::npos);
+        EXPECT_THAT(sentence, testing::HasSubstr("noise.mp3"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace morphlane::test {
+
+/// Writes a media fixture with the ffmpeg program: `ffmpegArgs` are inserted before the output path
+/// (for example "-f lavfi -i sine=d=1"). Fails the calling test when ffmpeg does not succeed.
+void makeMedia(const std::string& ffmpegArgs, const std::filesystem::path& out);
+
+/// What ffprobe reports about one stream.
+struct ProbedStream {
+    std::string type;        ///< "audio", "video", …
+    std::string codec;       ///< "aac", "pcm_s16le", "h264", …
+    std::string sampleFormat;
+    int sampleRate = 0;
+    int channels = 0;
+    long long bitRate = 0;
+    int width = 0;
+    int height = 0;
+    long long frames = -1;   ///< counted packets, -1 when not counted
+};
+
+/// What ffprobe reports about a file; `ok` is false when ffprobe cannot read it.
+struct Probe {
+    bool ok = false;
+    std::string formatName;  ///< "mov,mp4,m4a,3gp,3g2,mj2", "wav", …
+    std::string majorBrand;  ///< the MP4 family's major brand ("M4A ", "isom", "qt  "), empty otherwise
+    double duration = 0;     ///< seconds
+    std::vector<ProbedStream> streams;
+
+    int count(const std::string& type) const;
+    const ProbedStream* first(const std::string& type) const;
+};
+
+/// Probes `file` with ffprobe (packets counted when `countPackets`).
+Probe probe(const std::filesystem::path& file, bool countPackets = false);
+
+} // namespace morphlane::test
