@@ -1,0 +1,47 @@
+#pragma once
+// Internal to the engine: the libvips building blocks of ImageConverter that the image tools share.
+// Includes libvips, so only the engine's own .cpp files (and its tests) include it.
+
+#include "OutputFormat.h"
+
+#include <vips/vips8>
+
+#include <filesystem>
+#include <string>
+
+namespace morphlane::ImageConverter {
+
+/// The most pixels a source may claim before it is refused as undecodable (a picture of 16384 × 16384).
+/// Guards against files whose header promises far more pixels than anyone could decode or store.
+inline constexpr double maxSourcePixels = 16384.0 * 16384.0;
+
+/// Opens the image at `file` for reading, header only; pixels are decoded on demand. Any file name works,
+/// including names libvips would otherwise read as load options. Throws vips::VError.
+vips::VImage open(const std::filesystem::path& file, bool sequential);
+
+/// Decodes the image at `file` once, orientation applied, its longer side shrunk to at most `maxSide`
+/// (shrink-on-load where the format allows it). `exactWidth`/`exactHeight`, when positive, force that size.
+/// Throws vips::VError.
+vips::VImage decodeUpright(const std::filesystem::path& file, int maxSide, int exactWidth = 0,
+                           int exactHeight = 0);
+
+/// Whether `format` keeps transparency (png, heic, tiff, gif, webp).
+bool keepsTransparency(OutputFormat format);
+
+/// An opaque copy composited over white; the image itself when it has no alpha.
+vips::VImage flatten(const vips::VImage& image);
+
+/// The image's properties without the orientation and pixel-size keys (the pixels are upright and the size
+/// may change); camera, date, location and the colour profile stay.
+vips::VImage uprightMetadata(const vips::VImage& image);
+
+/// The image without any copied property (EXIF, XMP, IPTC, comments); the colour profile stays, as it
+/// belongs to the pixels.
+vips::VImage withoutMetadata(const vips::VImage& image);
+
+/// Encodes `image` as `format` with the lossy `quality` (0 to 1) into a new file `out` (see writeNewFile).
+/// Writes the properties the image carries. Throws ConvertError "Can't write X on this computer" when no
+/// encoder exists, "Failed to save X" when encoding or writing fails (nothing is left at `out` then).
+void save(const vips::VImage& image, OutputFormat format, double quality, const std::filesystem::path& out);
+
+} // namespace morphlane::ImageConverter
