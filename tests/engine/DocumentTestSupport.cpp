@@ -1,0 +1,66 @@
+#include "DocumentTestSupport.h"
+
+#include "StyledTextData.h"
+#include "TestSupport.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace morphlane::test {
+
+void pandocConvert(const std::filesystem::path& input, const std::filesystem::path& output,
+                   const std::string& extraArguments)
+{
+    std::string log;
+    const int status = runCommand("pandoc " + extraArguments + " " + shellQuote(input.string()) + " -o " +
+                                      shellQuote(output.string()),
+                                  &log);
+    ASSERT_EQ(status, 0) << log;
+}
+
+std::string pandocMarkdown(const std::filesystem::path& document, const std::string& from)
+{
+    std::string out;
+    const int status = runCommand("pandoc --wrap=none " + (from.empty() ? std::string() : "-f " + from + " ") +
+                                      "-t markdown-smart " + shellQuote(document.string()) + " 2>/dev/null",
+                                  &out);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+std::string pdfText(const std::filesystem::path& pdf, const std::string& extraArguments)
+{
+    std::string out;
+    const int status = runCommand("pdftotext " + extraArguments + " " + shellQuote(pdf.string()) + " -", &out);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+int pdfPageCount(const std::filesystem::path& pdf)
+{
+    std::string out;
+    if (runCommand("qpdf --show-npages " + shellQuote(pdf.string()), &out) != 0)
+        return -1;
+    return std::stoi(out);
+}
+
+bool pdfIsSound(const std::filesystem::path& pdf)
+{
+    std::string out;
+    return runCommand("qpdf --check " + shellQuote(pdf.string()), &out) == 0;
+}
+
+QFont fontAt(const QTextDocument& document, int position)
+{
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().font();
+}
+
+const QTextDocument& qtDocument(const StyledText& text)
+{
+    return text.data().document;
+}
+
+} // namespace morphlane::test

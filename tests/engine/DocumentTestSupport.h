@@ -1,0 +1,39 @@
+#pragma once
+// Helpers for the document tests: documents made by pandoc, read back by pandoc, PDFs checked by poppler's
+// and qpdf's command-line tools.
+
+#include <filesystem>
+#include <string>
+
+class QFont;
+class QTextDocument;
+
+namespace morphlane {
+class StyledText;
+}
+
+namespace morphlane::test {
+
+/// Runs pandoc on `input` and writes `output` (formats from the extensions unless given). Fails the test
+/// when pandoc fails.
+void pandocConvert(const std::filesystem::path& input, const std::filesystem::path& output,
+                   const std::string& extraArguments = {});
+
+/// What pandoc reads from `document` (format from the extension, or `from`), as Markdown.
+std::string pandocMarkdown(const std::filesystem::path& document, const std::string& from = {});
+
+/// The text pdftotext finds in `pdf`.
+std::string pdfText(const std::filesystem::path& pdf, const std::string& extraArguments = {});
+
+/// Page count from `qpdf --show-npages`; -1 when qpdf fails.
+int pdfPageCount(const std::filesystem::path& pdf);
+
+/// Whether `qpdf --check` finds the PDF sound.
+bool pdfIsSound(const std::filesystem::path& pdf);
+
+/// The resolved font of the character at `position` in `document`.
+QFont fontAt(const QTextDocument& document, int position);
+
+const QTextDocument& qtDocument(const StyledText& text);
+
+} // namespace morphlane::test
