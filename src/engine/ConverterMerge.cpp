@@ -1,0 +1,78 @@
+#include "ConvertError.h"
+#include "Converter.h"
+#include "ImageConverter.h"
+#include "PDFFile.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+#include <algorithm>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+namespace fs = std::filesystem;
+
+namespace morphlane::Converter {
+namespace {
+
+// The file manager's name order: case ignored, digit runs compared by value. Qt compares plainly in the C
+// locale, so a process started without a locale sorts as in English.
+QCollator nameCollator()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+std::vector<fs::path> sortedByName(std::vector<fs::path> files)
+{
+    const QCollator collator = nameCollator();
+    std::stable_sort(files.begin(), files.end(), [&](const fs::path& a, const fs::path& b) {
+        return collator.compare(QString::fromStdString(a.filename().string()),
+                                QString::fromStdString(b.filename().string())) < 0;
+    });
+    return files;
+}
+
+} // namespace
+
+fs::path mergeImagesToPDF(const std::vector<fs::path>& images, const ConvertOptions& options)
+{
+    if (images.empty())
+        throw ConvertError("No images to merge");
+    const fs::path out = uniqueURL(options.outputDir.value_or(images.front().parent_path()), "Combined Images", "pdf");
+    ImageConverter::makePDF(images, out);
+    return out;
+}
+
+fs::path mergePDFs(const std::vector<fs::path>& pdfs, const ConvertOptions& options)
+{
+    if (pdfs.empty())
+        throw ConvertError("No PDFs to merge");
+
+    QPDF combined;
+    combined.emptyPDF();
+    QPDFPageDocumentHelper combinedPages(combined);
+    // Copied pages read their stream data from their source when the result is written: keep every source open.
+    std::vector<std::unique_ptr<QPDF>> sources;
+    for (const fs::path& file : sortedByName(pdfs)) {
+        const std::string name = file.filename().string();
+        sources.push_back(PDFFile::open(file, "Couldn't open " + name, name + " is password protected"));
+        try {
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*sources.back()).getAllPages())
+                combinedPages.addPage(page, false);
+        } catch (const std::exception&) {
+            throw ConvertError("Couldn't open " + name);
+        }
+    }
+
+    const fs::path out = uniqueURL(options.outputDir.value_or(pdfs.front().parent_path()), "Combined PDFs", "pdf");
+    PDFFile::write(combined, out);
+    return out;
+}
+
+} // namespace morphlane::Converter

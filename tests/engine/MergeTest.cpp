@@ -1,0 +1,152 @@
+#include "ConvertError.h"
+#include "Converter.h"
+#include "PDFFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace morphlane;
+using namespace morphlane::test;
+
+namespace {
+
+// Each fixture PDF carries its own name as text, so the merged text shows the page order.
+fs::path namedPDF(const fs::path& dir, const std::string& name, int pages = 1)
+{
+    std::vector<std::string> texts;
+    for (int i = 1; i <= pages; ++i)
+        texts.push_back("from " + name.substr(0, name.size() - 4) + (pages > 1 ? " p" + std::to_string(i) : ""));
+    writeTextPDF(dir / name, texts);
+    return dir / name;
+}
+
+// The fixture texts found in `text`, in the order they appear.
+std::vector<std::string> textOrder(const std::string& text)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.front() == '\f') // pdftotext starts each further page with a form feed
+            line.erase(0, 1);
+        if (line.rfind("from ", 0) == 0)
+            found.push_back(line.substr(5));
+    }
+    return found;
+}
+
+std::string mergeError(const std::vector<fs::path>& pdfs)
+{
+    try {
+        Converter::mergePDFs(pdfs, {});
+    } catch (const ConvertError& error) {
+        return error.message();
+    }
+    return "no error";
+}
+
+TEST(MergePDFs, PagesFollowTheFileManagersNameOrder)
+{
+    TempDir dir;
+    const std::vector<fs::path> given = {namedPDF(dir.path(), "b.pdf"), namedPDF(dir.path(), "Chapter 10.pdf"),
+                                         namedPDF(dir.path(), "chapter 9.pdf", 2), namedPDF(dir.path(), "a.pdf")};
+
+    const fs::path out = Converter::mergePDFs(given, {});
+
+    EXPECT_EQ(out, dir / "Combined PDFs.pdf");
+    EXPECT_TRUE(qpdfCheck(out));
+    EXPECT_EQ(textOrder(pdfText(out)),
+              (std::vector<std::string>{"a", "b", "chapter 9 p1", "chapter 9 p2", "Chapter 10"}));
+}
+
+TEST(MergePDFs, EqualNamesKeepTheGivenOrderAndTheFirstGivenFolderHoldsTheResult)
+{
+    TempDir dir;
+    for (const char* sub : {"X", "Y", "Z"})
+        fs::create_directory(dir / sub);
+    writeTextPDF(dir / "X" / "z.pdf", {"from z"});
+    writeTextPDF(dir / "Y" / "a.pdf", {"from Y a"});
+    writeTextPDF(dir / "Z" / "a.pdf", {"from Z a"});
+
+    const fs::path out = Converter::mergePDFs({dir / "X" / "z.pdf", dir / "Z" / "a.pdf", dir / "Y" / "a.pdf"}, {});
+
+    EXPECT_EQ(out, dir / "X" / "Combined PDFs.pdf");
+    EXPECT_EQ(textOrder(pdfText(out)), (std::vector<std::string>{"Z a", "Y a", "z"}));
+}
+
+TEST(MergePDFs, TakenNamesAndTheOutputFolder)
+{
+    TempDir dir;
+    const std::vector<fs::path> given = {namedPDF(dir.path(), "a.pdf"), namedPDF(dir.path(), "b.pdf")};
+
+    EXPECT_EQ(Converter::mergePDFs(given, {}), dir / "Combined PDFs.pdf");
+    EXPECT_EQ(Converter::mergePDFs(given, {}), dir / "Combined PDFs 2.pdf");
+    fs::create_directory(dir / "Combined PDFs 3.pdf");
+    EXPECT_EQ(Converter::mergePDFs(given, {}), dir / "Combined PDFs 4.pdf");
+
+    fs::create_directory(dir / "out");
+    ConvertOptions options;
+    options.outputDir = dir / "out";
+    EXPECT_EQ(Converter::mergePDFs(given, options), dir / "out" / "Combined PDFs.pdf");
+}
+
+TEST(MergePDFs, PagesKeepRotationsInheritedInTheirSource)
+{
+    TempDir dir;
+    FixturePDF turned;
+    turned.inheritedRotate = 90;
+    turned.pages = {textPage("from a"), textPage("from a again", 180)};
+    writePDF(dir / "a.pdf", turned);
+    namedPDF(dir.path(), "b.pdf");
+
+    const fs::path out = Converter::mergePDFs({dir / "b.pdf", dir / "a.pdf"}, {});
+
+    EXPECT_EQ(pdfRotations(out), (std::vector<int>{90, 180, 0}));
+}
+
+TEST(MergePDFs, EmptyPDFsAddNothingAndRestrictedPDFsMerge)
+{
+    TempDir dir;
+    writePDF(dir / "empty.pdf", FixturePDF{});
+    writeRestrictedPDF(dir / "restricted.pdf", "from restricted");
+    namedPDF(dir.path(), "a.pdf");
+
+    const fs::path out = Converter::mergePDFs({dir / "empty.pdf", dir / "restricted.pdf", dir / "a.pdf"}, {});
+
+    EXPECT_TRUE(qpdfCheck(out));
+    EXPECT_EQ(textOrder(pdfText(out)), (std::vector<std::string>{"a", "restricted"}));
+}
+
+TEST(MergePDFs, AnUnusableInputNamesItselfAndNothingIsWritten)
+{
+    TempDir dir;
+    std::vector<fs::path> given;
+    for (const char* name : {"a.pdf", "b.pdf", "d.pdf", "e.pdf"})
+        given.push_back(namedPDF(dir.path(), name));
+    given.insert(given.begin() + 2, dir / "c.pdf");
+    const auto withC = [&](auto write) {
+        write(dir / "c.pdf");
+        return mergeError(given);
+    };
+
+    EXPECT_EQ(withC([](const fs::path& f) { writeLockedPDF(f); }), "c.pdf is password protected");
+    EXPECT_EQ(withC([](const fs::path& f) { writeFile(f, std::string(3000, '\x17')); }), "Couldn't open c.pdf");
+    EXPECT_EQ(withC([](const fs::path& f) { writeFile(f, ""); }), "Couldn't open c.pdf");
+    EXPECT_EQ(withC([&](const fs::path& f) { writeTruncated(given[0], f, 0.1); }), "Couldn't open c.pdf");
+    EXPECT_EQ(withC([](const fs::path& f) { fs::remove(f); }), "Couldn't open c.pdf");
+    EXPECT_FALSE(fs::exists(dir / "Combined PDFs.pdf"));
+    EXPECT_EQ(mergeError({}), "No PDFs to merge");
+}
+
+TEST(MergeImages, NoImagesIsAnError)
+{
+    try {
+        Converter::mergeImagesToPDF({}, {});
+        ADD_FAILURE() << "no error";
+    } catch (const ConvertError& error) {
+        EXPECT_EQ(error.message(), "No images to merge");
+    }
+}
+
+} // namespace

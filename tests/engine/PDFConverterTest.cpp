@@ -1,0 +1,252 @@
+#include "ConvertError.h"
+#include "PDFConverter.h"
+#include "PDFFixtures.h"
+#include "TestSupport.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
+#include <vips/vips8>
+
+namespace fs = std::filesystem;
+using namespace morphlane;
+using namespace morphlane::test;
+
+namespace {
+
+using Rgb8 = std::array<int, 3>;
+
+Rgb8 pixelAt(const PDFConverter::PageBitmap& bitmap, int x, int y)
+{
+    const std::uint8_t* p = bitmap.pixels.get() + std::size_t(y) * bitmap.stride + std::size_t(x) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+bool isRed(Rgb8 c)
+{
+    return c[0] > 200 && c[1] < 60 && c[2] < 60;
+}
+
+bool isWhite(Rgb8 c)
+{
+    return c[0] > 245 && c[1] > 245 && c[2] > 245;
+}
+
+PDFConverter::PageBitmap renderFirstPage(const fs::path& file)
+{
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file.string()));
+    std::unique_ptr<poppler::page> page(document->create_page(0));
+    return PDFConverter::render(*page, 2);
+}
+
+struct RenderCase {
+    std::optional<int> own;
+    std::optional<int> inherited;
+    int width, height;   // pixels
+    int markerX, markerY; // where the red square of the page's unrotated top-left corner shows
+};
+
+class PDFRenderTest : public testing::TestWithParam<RenderCase> {};
+
+TEST_P(PDFRenderTest, PagesShowUprightOnWhitePaper)
+{
+    const RenderCase& c = GetParam();
+    TempDir dir;
+    FixturePage page;
+    page.width = 200;
+    page.height = 300;
+    page.rotate = c.own;
+    page.marker = true;
+    FixturePDF fixture;
+    fixture.pages = {page};
+    fixture.inheritedRotate = c.inherited;
+    writePDF(dir / "p.pdf", fixture);
+
+    const auto bitmap = renderFirstPage(dir / "p.pdf");
+
+    ASSERT_EQ(bitmap.width, c.width);
+    ASSERT_EQ(bitmap.height, c.height);
+    EXPECT_TRUE(isRed(pixelAt(bitmap, c.markerX, c.markerY)));
+    EXPECT_TRUE(isWhite(pixelAt(bitmap, c.width - 1 - c.markerX, c.height - 1 - c.markerY)));
+    EXPECT_TRUE(isWhite(pixelAt(bitmap, c.width / 2, c.height / 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, PDFRenderTest,
+                         testing::Values(RenderCase{std::nullopt, std::nullopt, 400, 600, 100, 100},
+                                         RenderCase{90, std::nullopt, 600, 400, 500, 100},
+                                         RenderCase{180, std::nullopt, 400, 600, 300, 500},
+                                         RenderCase{270, std::nullopt, 600, 400, 100, 300},
+                                         RenderCase{std::nullopt, 90, 600, 400, 500, 100},
+                                         RenderCase{0, 90, 400, 600, 100, 100}));
+
+TEST(PDFRender, PixelSizesAreTruncated)
+{
+    TempDir dir;
+    FixturePage page;
+    page.width = 100.7;
+    page.height = 50.3;
+    FixturePDF fixture;
+    fixture.pages = {page};
+    writePDF(dir / "p.pdf", fixture);
+
+    const auto bitmap = renderFirstPage(dir / "p.pdf");
+
+    EXPECT_EQ(bitmap.width, 201);
+    EXPECT_EQ(bitmap.height, 100);
+}
+
+std::vector<fs::path> convert(const fs::path& source, OutputFormat target, std::vector<double>* progress = nullptr)
+{
+    return PDFConverter::convert(source, target, 0.8, source.parent_path(), source.stem().string(),
+                                 [progress](double p) {
+                                     if (progress)
+                                         progress->push_back(p);
+                                 });
+}
+
+vips::VImage readImage(const fs::path& file)
+{
+    return vips::VImage::new_from_file(file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+}
+
+TEST(PDFConvert, OnePageIsOneImageBesideTheSource)
+{
+    TempDir dir;
+    FixturePage page = textPage("Report");
+    page.marker = true;
+    FixturePDF fixture;
+    fixture.pages = {page};
+    writePDF(dir / "Report.pdf", fixture);
+
+    EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::png), std::vector<fs::path>{dir / "Report.png"});
+    EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::png), std::vector<fs::path>{dir / "Report 2.png"});
+    const vips::VImage image = readImage(dir / "Report.png");
+    EXPECT_EQ(image.width(), 1224);
+    EXPECT_EQ(image.height(), 1584);
+    const std::vector<double> corner = image.getpoint(50, 50);
+    EXPECT_GT(corner[0], 200);
+    EXPECT_LT(corner[1], 60);
+}
+
+TEST(PDFConvert, SeveralPagesGoIntoANewPagesFolder)
+{
+    TempDir dir;
+    writeTextPDF(dir / "Report.pdf", {"one", "two", "three", "four"});
+
+    std::vector<double> progress;
+    EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::jpeg, &progress),
+              std::vector<fs::path>{dir / "Report pages"});
+    EXPECT_EQ(progress, (std::vector<double>{0.25, 0.5, 0.75, 1}));
+    EXPECT_EQ(listFolder(dir / "Report pages"),
+              (std::vector<std::string>{"Report - page 1.jpg", "Report - page 2.jpg", "Report - page 3.jpg",
+                                        "Report - page 4.jpg"}));
+    EXPECT_EQ(readImage(dir / "Report pages" / "Report - page 2.jpg").width(), 1224);
+
+    EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::jpeg), std::vector<fs::path>{dir / "Report pages 2"});
+}
+
+TEST(PDFConvert, NoPagesWritesNothing)
+{
+    TempDir dir;
+    writePDF(dir / "empty.pdf", FixturePDF{});
+
+    std::vector<double> progress;
+    EXPECT_TRUE(convert(dir / "empty.pdf", OutputFormat::png, &progress).empty());
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"empty.pdf"});
+}
+
+TEST(PDFConvert, TextOfAllPagesInOrder)
+{
+    TempDir dir;
+    writeTextPDF(dir / "Notes.pdf", {"First page words", "Second page (words) \xe9t\xe9"});
+    FixturePDF scan;
+    FixturePage picture;
+    picture.image = photoImage(60, 40);
+    scan.pages = {picture};
+    writePDF(dir / "Scan.pdf", scan);
+
+    std::vector<double> progress;
+    ASSERT_EQ(convert(dir / "Notes.pdf", OutputFormat::txt, &progress), std::vector<fs::path>{dir / "Notes.txt"});
+    const std::string text = readFile(dir / "Notes.txt");
+    const auto first = text.find("First page words");
+    const auto second = text.find("Second page (words) \xc3\xa9t\xc3\xa9"); // UTF-8
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_TRUE(progress.empty());
+
+    EXPECT_EQ(convert(dir / "Scan.pdf", OutputFormat::txt), std::vector<fs::path>{dir / "Scan.txt"});
+    EXPECT_EQ(readFile(dir / "Scan.txt"), "");
+    EXPECT_EQ(convert(dir / "Scan.pdf", OutputFormat::txt), std::vector<fs::path>{dir / "Scan 2.txt"});
+}
+
+TEST(PDFConvert, OwnerPasswordOnlyPDFsConvert)
+{
+    TempDir dir;
+    writeRestrictedPDF(dir / "r.pdf", "restricted words");
+
+    convert(dir / "r.pdf", OutputFormat::txt);
+
+    EXPECT_NE(readFile(dir / "r.txt").find("restricted words"), std::string::npos);
+}
+
+// A PDF whose cross-reference offsets all point to the wrong place: readers rebuild the table.
+void writeBrokenXref(const fs::path& out)
+{
+    TempDir scratch;
+    writeTextPDF(scratch / "good.pdf", {"recovered words", "second"});
+    std::string bytes = readFile(scratch / "good.pdf");
+    const auto table = bytes.rfind("\nxref");
+    ASSERT_NE(table, std::string::npos);
+    for (std::size_t i = table + 5; i < bytes.size() && bytes.compare(i, 7, "trailer") != 0; ++i)
+        if (bytes[i] >= '1' && bytes[i] <= '9')
+            bytes[i] = char('1' + (bytes[i] - '0') % 9);
+    writeFile(out, bytes);
+}
+
+TEST(PDFConvert, ABrokenCrossReferenceTableIsRepaired)
+{
+    TempDir dir;
+    writeBrokenXref(dir / "broken.pdf");
+
+    convert(dir / "broken.pdf", OutputFormat::txt);
+    EXPECT_NE(readFile(dir / "broken.txt").find("recovered words"), std::string::npos);
+    EXPECT_EQ(convert(dir / "broken.pdf", OutputFormat::png), std::vector<fs::path>{dir / "broken pages"});
+    EXPECT_EQ(listFolder(dir / "broken pages").size(), 2u);
+}
+
+TEST(PDFConvert, UnreadableAndLockedPDFsWriteNothing)
+{
+    TempDir dir;
+    writeTextPDF(dir / "good.pdf", {"one", "two", "three"});
+    writeTruncated(dir / "good.pdf", dir / "truncated.pdf", 0.6);
+    writeFile(dir / "random.pdf", std::string("\x25\x50\x44\x46\x2d\x31\x2e\x37\n\x01\xfe", 11) + std::string(9000, '\x3c'));
+    writeFile(dir / "empty.pdf", "");
+    writeLockedPDF(dir / "locked.pdf");
+    fs::remove(dir / "good.pdf");
+    const auto before = listFolder(dir.path());
+
+    const struct {
+        const char* file;
+        const char* sentence;
+    } cases[] = {{"truncated.pdf", "Couldn't open this PDF"},
+                 {"random.pdf", "Couldn't open this PDF"},
+                 {"empty.pdf", "Couldn't open this PDF"},
+                 {"missing.pdf", "Couldn't open this PDF"},
+                 {"locked.pdf", "This PDF is password protected"}};
+    for (const auto& c : cases)
+        for (OutputFormat target : {OutputFormat::txt, OutputFormat::png}) {
+            try {
+                convert(dir / c.file, target);
+                ADD_FAILURE() << "no error for " << c.file;
+            } catch (const ConvertError& error) {
+                EXPECT_EQ(error.message(), c.sentence) << c.file;
+            }
+        }
+    EXPECT_EQ(listFolder(dir.path()), before);
+}
+
+} // namespace
