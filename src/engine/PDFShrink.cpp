@@ -12,11 +12,13 @@
 #include <memory>
 #include <optional>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <vector>
 #include <vips/vips8>
 
 namespace fs = std::filesystem;
@@ -26,6 +28,32 @@ namespace {
 
 constexpr int jpegQuality = 70;      // 0.7 on the engine's 0–1 scale
 constexpr double screenPixelsPerPoint = 2; // 144 dpi
+
+// Images whose samples would take more are left as they are.
+constexpr std::uint64_t maxImageBytes = std::uint64_t(1) << 30;
+
+// Keeps the first `limit` decoded bytes of a stream and drops the rest, so that a stream which inflates far
+// beyond its declared size cannot exhaust memory.
+class SampleCollector final : public Pipeline {
+public:
+    explicit SampleCollector(std::size_t limit) : Pipeline("image samples", nullptr), m_limit(limit)
+    {
+        m_data.reserve(limit);
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        const std::size_t take = std::min(length, m_limit - m_data.size());
+        m_data.insert(m_data.end(), data, data + take);
+    }
+    void finish() override {}
+    bool complete() const { return m_data.size() == m_limit; }
+    unsigned char* data() { return m_data.data(); }
+    std::size_t size() const { return m_data.size(); }
+
+private:
+    std::size_t m_limit;
+    std::vector<unsigned char> m_data;
+};
 
 // Bands of an 8-bit colour space the JPEG encoder takes unchanged: 3 for RGB, 1 for grey, 0 for anything else.
 int jpegBands(QPDFObjectHandle colorSpace)
@@ -124,33 +152,34 @@ void recompress(QPDFObjectHandle image, std::optional<double> maxSide)
     if (bands == 0)
         return;
 
-    std::shared_ptr<Buffer> pixels;
+    const std::uint64_t expected = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(bands);
+    if (expected > maxImageBytes)
+        return;
+    SampleCollector samples(static_cast<std::size_t>(expected));
     try {
-        pixels = image.getStreamData(qpdf_dl_all);
+        if (!image.pipeStreamData(&samples, nullptr, 0, qpdf_dl_all, true, false) || !samples.complete())
+            return;
     } catch (const std::exception&) {
         return; // a filter qpdf cannot decode (JPEG 2000, JBIG2) or damaged data
     }
-    const std::uint64_t expected = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(bands);
-    if (!pixels || pixels->getSize() < expected)
-        return;
     const std::size_t stored = image.getRawStreamData()->getSize();
 
-    vips::VImage picture = vips::VImage::new_from_memory(pixels->getBuffer(), expected, width, height, bands,
-                                                         VIPS_FORMAT_UCHAR);
-    picture = picture.copy(vips::VImage::option()->set(
-        "interpretation", bands == 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
-    if (maxSide && std::max(width, height) > *maxSide) {
-        const double scale = *maxSide / std::max(width, height);
-        picture = picture.resize(scale);
-    }
-    VipsBlob* encoded = nullptr;
+    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(nullptr, [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
+    int newWidth = width, newHeight = height;
     try {
-        encoded = picture.jpegsave_buffer(
-            vips::VImage::option()->set("Q", jpegQuality)->set("strip", true)->set("optimize_coding", true));
+        vips::VImage picture = vips::VImage::new_from_memory(samples.data(), samples.size(), width, height, bands,
+                                                             VIPS_FORMAT_UCHAR);
+        picture = picture.copy(vips::VImage::option()->set(
+            "interpretation", bands == 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
+        if (maxSide && std::max(width, height) > *maxSide)
+            picture = picture.resize(*maxSide / std::max(width, height));
+        blob.reset(picture.jpegsave_buffer(
+            vips::VImage::option()->set("Q", jpegQuality)->set("strip", true)->set("optimize_coding", true)));
+        newWidth = picture.width();
+        newHeight = picture.height();
     } catch (const vips::VError&) {
         return; // the image stays as it is
     }
-    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(encoded, [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
     std::size_t size = 0;
     const void* data = vips_blob_get(blob.get(), &size);
     if (size >= stored)
@@ -159,8 +188,8 @@ void recompress(QPDFObjectHandle image, std::optional<double> maxSide)
     auto buffer = std::make_shared<Buffer>(size);
     std::copy_n(static_cast<const unsigned char*>(data), size, buffer->getBuffer());
     image.replaceStreamData(buffer, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width()));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height()));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(newWidth));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(newHeight));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "PDFFixtures.h"
 
 #include "TestSupport.h"
+#include "VipsRuntime.h"
 
 #include <algorithm>
 #include <qpdf/Pl_Buffer.hh>
@@ -10,6 +11,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <random>
 #include <sstream>
+#include <vips/vips8>
 
 namespace fs = std::filesystem;
 
@@ -26,15 +28,31 @@ std::string flate(const std::vector<std::uint8_t>& data)
     return std::string(reinterpret_cast<const char*>(result->getBuffer()), result->getSize());
 }
 
+std::string jpeg(const FixtureImage& image)
+{
+    morphlane::ensureVips();
+    const int bands = image.colorSpace == "/DeviceGray" ? 1 : 3;
+    vips::VImage picture = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.samples.data()),
+                                                         image.samples.size(), image.width, image.height, bands,
+                                                         VIPS_FORMAT_UCHAR);
+    VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()->set("Q", image.jpegQuality));
+    std::size_t size = 0;
+    const char* data = static_cast<const char*>(vips_blob_get(blob, &size));
+    std::string bytes(data, size);
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
+}
+
 QPDFObjectHandle imageStream(QPDF& pdf, const FixtureImage& image)
 {
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, flate(image.samples));
+    QPDFObjectHandle stream =
+        QPDFObjectHandle::newStream(&pdf, image.jpegQuality > 0 ? jpeg(image) : flate(image.samples));
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-    dict.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+    dict.replaceKey("/Filter", QPDFObjectHandle::newName(image.jpegQuality > 0 ? "/DCTDecode" : "/FlateDecode"));
     if (image.stencil) {
         dict.replaceKey("/ImageMask", QPDFObjectHandle::newBool(true));
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(1));
@@ -43,7 +61,7 @@ QPDFObjectHandle imageStream(QPDF& pdf, const FixtureImage& image)
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
     dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(image.colorSpace));
     if (image.softMask) {
-        FixtureImage mask{image.width, image.height, 8, "/DeviceGray", *image.softMask, std::nullopt, false};
+        FixtureImage mask{image.width, image.height, 8, "/DeviceGray", *image.softMask, std::nullopt, false, 0};
         dict.replaceKey("/SMask", imageStream(pdf, mask));
     }
     return stream;
@@ -143,7 +161,7 @@ void writeRestrictedPDF(const fs::path& file, const std::string& text)
 
 FixtureImage photoImage(int width, int height, int bands)
 {
-    FixtureImage image{width, height, 8, bands == 1 ? "/DeviceGray" : "/DeviceRGB", {}, std::nullopt, false};
+    FixtureImage image{width, height, 8, bands == 1 ? "/DeviceGray" : "/DeviceRGB", {}, std::nullopt, false, 0};
     image.samples.resize(std::size_t(width) * height * bands);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> noise(-12, 12);

@@ -17,6 +17,7 @@ struct FixtureImage {
     std::vector<std::uint8_t> samples;     // stored Flate-compressed
     std::optional<std::vector<std::uint8_t>> softMask; // 8-bit grey alpha of the same size
     bool stencil = false; // a 1-bit /ImageMask instead of a picture
+    int jpegQuality = 0;  // above 0: stored as JPEG (DCTDecode) at this quality instead of Flate
 };
 
 struct FixturePage {

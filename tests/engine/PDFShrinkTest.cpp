@@ -88,10 +88,10 @@ TEST(PDFShrink, MasksAndImagesJPEGCannotHoldStayExact)
     TempDir dir;
     FixtureImage withAlpha = photoImage(400, 300);
     withAlpha.softMask = photoImage(400, 300, 1).samples;
-    FixtureImage stencil{64, 64, 1, "", std::vector<std::uint8_t>(64 * 8, 0x5a), std::nullopt, true};
+    FixtureImage stencil{64, 64, 1, "", std::vector<std::uint8_t>(64 * 8, 0x5a), std::nullopt, true, 0};
     FixtureImage cmyk = photoImage(200, 100, 4);
     cmyk.colorSpace = "/DeviceCMYK";
-    FixtureImage deep{100, 100, 16, "/DeviceRGB", photoImage(200, 100).samples, std::nullopt, false};
+    FixtureImage deep{100, 100, 16, "/DeviceRGB", photoImage(200, 100).samples, std::nullopt, false, 0};
     FixturePDF fixture;
     fixture.pages = {imagePage(withAlpha), imagePage(stencil), imagePage(cmyk), imagePage(deep)};
     writePDF(dir / "in.pdf", fixture);
@@ -112,10 +112,29 @@ TEST(PDFShrink, MasksAndImagesJPEGCannotHoldStayExact)
     EXPECT_EQ(images[4].encoding, "image"); // 16 bits per component
 }
 
+TEST(PDFShrink, JPEGImagesOfHigherQualityAreReencoded)
+{
+    TempDir dir;
+    FixtureImage photo = photoImage(800, 600);
+    photo.jpegQuality = 98;
+    FixturePDF fixture;
+    fixture.pages = {imagePage(photo)};
+    writePDF(dir / "in.pdf", fixture);
+
+    Compressor::shrinkPDF(dir / "in.pdf", CompressionLevel::light, dir / "out.pdf");
+
+    EXPECT_TRUE(qpdfCheck(dir / "out.pdf"));
+    EXPECT_LT(fs::file_size(dir / "out.pdf"), fs::file_size(dir / "in.pdf") * 2 / 3);
+    const auto images = listImages(dir / "out.pdf");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    EXPECT_EQ(images[0].width, 800);
+}
+
 TEST(PDFShrink, AnImageWhoseJPEGIsLargerKeepsItsData)
 {
     TempDir dir;
-    FixtureImage flat{256, 256, 8, "/DeviceRGB", std::vector<std::uint8_t>(256 * 256 * 3, 200), std::nullopt, false};
+    FixtureImage flat{256, 256, 8, "/DeviceRGB", std::vector<std::uint8_t>(256 * 256 * 3, 200), std::nullopt, false, 0};
     FixturePDF fixture;
     fixture.pages = {imagePage(flat)};
     writePDF(dir / "in.pdf", fixture);
