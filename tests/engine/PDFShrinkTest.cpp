@@ -50,7 +50,7 @@ FixturePage imagePage(FixtureImage image, double width = 612, double height = 79
 
 struct LevelCase {
     CompressionLevel level;
-    int expectedWidth; // of a 1800 × 1350 photo on a US Letter page (792 points high: 1584 pixels at most)
+    int expectedWidth; // of a 600 × 450 photo on a 200 × 150 point page (400 pixels wide at most)
 };
 
 class PDFShrinkLevelTest : public testing::TestWithParam<LevelCase> {};
@@ -59,7 +59,7 @@ TEST_P(PDFShrinkLevelTest, PhotosBecomeJPEGAndForTheScreenFitTheirPage)
 {
     TempDir dir;
     FixturePDF fixture;
-    fixture.pages = {imagePage(photoImage(1800, 1350)), imagePage(photoImage(300, 200, 1))};
+    fixture.pages = {imagePage(photoImage(600, 450), 200, 150), imagePage(photoImage(300, 200, 1))};
     writePDF(dir / "in.pdf", fixture);
 
     Compressor::shrinkPDF(dir / "in.pdf", GetParam().level, dir / "out.pdf");
@@ -79,15 +79,15 @@ TEST_P(PDFShrinkLevelTest, PhotosBecomeJPEGAndForTheScreenFitTheirPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PDFShrinkLevelTest,
-                         testing::Values(LevelCase{CompressionLevel::light, 1800},
-                                         LevelCase{CompressionLevel::balanced, 1584},
-                                         LevelCase{CompressionLevel::strong, 1584}));
+                         testing::Values(LevelCase{CompressionLevel::light, 600},
+                                         LevelCase{CompressionLevel::balanced, 400},
+                                         LevelCase{CompressionLevel::strong, 400}));
 
 TEST(PDFShrink, MasksAndImagesJPEGCannotHoldStayExact)
 {
     TempDir dir;
-    FixtureImage withAlpha = photoImage(400, 300);
-    withAlpha.softMask = photoImage(400, 300, 1).samples;
+    FixtureImage withAlpha = photoImage(200, 150);
+    withAlpha.softMask = photoImage(200, 150, 1).samples;
     FixtureImage stencil{64, 64, 1, "", std::vector<std::uint8_t>(64 * 8, 0x5a), std::nullopt, true, 0};
     FixtureImage cmyk = photoImage(200, 100, 4);
     cmyk.colorSpace = "/DeviceCMYK";
@@ -115,7 +115,7 @@ TEST(PDFShrink, MasksAndImagesJPEGCannotHoldStayExact)
 TEST(PDFShrink, JPEGImagesOfHigherQualityAreReencoded)
 {
     TempDir dir;
-    FixtureImage photo = photoImage(800, 600);
+    FixtureImage photo = photoImage(400, 300);
     photo.jpegQuality = 98;
     FixturePDF fixture;
     fixture.pages = {imagePage(photo)};
@@ -128,7 +128,7 @@ TEST(PDFShrink, JPEGImagesOfHigherQualityAreReencoded)
     const auto images = listImages(dir / "out.pdf");
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].encoding, "jpeg");
-    EXPECT_EQ(images[0].width, 800);
+    EXPECT_EQ(images[0].width, 400);
 }
 
 TEST(PDFShrink, AnImageWhoseJPEGIsLargerKeepsItsData)
@@ -150,15 +150,15 @@ TEST(PDFShrink, ForTheScreenEachImageFitsItsOwnPage)
 {
     TempDir dir;
     FixturePDF fixture;
-    fixture.pages = {imagePage(photoImage(1600, 800), 300, 200), imagePage(photoImage(1600, 800), 1000, 500)};
+    fixture.pages = {imagePage(photoImage(500, 250), 100, 50), imagePage(photoImage(500, 250), 400, 200)};
     writePDF(dir / "in.pdf", fixture);
 
     Compressor::shrinkPDF(dir / "in.pdf", CompressionLevel::balanced, dir / "out.pdf");
 
     const auto images = listImages(dir / "out.pdf");
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0].width, 600); // 300 points: 600 pixels
-    EXPECT_EQ(images[1].width, 1600); // needs up to 2000: unchanged
+    EXPECT_EQ(images[0].width, 200); // 100 points: 200 pixels
+    EXPECT_EQ(images[1].width, 500); // needs up to 800: unchanged
 }
 
 TEST(PDFShrink, FailuresGiveTheirSentenceAndLeaveNoFile)
