@@ -1,5 +1,6 @@
 #include "Tool.h"
 
+#include "ImageConverterDetail.h"
 #include "VipsRuntime.h"
 
 #include <vips/vips8>
@@ -196,8 +197,7 @@ std::optional<PixelSize> uprightSize(const std::filesystem::path& file)
     try {
         ensureVips();
         // Opening a file in libvips reads its header only; pixels are decoded on demand.
-        const vips::VImage image = vips::VImage::new_from_file(
-            file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", false));
+        const vips::VImage image = ImageConverter::open(file, true);
         const int width = image.width();
         const int height = image.height();
         int orientation = 1;

@@ -3,6 +3,7 @@
 #include "ConvertError.h"
 #include "ImageConverter.h"
 #include "ImageFixtures.h"
+#include "ImageTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,16 @@ const std::vector<Operation>& operations()
          {"Couldn't read this image", "Couldn't decode this image", "Failed to save JPG"},
          [](const fs::path& source, const fs::path& dir) {
              ImageConverter::convert(source, OutputFormat::jpeg, 0.6, 512, false, dir / "out.jpg");
+         }},
+        {"rotate",
+         {"Couldn't read this image", "Couldn't decode this image", "Failed to save PNG", "Failed to save JPG"},
+         [](const fs::path& source, const fs::path&) {
+             ImageTools::apply(source, Tool::rotate(RotateOp::right), ConvertOptions{});
+         }},
+        {"trim",
+         {"Couldn't read this image", "Couldn't decode this image", "Nothing to trim", "No plain borders to trim"},
+         [](const fs::path& source, const fs::path&) {
+             ImageTools::apply(source, Tool::crop(CropAspect::automatic), ConvertOptions{});
          }},
         {"make PDF",
          {}, // filled in per file: "Couldn't read " + name

@@ -19,17 +19,6 @@ using vips::VImage;
 
 namespace {
 
-// Runs `call` and returns the ConvertError's sentence, or "" when it succeeded.
-template <typename Call> std::string errorOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const ConvertError& error) {
-        return error.message();
-    }
-    return {};
-}
-
 struct TransparencyCase {
     OutputFormat target;
     const char* extension;

@@ -1,6 +1,8 @@
 #pragma once
 // Small images made with libvips for the image tests, and helpers that read results back.
 
+#include "ConvertError.h"
+
 #include <vips/vips8>
 
 #include <filesystem>
@@ -44,5 +46,16 @@ std::vector<std::string> fileNames(const std::filesystem::path& dir);
 
 /// A PNG file whose header claims `width` × `height` RGB pixels followed by a few bytes of image data.
 std::string pngClaiming(unsigned width, unsigned height);
+
+/// Runs `call` and returns the ConvertError's sentence, or "" when it succeeded.
+template <typename Call> std::string errorOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const ConvertError& error) {
+        return error.message();
+    }
+    return {};
+}
 
 } // namespace morphlane::test

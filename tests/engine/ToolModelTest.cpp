@@ -105,6 +105,8 @@ TEST(ToolModel, UprightSizeAppliesQuarterTurnOrientations)
         else
             EXPECT_EQ(*size, (PixelSize{40, 30})) << orientation;
     }
+    vips::VImage::black(40, 30).jpegsave((dir / "shot[2]").c_str()); // a name libvips would read as options
+    EXPECT_EQ(Tools::uprightSize(dir / "shot[2]"), (PixelSize{40, 30}));
     test::writeFile(dir / "text.jpg", "not an image");
     EXPECT_FALSE(Tools::uprightSize(dir / "text.jpg").has_value());
     EXPECT_FALSE(Tools::uprightSize(dir / "missing.jpg").has_value());
