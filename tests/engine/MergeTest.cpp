@@ -1,5 +1,6 @@
 #include "ConvertError.h"
 #include "Converter.h"
+#include "ImageFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
 
@@ -139,14 +140,39 @@ TEST(MergePDFs, AnUnusableInputNamesItselfAndNothingIsWritten)
     EXPECT_EQ(mergeError({}), "No PDFs to merge");
 }
 
-TEST(MergeImages, NoImagesIsAnError)
+TEST(MergeImages, OnePagePerImageInTheGivenOrder)
 {
-    try {
-        Converter::mergeImagesToPDF({}, {});
-        ADD_FAILURE() << "no error";
-    } catch (const ConvertError& error) {
-        EXPECT_EQ(error.message(), "No images to merge");
-    }
+    TempDir dir;
+    fs::create_directory(dir / "b");
+    save(markedPicture(20, 10), dir / "IMG_2.png");
+    save(markedPicture(30, 10), dir / "b" / "IMG_10.jpg");
+    save(markedPicture(40, 10), dir / "IMG_1.png");
+    fs::create_directory(dir / "Combined Images.pdf");
+
+    const fs::path out = Converter::mergeImagesToPDF({dir / "IMG_2.png", dir / "b" / "IMG_10.jpg", dir / "IMG_1.png"}, {});
+
+    EXPECT_EQ(out, dir / "Combined Images 2.pdf");
+    EXPECT_TRUE(qpdfCheck(out));
+    EXPECT_EQ(pdfPageSizes(out), (std::vector<std::pair<double, double>>{{20, 10}, {30, 10}, {40, 10}}));
+}
+
+TEST(MergeImages, FailuresNameTheImageAndWriteNothing)
+{
+    TempDir dir;
+    save(markedPicture(20, 10), dir / "a.png");
+    writeFile(dir / "b.png", "not an image");
+    const auto errorOf = [](const std::vector<fs::path>& images) {
+        try {
+            Converter::mergeImagesToPDF(images, {});
+        } catch (const ConvertError& error) {
+            return error.message();
+        }
+        return std::string("no error");
+    };
+
+    EXPECT_EQ(errorOf({}), "No images to merge");
+    EXPECT_EQ(errorOf({dir / "a.png", dir / "b.png"}), "Couldn't read b.png");
+    EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
 } // namespace

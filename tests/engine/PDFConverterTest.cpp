@@ -1,5 +1,6 @@
 #include "ConvertError.h"
 #include "PDFConverter.h"
+#include "ImageFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
 
@@ -139,7 +140,7 @@ TEST(PDFConvert, SeveralPagesGoIntoANewPagesFolder)
     EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::jpeg, &progress),
               std::vector<fs::path>{dir / "Report pages"});
     EXPECT_EQ(progress, (std::vector<double>{0.25, 0.5, 0.75, 1}));
-    EXPECT_EQ(listFolder(dir / "Report pages"),
+    EXPECT_EQ(fileNames(dir / "Report pages"),
               (std::vector<std::string>{"Report - page 1.jpg", "Report - page 2.jpg", "Report - page 3.jpg",
                                         "Report - page 4.jpg"}));
     EXPECT_EQ(readImage(dir / "Report pages" / "Report - page 2.jpg").width(), 1224);
@@ -155,7 +156,7 @@ TEST(PDFConvert, NoPagesWritesNothing)
     std::vector<double> progress;
     EXPECT_TRUE(convert(dir / "empty.pdf", OutputFormat::png, &progress).empty());
     EXPECT_TRUE(progress.empty());
-    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"empty.pdf"});
+    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"empty.pdf"});
 }
 
 TEST(PDFConvert, TextOfAllPagesInOrder)
@@ -215,7 +216,7 @@ TEST(PDFConvert, ABrokenCrossReferenceTableIsRepaired)
     convert(dir / "broken.pdf", OutputFormat::txt);
     EXPECT_NE(readFile(dir / "broken.txt").find("recovered words"), std::string::npos);
     EXPECT_EQ(convert(dir / "broken.pdf", OutputFormat::png), std::vector<fs::path>{dir / "broken pages"});
-    EXPECT_EQ(listFolder(dir / "broken pages").size(), 2u);
+    EXPECT_EQ(fileNames(dir / "broken pages").size(), 2u);
 }
 
 TEST(PDFConvert, UnreadableAndLockedPDFsWriteNothing)
@@ -227,7 +228,7 @@ TEST(PDFConvert, UnreadableAndLockedPDFsWriteNothing)
     writeFile(dir / "empty.pdf", "");
     writeLockedPDF(dir / "locked.pdf");
     fs::remove(dir / "good.pdf");
-    const auto before = listFolder(dir.path());
+    const auto before = fileNames(dir.path());
 
     const struct {
         const char* file;
@@ -246,7 +247,7 @@ TEST(PDFConvert, UnreadableAndLockedPDFsWriteNothing)
                 EXPECT_EQ(error.message(), c.sentence) << c.file;
             }
         }
-    EXPECT_EQ(listFolder(dir.path()), before);
+    EXPECT_EQ(fileNames(dir.path()), before);
 }
 
 } // namespace

@@ -197,6 +197,25 @@ std::vector<int> pdfRotations(const fs::path& file)
     return rotations;
 }
 
+std::vector<std::pair<double, double>> pdfPageSizes(const fs::path& file)
+{
+    std::string output;
+    runCommand("pdfinfo -f 1 -l 100000 " + shellQuote(file.string()), &output);
+    std::vector<std::pair<double, double>> sizes;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(" size:");
+        if (line.rfind("Page", 0) != 0 || at == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(at + 6));
+        double width = 0, height = 0;
+        std::string by;
+        if (fields >> width >> by >> height)
+            sizes.emplace_back(width, height);
+    }
+    return sizes;
+}
+
 bool qpdfCheck(const fs::path& file, std::string* output)
 {
     std::string text;
@@ -204,15 +223,6 @@ bool qpdfCheck(const fs::path& file, std::string* output)
     if (output)
         *output = text;
     return status == 0;
-}
-
-std::vector<std::string> listFolder(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 void writeTruncated(const fs::path& file, const fs::path& out, double fraction)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morphlane::test {
@@ -60,11 +61,11 @@ std::string pdfText(const std::filesystem::path& file);
 /// Page rotations as `pdfinfo` (poppler-utils) reports them, one per page.
 std::vector<int> pdfRotations(const std::filesystem::path& file);
 
+/// Page sizes in points (width, height, before rotation) as `pdfinfo` reports them.
+std::vector<std::pair<double, double>> pdfPageSizes(const std::filesystem::path& file);
+
 /// Whether `qpdf --check` accepts the file without errors or warnings.
 bool qpdfCheck(const std::filesystem::path& file, std::string* output = nullptr);
-
-/// The names of the items directly inside `dir`, sorted.
-std::vector<std::string> listFolder(const std::filesystem::path& dir);
 
 /// A copy of `file` truncated to `fraction` of its length.
 void writeTruncated(const std::filesystem::path& file, const std::filesystem::path& out, double fraction);

@@ -1,4 +1,5 @@
 #include "ConvertError.h"
+#include "ImageFixtures.h"
 #include "PDFFixtures.h"
 #include "PDFTools.h"
 #include "TestSupport.h"
@@ -73,7 +74,7 @@ TEST(PDFRotate, ADanglingLinkAtTheNameIsNotWrittenThrough)
 
     EXPECT_THROW(PDFTools::rotate(dir / "Report.pdf", RotateOp::right, {}), ConvertError);
     EXPECT_FALSE(fs::exists(dir / "elsewhere.pdf"));
-    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"Report (rotated).pdf", "Report.pdf"}));
+    EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"Report (rotated).pdf", "Report.pdf"}));
 }
 
 TEST(PDFRotate, OwnerPasswordOnlyOpensAndKeepsItsText)
@@ -105,7 +106,7 @@ TEST(PDFRotate, FailuresGiveTheirSentenceAndWriteNothing)
     writeFile(dir / "random.pdf", std::string("\x8f\x01\xfe garbage \x00\x7f", 15) + std::string(4000, '\xa5'));
     writeFile(dir / "empty.pdf", "");
     writeTruncated(dir / "plain.pdf", dir / "truncated.pdf", 0.1);
-    const auto before = listFolder(dir.path());
+    const auto before = fileNames(dir.path());
 
     expectFailure(dir / "plain.pdf", RotateOp::flip, "PDFs can't be flipped");
     expectFailure(dir / "locked.pdf", RotateOp::flip, "This PDF is password protected");
@@ -114,7 +115,7 @@ TEST(PDFRotate, FailuresGiveTheirSentenceAndWriteNothing)
     expectFailure(dir / "empty.pdf", RotateOp::right, "Couldn't open this PDF");
     expectFailure(dir / "truncated.pdf", RotateOp::right, "Couldn't open this PDF");
     expectFailure(dir / "missing.pdf", RotateOp::right, "Couldn't open this PDF");
-    EXPECT_EQ(listFolder(dir.path()), before);
+    EXPECT_EQ(fileNames(dir.path()), before);
 }
 
 } // namespace
