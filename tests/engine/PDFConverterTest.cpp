@@ -219,6 +219,27 @@ TEST(PDFConvert, ABrokenCrossReferenceTableIsRepaired)
     EXPECT_EQ(fileNames(dir / "broken pages").size(), 2u);
 }
 
+TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndEarlierPagesStay)
+{
+    TempDir dir;
+    FixturePage huge = textPage("huge");
+    huge.width = 14400;
+    huge.height = 14400 * 8;
+    FixturePDF fixture;
+    fixture.pages = {textPage("small"), huge, textPage("never")};
+    writePDF(dir / "Poster.pdf", fixture);
+
+    std::vector<double> progress;
+    try {
+        convert(dir / "Poster.pdf", OutputFormat::png, &progress);
+        ADD_FAILURE() << "no error";
+    } catch (const ConvertError& error) {
+        EXPECT_EQ(error.message(), "Out of memory rendering page");
+    }
+    EXPECT_EQ(fileNames(dir / "Poster pages"), std::vector<std::string>{"Poster - page 1.png"});
+    EXPECT_EQ(progress.size(), 1u);
+}
+
 TEST(PDFConvert, UnreadableAndLockedPDFsWriteNothing)
 {
     TempDir dir;
