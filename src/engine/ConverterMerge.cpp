@@ -57,13 +57,14 @@ fs::path mergePDFs(const std::vector<fs::path>& pdfs, const ConvertOptions& opti
     QPDF combined;
     combined.emptyPDF();
     QPDFPageDocumentHelper combinedPages(combined);
-    // Copied pages read their stream data from their source when the result is written: keep every source open.
-    std::vector<std::unique_ptr<QPDF>> sources;
     for (const fs::path& file : sortedByName(pdfs)) {
         const std::string name = file.filename().string();
-        sources.push_back(PDFFile::open(file, "Couldn't open " + name, name + " is password protected"));
+        const auto source = PDFFile::open(file, "Couldn't open " + name, name + " is password protected");
+        // The pages' stream data is copied into the result now, so each source is read (and fails) here and is
+        // closed before the next one opens: a merge of any number of files holds one of them open.
+        source->setImmediateCopyFrom(true);
         try {
-            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*sources.back()).getAllPages())
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages())
                 combinedPages.addPage(page, false);
         } catch (const std::exception&) {
             throw ConvertError("Couldn't open " + name);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using namespace morphlane;
@@ -90,6 +91,31 @@ TEST(MergePDFs, TakenNamesAndTheOutputFolder)
     ConvertOptions options;
     options.outputDir = dir / "out";
     EXPECT_EQ(Converter::mergePDFs(given, options), dir / "out" / "Combined PDFs.pdf");
+}
+
+TEST(MergePDFs, ManyMoreFilesThanTheProcessMayHaveOpen)
+{
+    TempDir dir;
+    std::vector<fs::path> given;
+    for (int i = 1; i <= 80; ++i) // (sorted by value: part 1, part 2, …, part 10, …)
+        given.push_back(namedPDF(dir.path(), "part " + std::to_string(i) + ".pdf"));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Room for what the process has open now and a few more, far fewer than the files merged.
+    const auto open = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(open + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+
+    fs::path out;
+    EXPECT_NO_THROW(out = Converter::mergePDFs(given, {}));
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    const auto order = textOrder(pdfText(out));
+    ASSERT_EQ(order.size(), 80u);
+    EXPECT_EQ(order.front(), "part 1");
+    EXPECT_EQ(order[9], "part 10");
+    EXPECT_EQ(order.back(), "part 80");
 }
 
 TEST(MergePDFs, PagesKeepRotationsInheritedInTheirSource)
