@@ -56,11 +56,15 @@ std::vector<Row> run(const fs::path& dir)
         fs::create_directories(theirs);
     };
     Row pages{"50-page PDF to PNG pages (144 dpi)", "pdftoppm -r 144 -png", 0, 0};
-    pages.ours = bestOf(3, [&] { PDFConverter::convert(dir / "fifty.pdf", OutputFormat::png, 0.8, ours, "fifty", {}); },
-                        clean);
+    pages.ours = bestOf(
+        3, [&] { PDFConverter::convert(dir / "fifty.pdf", OutputFormat::png, 0.8, ours, "fifty", {}); }, clean);
     if (haveTool("pdftoppm"))
         pages.theirs = bestOf(
-            3, [&] { runTool("pdftoppm -r 144 -png " + quote((dir / "fifty.pdf").string()) + " " + quote((theirs / "p").string())); },
+            3,
+            [&] {
+                runTool("pdftoppm -r 144 -png " + quote((dir / "fifty.pdf").string()) + " " +
+                        quote((theirs / "p").string()));
+            },
             clean);
     rows.push_back(pages);
 
@@ -75,7 +79,8 @@ std::vector<Row> run(const fs::path& dir)
     ConvertOptions options;
     options.outputDir = ours;
     Row merge{"merging 20 PDFs of 10 pages", "qpdf --empty --pages … --", 0, 0};
-    merge.ours = bestOf(3, [&] { Converter::mergePDFs(parts, options); }, clean);
+    merge.ours = bestOf(
+        3, [&] { Converter::mergePDFs(parts, options); }, clean);
     if (haveTool("qpdf"))
         merge.theirs = bestOf(
             3, [&] { runTool("qpdf --empty --pages" + partList + " -- " + quote((theirs / "merged.pdf").string())); },
@@ -85,10 +90,15 @@ std::vector<Row> run(const fs::path& dir)
     // A 200-page PDF turned a quarter.
     writeDocument(dir / "long.pdf", 200, "Long");
     Row rotate{"rotating a 200-page PDF", "qpdf --rotate=+90", 0, 0};
-    rotate.ours = bestOf(3, [&] { PDFTools::rotate(dir / "long.pdf", RotateOp::right, options); }, clean);
+    rotate.ours = bestOf(
+        3, [&] { PDFTools::rotate(dir / "long.pdf", RotateOp::right, options); }, clean);
     if (haveTool("qpdf"))
         rotate.theirs = bestOf(
-            3, [&] { runTool("qpdf --rotate=+90 " + quote((dir / "long.pdf").string()) + " " + quote((theirs / "r.pdf").string())); },
+            3,
+            [&] {
+                runTool("qpdf --rotate=+90 " + quote((dir / "long.pdf").string()) + " " +
+                        quote((theirs / "r.pdf").string()));
+            },
             clean);
     rows.push_back(rotate);
     return rows;

@@ -35,8 +35,7 @@ int main(int argc, char** argv)
                     std::printf("| %s | %s | %.3f | %.3f | %.2f× |\n", row.work.c_str(), row.peer.c_str(), row.ours,
                                 row.theirs, row.ours / row.theirs);
                 else
-                    std::printf("| %s | %s | %.3f | not installed | |\n", row.work.c_str(), row.peer.c_str(),
-                                row.ours);
+                    std::printf("| %s | %s | %.3f | not installed | |\n", row.work.c_str(), row.peer.c_str(), row.ours);
                 std::fflush(stdout);
             }
         } catch (const std::exception& error) {

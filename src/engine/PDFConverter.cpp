@@ -6,8 +6,8 @@
 #include "PDFFile.h"
 
 #include <climits>
-#include <fstream>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <poppler/cpp/poppler-document.h>
@@ -56,8 +56,8 @@ std::string documentText(const poppler::document& document)
             continue;
         if (i > 0)
             text += '\n';
-        const poppler::byte_array utf8 = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout)
-                                             .to_utf8();
+        const poppler::byte_array utf8 =
+            page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
         // Poppler ends every page with blank lines and a form feed; pages are joined by one line break.
         auto end = utf8.end();
         while (end != utf8.begin() && (end[-1] == '\f' || end[-1] == '\n'))
@@ -97,7 +97,8 @@ PageBitmap render(const poppler::page& page, double scale)
         throw ConvertError("Failed to render page");
     bitmap.stride = static_cast<std::size_t>(image->bytes_per_row());
     // The pixels stay in poppler's image, which the bitmap owns: no second copy of the page.
-    bitmap.pixels = std::shared_ptr<const std::uint8_t>(image, reinterpret_cast<const std::uint8_t*>(image->const_data()));
+    bitmap.pixels =
+        std::shared_ptr<const std::uint8_t>(image, reinterpret_cast<const std::uint8_t*>(image->const_data()));
     return bitmap;
 }
 

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace morphlane::Compressor {
 namespace {
 
-constexpr int jpegQuality = 70;      // 0.7 on the engine's 0–1 scale
+constexpr int jpegQuality = 70;            // 0.7 on the engine's 0–1 scale
 constexpr double screenPixelsPerPoint = 2; // 144 dpi
 
 // Images whose samples would take more are left as they are.
@@ -145,8 +145,8 @@ void recompress(QPDFObjectHandle image, std::optional<double> maxSide)
     int bits = 0, width = 0, height = 0;
     if (!dict.getKey("/BitsPerComponent").getValueAsInt(bits) || bits != 8)
         return;
-    if (!dict.getKey("/Width").getValueAsInt(width) || !dict.getKey("/Height").getValueAsInt(height) ||
-        width <= 0 || height <= 0)
+    if (!dict.getKey("/Width").getValueAsInt(width) || !dict.getKey("/Height").getValueAsInt(height) || width <= 0 ||
+        height <= 0)
         return;
     const int bands = jpegBands(dict.getKey("/ColorSpace"));
     if (bands == 0)
@@ -167,10 +167,10 @@ void recompress(QPDFObjectHandle image, std::optional<double> maxSide)
     std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(nullptr, [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
     int newWidth = width, newHeight = height;
     try {
-        vips::VImage picture = vips::VImage::new_from_memory(samples.data(), samples.size(), width, height, bands,
-                                                             VIPS_FORMAT_UCHAR);
-        picture = picture.copy(vips::VImage::option()->set(
-            "interpretation", bands == 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
+        vips::VImage picture =
+            vips::VImage::new_from_memory(samples.data(), samples.size(), width, height, bands, VIPS_FORMAT_UCHAR);
+        picture = picture.copy(vips::VImage::option()->set("interpretation", bands == 3 ? VIPS_INTERPRETATION_sRGB
+                                                                                        : VIPS_INTERPRETATION_B_W));
         if (maxSide && std::max(width, height) > *maxSide)
             picture = picture.resize(*maxSide / std::max(width, height));
         blob.reset(picture.jpegsave_buffer(

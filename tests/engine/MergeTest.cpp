@@ -175,7 +175,8 @@ TEST(MergeImages, OnePagePerImageInTheGivenOrder)
     save(markedPicture(40, 10), dir / "IMG_1.png");
     fs::create_directory(dir / "Combined Images.pdf");
 
-    const fs::path out = Converter::mergeImagesToPDF({dir / "IMG_2.png", dir / "b" / "IMG_10.jpg", dir / "IMG_1.png"}, {});
+    const fs::path out =
+        Converter::mergeImagesToPDF({dir / "IMG_2.png", dir / "b" / "IMG_10.jpg", dir / "IMG_1.png"}, {});
 
     EXPECT_EQ(out, dir / "Combined Images 2.pdf");
     EXPECT_TRUE(qpdfCheck(out));

@@ -1,5 +1,5 @@
-#include "ConvertError.h"
 #include "PDFConverter.h"
+#include "ConvertError.h"
 #include "ImageFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
@@ -45,7 +45,7 @@ PDFConverter::PageBitmap renderFirstPage(const fs::path& file)
 struct RenderCase {
     std::optional<int> own;
     std::optional<int> inherited;
-    int width, height;   // pixels
+    int width, height;    // pixels
     int markerX, markerY; // where the red square of the page's unrotated top-left corner shows
 };
 
@@ -137,8 +137,7 @@ TEST(PDFConvert, SeveralPagesGoIntoANewPagesFolder)
     writeTextPDF(dir / "Report.pdf", {"one", "two", "three", "four"});
 
     std::vector<double> progress;
-    EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::jpeg, &progress),
-              std::vector<fs::path>{dir / "Report pages"});
+    EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::jpeg, &progress), std::vector<fs::path>{dir / "Report pages"});
     EXPECT_EQ(progress, (std::vector<double>{0.25, 0.5, 0.75, 1}));
     EXPECT_EQ(fileNames(dir / "Report pages"),
               (std::vector<std::string>{"Report - page 1.jpg", "Report - page 2.jpg", "Report - page 3.jpg",
@@ -245,7 +244,8 @@ TEST(PDFConvert, UnreadableAndLockedPDFsWriteNothing)
     TempDir dir;
     writeTextPDF(dir / "good.pdf", {"one", "two", "three"});
     writeTruncated(dir / "good.pdf", dir / "truncated.pdf", 0.6);
-    writeFile(dir / "random.pdf", std::string("\x25\x50\x44\x46\x2d\x31\x2e\x37\n\x01\xfe", 11) + std::string(9000, '\x3c'));
+    writeFile(dir / "random.pdf",
+              std::string("\x25\x50\x44\x46\x2d\x31\x2e\x37\n\x01\xfe", 11) + std::string(9000, '\x3c'));
     writeFile(dir / "empty.pdf", "");
     writeLockedPDF(dir / "locked.pdf");
     fs::remove(dir / "good.pdf");

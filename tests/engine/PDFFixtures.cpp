@@ -32,9 +32,9 @@ std::string jpeg(const FixtureImage& image)
 {
     morphlane::ensureVips();
     const int bands = image.colorSpace == "/DeviceGray" ? 1 : 3;
-    vips::VImage picture = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.samples.data()),
-                                                         image.samples.size(), image.width, image.height, bands,
-                                                         VIPS_FORMAT_UCHAR);
+    vips::VImage picture =
+        vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.samples.data()), image.samples.size(),
+                                      image.width, image.height, bands, VIPS_FORMAT_UCHAR);
     VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()->set("Q", image.jpegQuality));
     std::size_t size = 0;
     const char* data = static_cast<const char*>(vips_blob_get(blob, &size));
@@ -84,8 +84,8 @@ void writePDF(const fs::path& file, const FixturePDF& fixture)
 {
     QPDF pdf;
     pdf.emptyPDF();
-    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
     QPDFPageDocumentHelper pages(pdf);
     for (const FixturePage& spec : fixture.pages) {
         std::ostringstream content;
@@ -121,8 +121,8 @@ void writePDF(const fs::path& file, const FixturePDF& fixture)
 
     QPDFWriter writer(pdf, file.c_str());
     if (!fixture.userPassword.empty() || !fixture.ownerPassword.empty())
-        writer.setR6EncryptionParameters(fixture.userPassword.c_str(), fixture.ownerPassword.c_str(), true, false,
-                                         true, true, true, false, qpdf_r3p_full, true);
+        writer.setR6EncryptionParameters(fixture.userPassword.c_str(), fixture.ownerPassword.c_str(), true, false, true,
+                                         true, true, false, qpdf_r3p_full, true);
     writer.write();
 }
 
@@ -169,7 +169,9 @@ FixtureImage photoImage(int width, int height, int bands)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int b = 0; b < bands; ++b) {
-                const int base = b == 0 ? 255 * x / width : b == 1 ? 255 * y / height : 255 * (x + y) / (width + height);
+                const int base = b == 0   ? 255 * x / width
+                                 : b == 1 ? 255 * y / height
+                                          : 255 * (x + y) / (width + height);
                 image.samples[i++] = static_cast<std::uint8_t>(std::clamp(base + noise(random), 0, 255));
             }
     return image;

@@ -14,19 +14,19 @@ struct FixtureImage {
     int width = 0;
     int height = 0;
     int bitsPerComponent = 8;
-    std::string colorSpace = "/DeviceRGB"; // or "/DeviceGray", "/DeviceCMYK"
-    std::vector<std::uint8_t> samples;     // stored Flate-compressed
+    std::string colorSpace = "/DeviceRGB";             // or "/DeviceGray", "/DeviceCMYK"
+    std::vector<std::uint8_t> samples;                 // stored Flate-compressed
     std::optional<std::vector<std::uint8_t>> softMask; // 8-bit grey alpha of the same size
-    bool stencil = false; // a 1-bit /ImageMask instead of a picture
-    int jpegQuality = 0;  // above 0: stored as JPEG (DCTDecode) at this quality instead of Flate
+    bool stencil = false;                              // a 1-bit /ImageMask instead of a picture
+    int jpegQuality = 0; // above 0: stored as JPEG (DCTDecode) at this quality instead of Flate
 };
 
 struct FixturePage {
     double width = 612;
     double height = 792;
-    std::optional<int> rotate;     // the page's own /Rotate
-    std::string text;              // drawn in Helvetica near the top
-    bool marker = false;           // a red 100 × 100 point square in the unrotated top-left corner
+    std::optional<int> rotate; // the page's own /Rotate
+    std::string text;          // drawn in Helvetica near the top
+    bool marker = false;       // a red 100 × 100 point square in the unrotated top-left corner
     std::optional<FixtureImage> image;
 };
 

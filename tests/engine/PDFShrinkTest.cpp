@@ -32,8 +32,8 @@ std::vector<ListedImage> listImages(const fs::path& file)
         std::istringstream fields(line);
         ListedImage image;
         int number = 0, components = 0, bits = 0;
-        if (fields >> image.page >> number >> image.type >> image.width >> image.height >> image.color >>
-            components >> bits >> image.encoding)
+        if (fields >> image.page >> number >> image.type >> image.width >> image.height >> image.color >> components >>
+            bits >> image.encoding)
             images.push_back(image);
     }
     return images;

@@ -1,7 +1,7 @@
+#include "PDFTools.h"
 #include "ConvertError.h"
 #include "ImageFixtures.h"
 #include "PDFFixtures.h"
-#include "PDFTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
