@@ -75,19 +75,6 @@ TEST(FFmpegH264, WholeKilobitsOfTheRate)
     EXPECT_THAT(FFmpeg::h264(2.0004), ElementsAre("-c:v", "libx264", "-b:v", "2000k", "-pix_fmt", "yuv420p"));
 }
 
-/// Collects progress reports from any thread.
-struct Reports {
-    std::mutex lock;
-    std::vector<double> values;
-    Progress callback()
-    {
-        return [this](double value) {
-            const std::lock_guard guard(lock);
-            values.push_back(value);
-        };
-    }
-};
-
 /// A stand-in for ffmpeg: a shell script installed as "the ffmpeg found" for the test's duration.
 class FakeFFmpeg : public testing::Test {
 protected:
@@ -156,7 +143,7 @@ TEST_F(FakeFFmpeg, ProgressIsOutTimeOverTheFirstDuration)
             "printf 'frame=1\\nout_time_us=2500000\\nout_time_us=N/A\\nout_time_us=-21000\\n'\n"
             "printf 'out_time_us=50'; sleep 0.2; printf '00000\\nprogress=continue\\n'\n"
             "printf 'out_time_us=12000000\\nprogress=end\\n'");
-    Reports reports;
+    test::ProgressLog reports;
     run({}, reports.callback());
     EXPECT_THAT(reports.values, ElementsAre(0.25, 0.0, 0.5, 1.0));
 }
@@ -166,7 +153,7 @@ TEST_F(FakeFFmpeg, DurationFromTheLogInHoursMinutesSeconds)
     install("printf 'Input #0\\n  Duration: 00:01:23.45, start: 0.000000\\n' >&2\n"
             "sleep 0.3\n"
             "printf 'out_time_us=8345000\\n'");
-    Reports reports;
+    test::ProgressLog reports;
     run({}, reports.callback());
     ASSERT_EQ(reports.values.size(), 1u);
     EXPECT_NEAR(reports.values[0], 0.1, 1e-12);
@@ -175,7 +162,7 @@ TEST_F(FakeFFmpeg, DurationFromTheLogInHoursMinutesSeconds)
 TEST_F(FakeFFmpeg, NoDurationNoProgress)
 {
     install("printf '  Duration: N/A, bitrate: N/A\\n' >&2\nsleep 0.2\nprintf 'out_time_us=2500000\\n'");
-    Reports reports;
+    test::ProgressLog reports;
     run({}, reports.callback());
     EXPECT_TRUE(reports.values.empty());
 }
@@ -290,7 +277,7 @@ TEST_F(RealFFmpeg, ConvertsAndReportsProgress)
 {
     const fs::path source = dir / "tone.wav";
     test::makeMedia("-f lavfi -i sine=frequency=440:duration=3 -ac 2", source);
-    Reports reports;
+    test::ProgressLog reports;
     FFmpeg::run(source, FFmpeg::arguments(OutputFormat::m4a, 0.5), dir / "tone.m4a", reports.callback());
     const test::Probe result = test::probe(dir / "tone.m4a");
     ASSERT_TRUE(result.ok);

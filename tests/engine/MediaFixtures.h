@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,20 @@ namespace morphlane::test {
 /// Writes a media fixture with the ffmpeg program: `ffmpegArgs` are inserted before the output path
 /// (for example "-f lavfi -i sine=d=1"). Fails the calling test when ffmpeg does not succeed.
 void makeMedia(const std::string& ffmpegArgs, const std::filesystem::path& out);
+
+/// Collects the progress reports of an engine call, from any thread.
+struct ProgressLog {
+    std::mutex lock;
+    std::vector<double> values;
+
+    std::function<void(double)> callback()
+    {
+        return [this](double value) {
+            const std::lock_guard guard(lock);
+            values.push_back(value);
+        };
+    }
+};
 
 /// What ffprobe reports about one stream.
 struct ProbedStream {
