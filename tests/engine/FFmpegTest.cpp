@@ -275,15 +275,18 @@ protected:
 
 TEST_F(RealFFmpeg, ConvertsAndReportsProgress)
 {
-    const fs::path source = dir / "tone.wav";
-    test::makeMedia("-f lavfi -i sine=frequency=440:duration=3 -ac 2", source);
+    // Long enough to encode that ffmpeg's log is read before its progress stream ends.
+    const fs::path source = dir / "clip.mkv";
+    test::makeMedia("-f lavfi -i testsrc=d=4:s=320x240:r=25 -f lavfi -i sine=d=4 -c:v ffv1 -c:a flac", source);
     test::ProgressLog reports;
-    FFmpeg::run(source, FFmpeg::arguments(OutputFormat::m4a, 0.5), dir / "tone.m4a", reports.callback());
-    const test::Probe result = test::probe(dir / "tone.m4a");
+    FFmpeg::run(source, FFmpeg::arguments(OutputFormat::mp4, 0.5), dir / "clip.mp4", reports.callback());
+    const test::Probe result = test::probe(dir / "clip.mp4");
     ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.count("video"), 1);
     ASSERT_EQ(result.count("audio"), 1);
+    EXPECT_EQ(result.first("video")->codec, "h264");
     EXPECT_EQ(result.first("audio")->codec, "aac");
-    EXPECT_NEAR(result.duration, 3, 0.1);
+    EXPECT_NEAR(result.duration, 4, 0.1);
     ASSERT_FALSE(reports.values.empty());
     for (double value : reports.values) {
         EXPECT_GE(value, 0);
