@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace morphlane;
 using morphlane::test::TempDir;
@@ -29,17 +30,23 @@ protected:
     TempDir dir;
 };
 
-// Calls `answer` with the folder dialog once it is on screen (a modal dialog blocks the test until then).
-void whenDialogOpens(std::function<void(QFileDialog*)> answer)
+// Offers the folder dialog to `answer` every 10 ms once it is on screen, until `answer` returns true; after
+// 10 s the dialog is cancelled so that a failing test cannot hang.
+void whenDialogOpens(std::function<bool(QFileDialog*)> answer)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    auto rounds = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, rounds] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
-                poll->deleteLater();
-                poll->stop();
-                answer(dialog);
+                const bool giveUp = ++*rounds > 1000;
+                if (giveUp)
+                    dialog->reject();
+                if (giveUp || answer(dialog)) {
+                    poll->stop();
+                    poll->deleteLater();
+                }
                 return;
             }
     });
@@ -262,17 +269,23 @@ TEST_F(PreferencesTest, ChoosingTheOutputFolder)
     preferences.setOutputDir(QStringLiteral("/tmp/before"));
 
     // Cancelled: nothing changes.
-    whenDialogOpens([](QFileDialog* dialog) { dialog->reject(); });
+    whenDialogOpens([](QFileDialog* dialog) {
+        dialog->reject();
+        return true;
+    });
     preferences.chooseOutputFolder();
     EXPECT_EQ(preferences.outputDir(), QStringLiteral("/tmp/before"));
 
     // Accepted: the folder is stored.
     QString buttonText;
     whenDialogOpens([&](QFileDialog* dialog) {
+        // The dialog lists folders in the background: wait until the folder is really selected.
         buttonText = dialog->labelText(QFileDialog::Accept);
-        dialog->setDirectory(QString::fromStdString(dir.path().string()));
-        dialog->selectFile(QStringLiteral("chosen"));
+        dialog->selectFile(chosen);
+        if (dialog->selectedFiles().value(0) != chosen)
+            return false;
         static_cast<QDialog*>(dialog)->accept();
+        return true;
     });
     preferences.chooseOutputFolder();
     EXPECT_EQ(buttonText, "Save Here");
