@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// The one-job switches, decided from the raw process arguments before any GUI object exists.
+namespace morphlane::CommandLine {
+
+/// True when any argument is "--reset".
+bool wantsReset(const std::vector<std::string>& arguments);
+
+/// "--reset": removes the login item (a failure is ignored) and gives the exit status, 0.
+int reset();
+
+/// One tool run asked for with "--run" tool-identifier file-path.
+struct ToolRequest {
+    std::string toolID;
+    /// Absolute: a relative path is taken from the current folder.
+    std::filesystem::path file;
+};
+
+/// The request of the first "--run" among the arguments (the program path included), when at least two
+/// arguments follow it; nothing otherwise (a later "--run" is not looked for).
+std::optional<ToolRequest> toolRequest(const std::vector<std::string>& arguments);
+
+/// The line printed for an identifier that names no tool: "unknown tool ", the identifier, ": ", then every
+/// tool's identifier in list order as ["crop.1x1", "crop.4x5", …].
+std::string unknownToolLine(const std::string& toolID);
+
+} // namespace morphlane::CommandLine
