@@ -57,6 +57,7 @@ void UpdateChecker::check()
     QNetworkRequest request(m_feed);
     request.setTransferTimeout(feedTimeout);
     m_reply = m_network->get(request);
+    QTimer::singleShot(feedTimeout, m_reply, &QNetworkReply::abort);
     connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply] {
         reply->deleteLater();
         m_reply = nullptr;

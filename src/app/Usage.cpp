@@ -25,7 +25,6 @@ const QString lastSentKey = QStringLiteral("usage.lastSent");
 const QString installIDKey = QStringLiteral("usage.installID");
 
 constexpr double sendInterval = 3 * 60 * 60; // seconds between accepted posts
-constexpr int postTimeout = 20'000;          // ms
 constexpr int attemptInterval = 60 * 60 * 1000;
 
 constexpr std::array<std::pair<UsageAction, const char*>, 11> actionTexts = {{
@@ -164,11 +163,13 @@ void Usage::sendIfDue()
 
     QNetworkRequest request(m_config.endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(postTimeout);
+    request.setTransferTimeout(m_config.timeout);
 
     m_sending = true;
     Q_EMIT sendingChanged(true);
     QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // The transfer time-out above only counts silence; this one ends every post in time.
+    QTimer::singleShot(m_config.timeout, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, this, [this, reply, counts] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

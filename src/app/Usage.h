@@ -35,6 +35,8 @@ public:
         QUrl endpoint;
         QString version;
         bool isDevelopmentBuild = false;
+        /// How long a post may take in all, in milliseconds.
+        int timeout = 20'000;
     };
 
     /// The application's counter over `Defaults::standard()` and `Preferences::shared()`.

@@ -174,6 +174,19 @@ TEST_F(UsageTest, FailedPostsKeepEverything)
     EXPECT_EQ(server.requests().size(), 2);
 }
 
+TEST_F(UsageTest, APostWithoutAnswerEndsAtTheTimeOut)
+{
+    storePending(R"({"image":2})");
+    server.hold();
+    Usage usage(defaults, preferences, Usage::Config{server.url("/usage"), "1.2.3", false, 300});
+    usage.sendIfDue();
+    EXPECT_TRUE(usage.isSending());
+    waitForPost(usage);
+    EXPECT_EQ(usage.pending(), (Counts{{"image", 2}}));
+    EXPECT_FALSE(defaults.contains("usage.lastSent"));
+    server.release();
+}
+
 TEST_F(UsageTest, AClockSetBackHoldsPostsUntilItPassesTheLastOne)
 {
     storePending(R"({"image":1})");
