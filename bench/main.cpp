@@ -7,12 +7,17 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace morphlane::bench;
 
 int main(int argc, char** argv)
 {
+    // Commands with options of their own, measured in child processes.
+    if (argc >= 2 && std::string(argv[1]) == "images")
+        return imageBench(std::vector<std::string>(argv + 2, argv + argc));
+
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const QStringList names = app.arguments().mid(1);

@@ -117,6 +117,15 @@ VImage decodeUpright(const fs::path& file, int maxSide, int exactWidth, int exac
     return VImage::thumbnail(name.c_str(), width, options);
 }
 
+VImage decodeFullSize(const fs::path& file, const VImage& opened)
+{
+    const bool upright = opened.get_typeof(VIPS_META_ORIENTATION) == 0 || opened.get_int(VIPS_META_ORIENTATION) == 1;
+    // Nothing to shrink or turn: the opened image gives the same pixels through a shorter pipeline.
+    if (upright && opened.interpretation() != VIPS_INTERPRETATION_CMYK)
+        return opened;
+    return decodeUpright(file, std::max(opened.width(), opened.height()));
+}
+
 bool keepsTransparency(OutputFormat format)
 {
     switch (format) {
@@ -124,8 +133,10 @@ bool keepsTransparency(OutputFormat format)
     case OutputFormat::heic:
     case OutputFormat::tiff:
     case OutputFormat::gif:
-    case OutputFormat::webp: return true;
-    default: return false;
+    case OutputFormat::webp:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -146,8 +157,8 @@ VImage flatten(const VImage& image)
 VImage uprightMetadata(const VImage& image)
 {
     VImage out = image.copy();
-    for (const char* key : {VIPS_META_ORIENTATION, "exif-ifd0-Orientation", "exif-ifd2-PixelXDimension",
-                            "exif-ifd2-PixelYDimension"})
+    for (const char* key :
+         {VIPS_META_ORIENTATION, "exif-ifd0-Orientation", "exif-ifd2-PixelXDimension", "exif-ifd2-PixelYDimension"})
         out.remove(key);
     return out;
 }
@@ -158,9 +169,9 @@ VImage withoutMetadata(const VImage& image)
     std::unique_ptr<gchar*, decltype(&g_strfreev)> fields(vips_image_get_fields(out.get_image()), &g_strfreev);
     for (gchar** field = fields.get(); field && *field; ++field) {
         const std::string name(*field);
-        const bool copied = name.rfind("exif-", 0) == 0 || name == VIPS_META_XMP_NAME ||
-                            name == VIPS_META_IPTC_NAME || name == VIPS_META_ORIENTATION ||
-                            name == VIPS_META_IMAGEDESCRIPTION || name.find("comment") != std::string::npos;
+        const bool copied = name.rfind("exif-", 0) == 0 || name == VIPS_META_XMP_NAME || name == VIPS_META_IPTC_NAME ||
+                            name == VIPS_META_ORIENTATION || name == VIPS_META_IMAGEDESCRIPTION ||
+                            name.find("comment") != std::string::npos;
         if (copied)
             out.remove(name.c_str());
     }
@@ -182,16 +193,29 @@ void save(const VImage& input, OutputFormat format, double quality, const fs::pa
             const char* file = temporary.c_str();
             const auto options = [&] { return VImage::option()->set("strip", !carries); };
             switch (format) {
-            case OutputFormat::jpeg: image.jpegsave(file, options()->set("Q", q)); break;
-            case OutputFormat::png: image.pngsave(file, options()); break;
+            case OutputFormat::jpeg:
+                image.jpegsave(file, options()->set("Q", q));
+                break;
+            case OutputFormat::png:
+                image.pngsave(file, options());
+                break;
             case OutputFormat::heic:
                 image.heifsave(file, options()->set("Q", q)->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
                 break;
-            case OutputFormat::tiff: image.tiffsave(file, options()); break;
-            case OutputFormat::gif: image.gifsave(file, options()); break;
-            case OutputFormat::webp: image.webpsave(file, options()->set("Q", q)); break;
-            case OutputFormat::bmp: image.magicksave(file, options()->set("format", "bmp")); break;
-            default: throw ConvertError(cantWrite(format));
+            case OutputFormat::tiff:
+                image.tiffsave(file, options());
+                break;
+            case OutputFormat::gif:
+                image.gifsave(file, options());
+                break;
+            case OutputFormat::webp:
+                image.webpsave(file, options()->set("Q", q));
+                break;
+            case OutputFormat::bmp:
+                image.magicksave(file, options()->set("format", "bmp"));
+                break;
+            default:
+                throw ConvertError(cantWrite(format));
             }
         });
     } catch (const ConvertError&) {
@@ -204,8 +228,8 @@ void save(const VImage& input, OutputFormat format, double quality, const fs::pa
     }
 }
 
-void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide,
-             bool keepMetadata, const fs::path& out)
+void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide, bool keepMetadata,
+             const fs::path& out)
 {
     ensureVips();
     VImage header;
@@ -222,7 +246,7 @@ void convert(const fs::path& source, OutputFormat target, double quality, std::o
 
     VImage image;
     try {
-        image = decodeUpright(source, limit);
+        image = limit == longest ? decodeFullSize(source, header) : decodeUpright(source, limit);
     } catch (const vips::VError&) {
         vips_error_clear();
         image = header; // full size, stored orientation
@@ -241,8 +265,8 @@ void convert(const fs::path& source, OutputFormat target, double quality, std::o
     }
 }
 
-void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, std::size_t stride,
-                  OutputFormat target, double quality, const fs::path& out)
+void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, std::size_t stride, OutputFormat target,
+                  double quality, const fs::path& out)
 {
     if (!pixels || width <= 0 || height <= 0 || (bands != 3 && bands != 4) ||
         stride < std::size_t(width) * std::size_t(bands))
@@ -258,8 +282,8 @@ void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, 
             std::memcpy(packed.data() + row * std::size_t(y), pixels + stride * std::size_t(y), row);
         data = packed.data();
     }
-    VImage image = VImage::new_from_memory(const_cast<std::uint8_t*>(data), row * std::size_t(height), width,
-                                           height, bands, VIPS_FORMAT_UCHAR);
+    VImage image = VImage::new_from_memory(const_cast<std::uint8_t*>(data), row * std::size_t(height), width, height,
+                                           bands, VIPS_FORMAT_UCHAR);
     image = image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (!keepsTransparency(target))
         image = flatten(image);
@@ -270,9 +294,9 @@ namespace {
 
 // One image ready to become a page: its stream data already encoded, so writing needs no further input.
 struct PageImage {
-    int width = 0;  // stored pixels
+    int width = 0; // stored pixels
     int height = 0;
-    int orientation = 1; // how the stored pixels are turned (EXIF values 1 to 8)
+    int orientation = 1;  // how the stored pixels are turned (EXIF values 1 to 8)
     double pageWidth = 0; // points
     double pageHeight = 0;
     int components = 3;
@@ -417,8 +441,8 @@ std::array<double, 6> placement(int orientation, double pageWidth, double pageHe
     const Corner* c = table[std::clamp(orientation, 1, 8) - 1];
     const Corner tl = c[0], tr = c[1], bl = c[2];
     const Corner br{tr.x + bl.x - tl.x, tr.y + bl.y - tl.y};
-    return {(br.x - bl.x) * pageWidth, (br.y - bl.y) * pageHeight, (tl.x - bl.x) * pageWidth,
-            (tl.y - bl.y) * pageHeight, bl.x * pageWidth, bl.y * pageHeight};
+    return {(br.x - bl.x) * pageWidth,  (br.y - bl.y) * pageHeight, (tl.x - bl.x) * pageWidth,
+            (tl.y - bl.y) * pageHeight, bl.x * pageWidth,           bl.y * pageHeight};
 }
 
 std::string number(double value)

@@ -22,8 +22,10 @@ vips::VImage open(const std::filesystem::path& file, bool sequential);
 /// Decodes the image at `file` once, orientation applied, its longer side shrunk to at most `maxSide`
 /// (shrink-on-load where the format allows it). `exactWidth`/`exactHeight`, when positive, force that size.
 /// Throws vips::VError.
-vips::VImage decodeUpright(const std::filesystem::path& file, int maxSide, int exactWidth = 0,
-                           int exactHeight = 0);
+vips::VImage decodeUpright(const std::filesystem::path& file, int maxSide, int exactWidth = 0, int exactHeight = 0);
+
+/// The whole image at `file` upright at full size, decoded once; `opened` is `open(file, …)`. Throws vips::VError.
+vips::VImage decodeFullSize(const std::filesystem::path& file, const vips::VImage& opened);
 
 /// Whether `format` keeps transparency (png, heic, tiff, gif, webp).
 bool keepsTransparency(OutputFormat format);

@@ -74,8 +74,8 @@ VImage autoTrim(const VImage& image)
 
     std::vector<unsigned char> pixels;
     try {
-        const VImage small = s < 1 ? image.thumbnail_image(W, VImage::option()->set("height", H)->set("size", VIPS_SIZE_FORCE))
-                                   : image;
+        const VImage small =
+            s < 1 ? image.thumbnail_image(W, VImage::option()->set("height", H)->set("size", VIPS_SIZE_FORCE)) : image;
         pixels = premultipliedRGBA(small);
     } catch (const vips::VError&) {
         vips_error_clear();
@@ -211,10 +211,14 @@ VImage rotate(const VImage& image, RotateOp op)
 {
     try {
         switch (op) {
-        case RotateOp::left: return image.rot(VIPS_ANGLE_D270); // libvips turns clockwise
-        case RotateOp::right: return image.rot(VIPS_ANGLE_D90);
-        case RotateOp::half: return image.rot(VIPS_ANGLE_D180);
-        case RotateOp::flip: return image.flip(VIPS_DIRECTION_HORIZONTAL);
+        case RotateOp::left:
+            return image.rot(VIPS_ANGLE_D270); // libvips turns clockwise
+        case RotateOp::right:
+            return image.rot(VIPS_ANGLE_D90);
+        case RotateOp::half:
+            return image.rot(VIPS_ANGLE_D180);
+        case RotateOp::flip:
+            return image.flip(VIPS_DIRECTION_HORIZONTAL);
         }
     } catch (const vips::VError&) {
         vips_error_clear();
@@ -247,7 +251,7 @@ fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& opt
             const PixelSize size = resizedSize(width, height, *resizeTarget);
             image = ImageConverter::decodeUpright(file, 0, int(size.width), int(size.height));
         } else {
-            image = ImageConverter::decodeUpright(file, std::max(width, height));
+            image = ImageConverter::decodeFullSize(file, header);
         }
         image = image.copy_memory(); // every tool reads the pixels more than once
     } catch (const vips::VError&) {

@@ -20,14 +20,16 @@ fs::path createTemporary(const fs::path& out)
     thread_local std::mt19937_64 random{std::random_device{}()};
     const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = dir / ("." + out.filename().string() + "." + std::to_string(random() % 1000000000) + ".part");
+        const fs::path candidate =
+            dir / ("." + out.filename().string() + "." + std::to_string(random() % 1000000000) + ".part");
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             return candidate;
         }
         if (errno != EEXIST)
-            throw fs::filesystem_error("Cannot create a file", candidate, std::error_code(errno, std::generic_category()));
+            throw fs::filesystem_error("Cannot create a file", candidate,
+                                       std::error_code(errno, std::generic_category()));
     }
     throw fs::filesystem_error("Cannot create a file", out, std::make_error_code(std::errc::file_exists));
 }

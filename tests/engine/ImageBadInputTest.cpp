@@ -42,13 +42,20 @@ const std::vector<BadFile>& badFiles()
     static const std::vector<BadFile> files = {
         {"empty.jpg", [] { return std::string(); }, false},
         {"text.jpg", [] { return std::string("This is a shopping list, not a picture.\n"); }, false},
-        {"truncated.jpg", [] { const auto b = validJpeg(); return b.substr(0, b.size() / 3); }, true},
-        {"corrupt.png", [] {
+        {"truncated.jpg",
+         [] {
+             const auto b = validJpeg();
+             return b.substr(0, b.size() / 3);
+         },
+         true},
+        {"corrupt.png",
+         [] {
              auto b = validPng();
              for (std::size_t i = 60; i < b.size(); i += 7)
                  b[i] = char(b[i] ^ 0x5A);
              return b;
-         }, true},
+         },
+         true},
         {"huge.png", [] { return pngClaiming(100000, 100000); }, false},
     };
     return files;

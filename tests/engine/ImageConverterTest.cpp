@@ -1,8 +1,8 @@
 #ifndef POINTERHOLDER_TRANSITION
 #define POINTERHOLDER_TRANSITION 4 // qpdf: std::shared_ptr throughout, no PointerHolder
 #endif
-#include "ConvertError.h"
 #include "ImageConverter.h"
+#include "ConvertError.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
 
@@ -30,7 +30,7 @@ TEST(ImageConverter, TransparencyKeptWhereTheFormatHoldsItElseWhite)
     TempDir dir;
     save(halfTransparent(64, 32), dir / "logo.png");
     const std::vector<TransparencyCase> cases = {
-        {OutputFormat::jpeg, "jpg", false}, {OutputFormat::bmp, "bmp", false}, {OutputFormat::png, "png", true},
+        {OutputFormat::jpeg, "jpg", false}, {OutputFormat::bmp, "bmp", false},  {OutputFormat::png, "png", true},
         {OutputFormat::heic, "heic", true}, {OutputFormat::tiff, "tiff", true}, {OutputFormat::webp, "webp", true},
         {OutputFormat::gif, "gif", true},
     };
@@ -167,8 +167,7 @@ TEST(ImageConverter, EncodePixelsHonoursStrideAndFlattensOpaqueFormats)
             p[2] = 10;
             p[3] = x == 2 ? 0 : 255;
         }
-    ImageConverter::encodePixels(pixels.data(), width, height, bands, stride, OutputFormat::png, 0.9,
-                                 dir / "page.png");
+    ImageConverter::encodePixels(pixels.data(), width, height, bands, stride, OutputFormat::png, 0.9, dir / "page.png");
     auto png = load(dir / "page.png");
     ASSERT_EQ(png.width(), 3);
     ASSERT_EQ(png.bands(), 4);
@@ -256,9 +255,13 @@ TEST(ImageConverter, MakePDFNamesTheUnreadableFileAndWritesNothing)
     writeMarkedJpeg(dir / "a.jpg", 40, 30);
     writeFile(dir / "notes.txt", "just words");
     writeMarkedJpeg(dir / "c.jpg", 40, 30);
-    EXPECT_EQ(errorOf([&] { ImageConverter::makePDF({dir / "a.jpg", dir / "notes.txt", dir / "c.jpg"}, dir / "o.pdf"); }),
+    EXPECT_EQ(errorOf([&] {
+                  ImageConverter::makePDF({dir / "a.jpg", dir / "notes.txt", dir / "c.jpg"}, dir / "o.pdf");
+              }),
               "Couldn't read notes.txt");
-    EXPECT_EQ(errorOf([&] { ImageConverter::makePDF({dir / "a.jpg", dir / "gone.png"}, dir / "o.pdf"); }),
+    EXPECT_EQ(errorOf([&] {
+                  ImageConverter::makePDF({dir / "a.jpg", dir / "gone.png"}, dir / "o.pdf");
+              }),
               "Couldn't read gone.png");
     EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"a.jpg", "c.jpg", "notes.txt"}));
 }

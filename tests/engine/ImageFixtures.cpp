@@ -44,8 +44,9 @@ VImage halfTransparent(int width, int height)
     const VImage right = x >= width / 2;
     const VImage colour = right.ifthenelse(std::vector<double>{0, 200, 0}, std::vector<double>{255, 0, 0});
     const VImage alpha = right.ifthenelse(255, 0);
-    return colour.bandjoin(alpha).cast(VIPS_FORMAT_UCHAR).copy(
-        VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    return colour.bandjoin(alpha)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
 VImage squareOnWhite(int size, int margin)

@@ -1,6 +1,6 @@
+#include "ImageTools.h"
 #include "ConvertError.h"
 #include "ImageFixtures.h"
-#include "ImageTools.h"
 #include "ImageToolsDetail.h"
 #include "TestSupport.h"
 #include "VipsRuntime.h"
@@ -92,10 +92,10 @@ TEST(ImageTools, TurnsAndFlipMoveTheEdgesWhereTheirNamesSay)
     TempDir dir;
     save(markedPicture(100, 60), dir / "p.png");
     const std::vector<TurnCase> cases = {
-        {RotateOp::left, 60, 100, 2, 50, 40, 98},   // top → left side, left → bottom
-        {RotateOp::right, 60, 100, 57, 50, 20, 2},  // top → right side, left → top
-        {RotateOp::half, 100, 60, 50, 58, 98, 30},  // top → bottom, left → right
-        {RotateOp::flip, 100, 60, 50, 2, 98, 30},   // top stays, left → right
+        {RotateOp::left, 60, 100, 2, 50, 40, 98},  // top → left side, left → bottom
+        {RotateOp::right, 60, 100, 57, 50, 20, 2}, // top → right side, left → top
+        {RotateOp::half, 100, 60, 50, 58, 98, 30}, // top → bottom, left → right
+        {RotateOp::flip, 100, 60, 50, 2, 98, 30},  // top stays, left → right
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.op)));
@@ -174,9 +174,12 @@ TEST(ImageTools, ResizeRoundsHalvesUpAndRefusesWhatIsAlreadySmall)
 {
     TempDir dir;
     const std::vector<ResizeCase> cases = {
-        {ResizeTarget::hd, 1920, 1080, 1080, 608}, {ResizeTarget::hd, 1080, 1000, 0, 0},
-        {ResizeTarget::hd, 1081, 800, 0, 0},       {ResizeTarget::hd, 1082, 800, 1080, 799},
-        {ResizeTarget::half, 1, 1, 1, 1},          {ResizeTarget::half, 1001, 500, 501, 250},
+        {ResizeTarget::hd, 1920, 1080, 1080, 608},
+        {ResizeTarget::hd, 1080, 1000, 0, 0},
+        {ResizeTarget::hd, 1081, 800, 0, 0},
+        {ResizeTarget::hd, 1082, 800, 1080, 799},
+        {ResizeTarget::half, 1, 1, 1, 1},
+        {ResizeTarget::half, 1001, 500, 501, 250},
         {ResizeTarget::large, 600, 2100, 585, 2048},
     };
     for (const auto& c : cases) {
@@ -184,7 +187,8 @@ TEST(ImageTools, ResizeRoundsHalvesUpAndRefusesWhatIsAlreadySmall)
         SCOPED_TRACE(name + " " + std::string(rawValue(c.target)));
         writeMarkedJpeg(dir / name, c.width, c.height);
         fs::path out;
-        const std::string error = errorOf([&] { out = ImageTools::apply(dir / name, Tool::resize(c.target), keepingMetadata()); });
+        const std::string error =
+            errorOf([&] { out = ImageTools::apply(dir / name, Tool::resize(c.target), keepingMetadata()); });
         if (c.expectedWidth == 0) {
             EXPECT_EQ(error, "Already smaller than " + fileSuffix(c.target));
             continue;
@@ -201,7 +205,8 @@ TEST(ImageTools, AutoTrimCutsPlainBordersWithATwoPixelMargin)
 {
     TempDir dir;
     save(squareOnWhite(1000, 100), dir / "square.png");
-    const auto trimmed = load(ImageTools::apply(dir / "square.png", Tool::crop(CropAspect::automatic), keepingMetadata()));
+    const auto trimmed =
+        load(ImageTools::apply(dir / "square.png", Tool::crop(CropAspect::automatic), keepingMetadata()));
     EXPECT_EQ(trimmed.width(), 804);
     EXPECT_EQ(trimmed.height(), 804);
     EXPECT_TRUE(near(pixel(trimmed, 0, 0), white, 1));
@@ -262,8 +267,9 @@ TEST(ImageTools, MuteAndUnreadableFilesWriteNothing)
               "Mute is for videos");
     EXPECT_EQ(errorOf([&] { ImageTools::apply(dir / "notes.png", Tool::rotate(RotateOp::left), keepingMetadata()); }),
               "Couldn't read this image");
-    EXPECT_EQ(errorOf([&] { ImageTools::apply(dir / "photo.jpg", Tool::crop(CropAspect::automatic), keepingMetadata()); }),
-              "");
+    EXPECT_EQ(
+        errorOf([&] { ImageTools::apply(dir / "photo.jpg", Tool::crop(CropAspect::automatic), keepingMetadata()); }),
+        "");
     EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"notes.png", "photo (trimmed).jpg", "photo.jpg"}));
 }
 

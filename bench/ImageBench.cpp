@@ -1,0 +1,206 @@
+// `morphlane_bench images`: the engine's image work against the vips command line and ImageMagick's convert,
+// each doing the same work with the same encoder settings, every run a separate process.
+#include "Bench.h"
+
+#include "ConvertOptions.h"
+#include "ImageConverter.h"
+#include "ImageTools.h"
+#include "OutputFormat.h"
+#include "Tool.h"
+#include "VipsRuntime.h"
+
+#include <vips/vips8>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using vips::VImage;
+
+namespace morphlane::bench {
+namespace {
+
+// A photo-like picture: smooth colour fields (Perlin noise) with fine grain on top.
+VImage photoLike(int width, int height)
+{
+    std::vector<VImage> bands;
+    for (int seed = 1; seed <= 3; ++seed)
+        bands.push_back(VImage::perlin(width, height,
+                                       VImage::option()->set("cell_size", 300)->set("uchar", true)->set("seed", seed)));
+    const VImage grain = VImage::gaussnoise(width, height, VImage::option()->set("sigma", 6)) - 128;
+    return (VImage::bandjoin(bands) + grain)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+struct Fixtures {
+    fs::path photo; // 6000 × 4000 JPEG
+    fs::path alpha; // 4000 × 3000 PNG with alpha
+    fs::path heic;  // 4032 × 3024 HEIC
+};
+
+Fixtures makeFixtures(const fs::path& dir)
+{
+    Fixtures f{dir / "photo.jpg", dir / "alpha.png", dir / "photo.heic"};
+    if (!fs::exists(f.photo))
+        photoLike(6000, 4000).jpegsave(f.photo.c_str(), VImage::option()->set("Q", 90));
+    if (!fs::exists(f.alpha)) {
+        const VImage xy = VImage::xyz(4000, 3000) - std::vector<double>{2000, 1500};
+        const VImage distance = (xy[0] * xy[0] + xy[1] * xy[1]).pow(0.5);
+        const VImage alpha = (255 - distance / 6).cast(VIPS_FORMAT_UCHAR); // opaque centre fading out
+        photoLike(4000, 3000).bandjoin(alpha).pngsave(f.alpha.c_str());
+    }
+    if (!fs::exists(f.heic))
+        photoLike(4032, 3024).heifsave(f.heic.c_str(), VImage::option()->set("Q", 80));
+    return f;
+}
+
+// The engine's side of one operation, run inside a child process.
+int engineOperation(const std::string& op, const fs::path& in, const fs::path& outDir)
+{
+    try {
+        ensureVips();
+        ConvertOptions options;
+        options.quality = 0.85;
+        options.outputDir = outDir;
+        if (op == "jpeg-to-png")
+            ImageConverter::convert(in, OutputFormat::png, 0.85, std::nullopt, true, outDir / "out.png");
+        else if (op == "png-to-jpg" || op == "heic-to-jpg")
+            ImageConverter::convert(in, OutputFormat::jpeg, 0.85, std::nullopt, true, outDir / "out.jpg");
+        else if (op == "resize-2048")
+            ImageTools::apply(in, Tool::resize(ResizeTarget::large), options);
+        else if (op == "crop-1x1")
+            ImageTools::apply(in, Tool::crop(CropAspect::square), options);
+        else
+            return 2;
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+struct Operation {
+    std::string name;
+    fs::path input;
+    std::vector<std::string> vips; // OUT stands for the output folder
+    std::vector<std::string> convert;
+};
+
+std::vector<std::string> withOutput(std::vector<std::string> argv, const fs::path& outDir)
+{
+    for (std::string& arg : argv) {
+        const auto at = arg.find("OUT");
+        if (at != std::string::npos)
+            arg.replace(at, 3, outDir.string());
+    }
+    return argv;
+}
+
+struct Result {
+    double seconds = 0; // median
+    long peakKiB = 0;   // largest
+    bool failed = false;
+};
+
+Result timeRuns(const std::vector<std::string>& argv, const fs::path& work, int runs)
+{
+    std::vector<double> times;
+    Result result;
+    for (int i = 0; i < runs; ++i) {
+        const fs::path outDir = work / ("run" + std::to_string(i));
+        fs::remove_all(outDir);
+        fs::create_directories(outDir);
+        const Measurement m = measure(withOutput(argv, outDir));
+        result.failed = result.failed || m.status != 0 || fs::is_empty(outDir);
+        times.push_back(m.seconds);
+        result.peakKiB = std::max(result.peakKiB, m.peakKiB);
+        fs::remove_all(outDir);
+    }
+    std::sort(times.begin(), times.end());
+    result.seconds = times[times.size() / 2];
+    return result;
+}
+
+std::string cell(const Result& r)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f s, %ld MiB%s", r.seconds, r.peakKiB / 1024, r.failed ? " (failed)" : "");
+    return text;
+}
+
+} // namespace
+
+int imageBench(const std::vector<std::string>& args)
+{
+    if (args.size() == 4 && args[0] == "--engine")
+        return engineOperation(args[1], args[2], args[3]);
+
+    fs::path dir = fs::temp_directory_path() / "morphlane-bench-images";
+    int runs = 3;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--dir")
+            dir = args[i + 1];
+        else if (args[i] == "--runs")
+            runs = std::max(1, std::atoi(args[i + 1].c_str()));
+        else {
+            std::fprintf(stderr, "usage: morphlane_bench images [--dir D] [--runs N]\n");
+            return 2;
+        }
+    }
+    fs::create_directories(dir);
+    ensureVips();
+    std::fprintf(stderr, "fixtures in %s\n", dir.c_str());
+    const Fixtures f = makeFixtures(dir);
+
+    // ImageMagick is called by its own path so that no other program of that name stands in for it.
+    const std::string im = "/usr/bin/convert";
+    const std::vector<Operation> operations = {
+        {"JPEG → PNG (6000×4000)",
+         f.photo,
+         {"vips", "copy", f.photo, "OUT/out.png"},
+         {im, f.photo, "-define", "png:compression-level=6", "OUT/out.png"}},
+        {"PNG → JPG (4000×3000, alpha)",
+         f.alpha,
+         {"vips", "flatten", f.alpha, "OUT/out.jpg[Q=85]", "--background", "255 255 255"},
+         {im, f.alpha, "-background", "white", "-flatten", "-quality", "85", "OUT/out.jpg"}},
+        {"HEIC → JPG (4032×3024)",
+         f.heic,
+         {"vips", "copy", f.heic, "OUT/out.jpg[Q=85]"},
+         {im, f.heic, "-quality", "85", "OUT/out.jpg"}},
+        {"resize to 2048 long side",
+         f.photo,
+         {"vipsthumbnail", f.photo, "--size", "2048", "-o", "OUT/out.jpg[Q=92]"},
+         {im, f.photo, "-resize", "2048x2048", "-quality", "92", "OUT/out.jpg"}},
+        {"crop 1:1 (attention)",
+         f.photo,
+         {"vips", "smartcrop", f.photo, "OUT/out.jpg[Q=92]", "4000", "4000", "--interesting", "attention"},
+         {im, f.photo, "-gravity", "center", "-crop", "4000x4000+0+0", "+repage", "-quality", "92", "OUT/out.jpg"}},
+    };
+    const std::vector<std::string> engineOps = {"jpeg-to-png", "png-to-jpg", "heic-to-jpg", "resize-2048", "crop-1x1"};
+
+    const fs::path work = dir / "work";
+    std::printf("| operation | Morphlane engine | vips CLI | ImageMagick convert | engine / vips |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        const Operation& op = operations[i];
+        const Result engine =
+            timeRuns({selfExecutable(), "images", "--engine", engineOps[i], op.input.string(), "OUT"}, work, runs);
+        const Result vipsCli = timeRuns(op.vips, work, runs);
+        const Result magick = timeRuns(op.convert, work, runs);
+        std::printf("| %s | %s | %s | %s | %.2f× time, %.2f× memory |\n", op.name.c_str(), cell(engine).c_str(),
+                    cell(vipsCli).c_str(), cell(magick).c_str(), engine.seconds / vipsCli.seconds,
+                    double(engine.peakKiB) / double(std::max(1L, vipsCli.peakKiB)));
+        std::fflush(stdout);
+    }
+    fs::remove_all(work);
+    return 0;
+}
+
+} // namespace morphlane::bench
