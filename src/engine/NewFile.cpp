@@ -19,9 +19,10 @@ fs::path createTemporary(const fs::path& out)
 {
     thread_local std::mt19937_64 random{std::random_device{}()};
     const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
+    // A name near the 255-byte limit leaves no room for the temporary name's additions: keep its first bytes.
+    const std::string stem = out.filename().string().substr(0, 200);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate =
-            dir / ("." + out.filename().string() + "." + std::to_string(random() % 1000000000) + ".part");
+        const fs::path candidate = dir / ("." + stem + "." + std::to_string(random() % 1000000000) + ".part");
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

@@ -135,6 +135,11 @@ TEST(ImageConverter, RefusalsWriteNothing)
     EXPECT_EQ(readFile(dir / "taken.png"), "precious");
     EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"photo.jpg", "taken.png"}));
 
+    // The longest name a folder takes still works: the temporary name beside it is kept short enough.
+    const std::string longest(251, 'n');
+    ImageConverter::convert(dir / "photo.jpg", OutputFormat::png, 0.8, std::nullopt, false, dir / (longest + ".png"));
+    EXPECT_TRUE(fs::exists(dir / (longest + ".png")));
+
     // A folder that cannot be written to.
     EXPECT_EQ(errorOf([&] {
                   ImageConverter::convert(dir / "photo.jpg", OutputFormat::png, 0.8, std::nullopt, false,
