@@ -3,12 +3,14 @@
 #include "ConvertError.h"
 #include "DocxReader.h"
 #include "DocxWriter.h"
+#include "HtmlWriter.h"
 #include "MainThread.h"
 #include "MarkdownInline.h"
+#include "OdtReader.h"
+#include "OdtWriter.h"
 #include "StyledTextData.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QFontDatabase>
 #include <QPageSize>
 #include <QPainter>
@@ -16,7 +18,6 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocumentWriter>
 
 #include <algorithm>
 #include <cerrno>
@@ -205,6 +206,8 @@ void setDefaultFont(QTextDocument& document)
 void importDocument(const QByteArray& bytes, const fs::path& source, QTextDocument& document)
 {
     if (bytes.startsWith("PK\x03\x04")) {
+        if (OdtReader::recognises(bytes))
+            return OdtReader::read(bytes, document);
         if (DocxReader::recognises(bytes))
             return DocxReader::read(bytes, document);
         throw std::runtime_error("unknown package");
@@ -424,18 +427,11 @@ void convert(const fs::path& source, OutputFormat target, const fs::path& out)
             break;
         case OutputFormat::rtf:
             throw ConvertError("Can't convert a document to " + label(target));
-        case OutputFormat::odt: {
-            QByteArray data;
-            QBuffer buffer(&data);
-            QTextDocumentWriter writer(&buffer, "odf");
-            if (!writer.write(&document))
-                throw std::runtime_error("The OpenDocument writer failed: " +
-                                         buffer.errorString().toStdString());
-            writeData(out, data);
+        case OutputFormat::odt:
+            writeData(out, OdtWriter::write(document));
             break;
-        }
         case OutputFormat::html:
-            writeData(out, document.toHtml().toUtf8());
+            writeData(out, HtmlWriter::write(document));
             break;
         case OutputFormat::txt:
             writeAtomically(out, document.toPlainText().toUtf8());

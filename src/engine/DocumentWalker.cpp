@@ -60,6 +60,44 @@ int headingLevel(const QTextBlock& block)
     return level >= 1 && level <= 6 ? level : 0;
 }
 
+void forEachRun(const QTextBlock& block, const std::function<void(const QString&, const RunStyle&)>& run)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid())
+            run(cleanText(fragment.text()), runStyle(fragment.charFormat()));
+    }
+}
+
+void ListNesting::enter(const std::optional<ListInfo>& list)
+{
+    const std::size_t depth = list ? static_cast<std::size_t>(std::min(list->level, 8)) + 1 : 0;
+    const auto closeLevel = [&] {
+        if (m_open.back().itemOpen)
+            m_sink.closeItem();
+        m_sink.closeList();
+        m_open.pop_back();
+    };
+    while (m_open.size() > depth)
+        closeLevel();
+    if (!list)
+        return;
+    if (m_open.size() == depth && m_open.back().list != list->list)
+        closeLevel();
+    while (m_open.size() < depth) {
+        if (!m_open.empty() && !m_open.back().itemOpen) { // a deeper list lives inside an item
+            m_sink.openItem();
+            m_open.back().itemOpen = true;
+        }
+        m_sink.openList(list->ordered, static_cast<int>(m_open.size()));
+        m_open.push_back({m_open.size() + 1 == depth ? list->list : nullptr, false});
+    }
+    if (m_open.back().itemOpen)
+        m_sink.closeItem();
+    m_sink.openItem();
+    m_open.back().itemOpen = true;
+}
+
 namespace {
 
 void walkRange(QTextFrame::iterator it, Visitor& visitor)

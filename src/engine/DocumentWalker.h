@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QTextBlock;
 class QTextCharFormat;
@@ -39,6 +41,37 @@ std::optional<ListInfo> listInfo(const QTextBlock& block);
 
 /// The heading level (1–6) of a paragraph, 0 for body text.
 int headingLevel(const QTextBlock& block);
+
+/// Calls `run` with the cleaned text and the style of every run of `block`, in order.
+void forEachRun(const QTextBlock& block, const std::function<void(const QString&, const RunStyle&)>& run);
+
+/// Turns the list membership of consecutive paragraphs into nested list and item elements, for formats that
+/// nest lists (HTML, OpenDocument).
+class ListNesting {
+public:
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        virtual void openList(bool ordered, int level) = 0;
+        virtual void closeList() = 0;
+        virtual void openItem() = 0;
+        virtual void closeItem() = 0;
+    };
+
+    explicit ListNesting(Sink& sink) : m_sink(sink) {}
+
+    /// Call before each paragraph with its list (nothing for body text) and before each table with nothing;
+    /// leaves the sink inside an open item of the right list and level, or outside every list.
+    void enter(const std::optional<ListInfo>& list);
+
+private:
+    struct Open {
+        const void* list;
+        bool itemOpen;
+    };
+    Sink& m_sink;
+    std::vector<Open> m_open;
+};
 
 /// Receives the content of a frame in order.
 class Visitor {

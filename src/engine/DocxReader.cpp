@@ -68,13 +68,16 @@ public:
             else if (type.endsWith(QLatin1String("/numbering")))
                 numberingPart = resolvePackagePath(folder, target).value_or(QString());
         }
-        if (const auto styles = m_package.read(stylesPart))
-            readStyles(*styles);
-        if (const auto numbering = m_package.read(numberingPart))
-            readNumbering(*numbering);
+        // Inflate every part before parsing any, so that a package over the size limits costs no parsing.
+        const auto styles = m_package.read(stylesPart);
+        const auto numbering = m_package.read(numberingPart);
         const auto body = m_package.read(main);
         if (!body)
             throw std::runtime_error("DOCX: no main document");
+        if (styles)
+            readStyles(*styles);
+        if (numbering)
+            readNumbering(*numbering);
         std::vector<Block> blocks;
         SafeXmlReader xml(*body);
         while (xml.next() != QXmlStreamReader::EndDocument) {

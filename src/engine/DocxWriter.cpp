@@ -28,11 +28,7 @@ public:
     {
         m_xml.writeStartElement(W, QStringLiteral("p"));
         writeParagraphProperties(block);
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                writeRun(DocumentWalker::cleanText(fragment.text()), DocumentWalker::runStyle(fragment.charFormat()));
-        }
+        DocumentWalker::forEachRun(block, [this](const QString& text, const auto& style) { writeRun(text, style); });
         m_xml.writeEndElement();
     }
 

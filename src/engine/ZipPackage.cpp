@@ -113,7 +113,7 @@ std::optional<QByteArray> ZipPackage::read(const QString& name)
 }
 
 QByteArray ZipPackage::write(const std::vector<std::pair<QString, QByteArray>>& entries,
-                             const std::vector<QString>& stored)
+                             const std::vector<QString>& stored, int level)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -138,7 +138,7 @@ QByteArray ZipPackage::write(const std::vector<std::pair<QString, QByteArray>>& 
         }
         const bool store = std::find(stored.begin(), stored.end(), name) != stored.end();
         zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 0);
+                                 static_cast<zip_uint32_t>(store ? 0 : level));
     }
     if (zip_close(archive.get()) != 0)
         throw std::runtime_error(std::string("zip archive: ") + zip_strerror(archive.get()));

@@ -16,8 +16,8 @@ namespace morphlane {
 class ZipPackage final {
 public:
     /// The most one entry may inflate to, and the most all entries read from one package may inflate to.
-    static constexpr std::uint64_t maxEntrySize = 64u << 20;
-    static constexpr std::uint64_t maxTotalSize = 128u << 20;
+    static constexpr std::uint64_t maxEntrySize = 32u << 20;
+    static constexpr std::uint64_t maxTotalSize = 48u << 20;
 
     /// Opens the package held in `bytes` (which must outlive it). Throws std::runtime_error when the bytes
     /// are no zip archive or an entry name is absolute or climbs out with "..".
@@ -32,10 +32,11 @@ public:
     /// damaged or passes the size limits.
     std::optional<QByteArray> read(const QString& name);
 
-    /// Writes a package with the entries in order, compressed (names given in `stored` are kept
-    /// uncompressed). Throws std::runtime_error on a library failure.
+    /// Writes a package with the entries in order, compressed at `level` (1 fastest … 9 smallest, 0 the
+    /// library's default); names given in `stored` are kept uncompressed. Throws std::runtime_error on a
+    /// library failure.
     static QByteArray write(const std::vector<std::pair<QString, QByteArray>>& entries,
-                            const std::vector<QString>& stored = {});
+                            const std::vector<QString>& stored = {}, int level = 0);
 
 private:
     struct Handle;

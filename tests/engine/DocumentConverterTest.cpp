@@ -38,25 +38,27 @@ const char* richHtml = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><titl
                        "</body></html>";
 
 /// Checks what pandoc reads from a converted rich document: the same text and emphasis.
-void expectRichContent(const std::string& markdown, bool underline = true)
+void expectRichContent(const std::string& markdown, bool underlineAsEmphasis = false)
 {
     EXPECT_NE(markdown.find("Heading One"), std::string::npos) << markdown;
     EXPECT_NE(markdown.find("**bold**"), std::string::npos) << markdown;
     EXPECT_NE(markdown.find("*italic*"), std::string::npos) << markdown;
     EXPECT_NE(markdown.find("~~gone~~"), std::string::npos) << markdown;
-    if (underline) {
-        EXPECT_NE(markdown.find("[under]{.underline}"), std::string::npos) << markdown;
-    }
+    // pandoc reads OpenDocument underline as emphasis
+    EXPECT_NE(markdown.find(underlineAsEmphasis ? "*under*" : "[under]{.underline}"), std::string::npos) << markdown;
     for (const char* word : {"apple", "pear", "first", "second", "cell1", "cell2"})
         EXPECT_NE(markdown.find(word), std::string::npos) << word << "\n" << markdown;
 }
 
-TEST(DocumentLoad, pandocDocxKeepsStructure)
+class PandocDocuments : public testing::TestWithParam<const char*> {};
+
+TEST_P(PandocDocuments, keepHeadingsEmphasisListsAndTables)
 {
     TempDir dir;
     writeFile(dir / "in.md", richMarkdown);
-    pandocConvert(dir / "in.md", dir / "in.docx");
-    const StyledText text = DocumentConverter::load(dir / "in.docx");
+    const fs::path source = dir / (std::string("in.") + GetParam());
+    pandocConvert(dir / "in.md", source);
+    const StyledText text = DocumentConverter::load(source);
     const QTextDocument& document = qtDocument(text);
 
     QTextBlock heading = document.begin();
@@ -87,6 +89,8 @@ TEST(DocumentLoad, pandocDocxKeepsStructure)
     EXPECT_EQ(orderedItems, 2);
     EXPECT_EQ(tables, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, PandocDocuments, testing::Values("docx", "odt"));
 
 TEST(DocumentLoad, recognisesByContentNotByName)
 {
@@ -127,19 +131,6 @@ TEST(DocumentLoad, markdownIsReadByExtension)
     } catch (const std::exception&) {
     }
     EXPECT_THROW(DocumentConverter::load(dir / "missing.md"), fs::filesystem_error);
-}
-
-TEST(DocumentConvert, htmlToDocxReadsBackInPandoc)
-{
-    TempDir dir;
-    writeFile(dir / "in.html", richHtml);
-    DocumentConverter::convert(dir / "in.html", OutputFormat::docx, dir / "out.docx");
-    const std::string markdown = pandocMarkdown(dir / "out.docx");
-    expectRichContent(markdown);
-    EXPECT_TRUE(std::regex_search(markdown, std::regex("(^|\n)# (\\*\\*)?Heading One"))) << markdown;
-    EXPECT_NE(markdown.find("Caf\xc3\xa9 \xe2\x80\x94 fin"), std::string::npos) << markdown;
-    EXPECT_NE(markdown.find("-   apple"), std::string::npos) << markdown;
-    EXPECT_NE(markdown.find("1.  first"), std::string::npos) << markdown;
 }
 
 TEST(DocumentConvert, docxRoundTripKeepsSizeAndColour)
@@ -183,6 +174,57 @@ TEST(DocumentConvert, markdownToDocxReadsBackInPandoc)
     EXPECT_NE(markdown.find("Title"), std::string::npos) << markdown;
     EXPECT_EQ(markdown.find("#"), std::string::npos) << "heading marks were removed\n" << markdown;
 }
+
+struct WriterCase {
+    const char* name;
+    OutputFormat target;
+    const char* extension;
+};
+
+class DocumentWriters : public testing::TestWithParam<WriterCase> {};
+
+TEST_P(DocumentWriters, pandocReadsTheSameTextAndEmphasis)
+{
+    TempDir dir;
+    writeFile(dir / "in.html", richHtml);
+    const fs::path out = dir / (std::string("out.") + GetParam().extension);
+    DocumentConverter::convert(dir / "in.html", GetParam().target, out);
+    const std::string markdown = pandocMarkdown(out);
+    expectRichContent(markdown, GetParam().target == OutputFormat::odt);
+    EXPECT_TRUE(std::regex_search(markdown, std::regex("(^|\n)# .*Heading One"))) << markdown;
+    EXPECT_NE(markdown.find("Caf\xc3\xa9 \xe2\x80\x94 fin"), std::string::npos) << markdown;
+    EXPECT_TRUE(std::regex_search(markdown, std::regex("-   apple\n+-   pear"))) << markdown;
+    EXPECT_TRUE(std::regex_search(markdown, std::regex("1\\.  first\n+2\\.  second"))) << markdown;
+}
+
+TEST_P(DocumentWriters, ourReaderGetsTheStructureBack)
+{
+    if (GetParam().target == OutputFormat::rtf)
+        GTEST_SKIP() << "rich text has no list or table structure to compare";
+    TempDir dir;
+    writeFile(dir / "in.html", richHtml);
+    const fs::path out = dir / (std::string("out.") + GetParam().extension);
+    DocumentConverter::convert(dir / "in.html", GetParam().target, out);
+    const StyledText back = DocumentConverter::load(out);
+    const QTextDocument& document = qtDocument(back);
+    EXPECT_EQ(document.begin().blockFormat().headingLevel(), 1);
+    int items = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        items += block.textList() ? 1 : 0;
+    EXPECT_EQ(items, 4);
+    const QString plain = document.toPlainText();
+    EXPECT_TRUE(fontAt(document, plain.indexOf(QStringLiteral("bold"))).bold());
+    EXPECT_TRUE(fontAt(document, plain.indexOf(QStringLiteral("gone"))).strikeOut());
+}
+
+const WriterCase writerCases[] = {
+    {"docx", OutputFormat::docx, "docx"},
+    {"odt", OutputFormat::odt, "odt"},
+    {"html", OutputFormat::html, "html"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, DocumentWriters, testing::ValuesIn(writerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocumentConvert, txtIsUtf8PlainCharacters)
 {
