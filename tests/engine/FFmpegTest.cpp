@@ -136,10 +136,10 @@ TEST_F(FakeFFmpeg, RelativePathsAreMadeAbsolute)
 TEST_F(FakeFFmpeg, ProgressIsOutTimeOverTheFirstDuration)
 {
     install("printf 'out_time_us=1000000\\n'\n"
-            "sleep 0.3\n"
+            "sleep 0.6\n"
             "printf '  Duration: 00:00:10.00, start: 0.000000\\n' >&2\n"
             "printf '  Duration: 00:01:23.45, start: 0.000000\\n' >&2\n"
-            "sleep 0.3\n"
+            "sleep 0.6\n"
             "printf 'frame=1\\nout_time_us=2500000\\nout_time_us=N/A\\nout_time_us=-21000\\n'\n"
             "printf 'out_time_us=50'; sleep 0.2; printf '00000\\nprogress=continue\\n'\n"
             "printf 'out_time_us=12000000\\nprogress=end\\n'");
@@ -151,7 +151,7 @@ TEST_F(FakeFFmpeg, ProgressIsOutTimeOverTheFirstDuration)
 TEST_F(FakeFFmpeg, DurationFromTheLogInHoursMinutesSeconds)
 {
     install("printf 'Input #0\\n  Duration: 00:01:23.45, start: 0.000000\\n' >&2\n"
-            "sleep 0.3\n"
+            "sleep 0.6\n"
             "printf 'out_time_us=8345000\\n'");
     test::ProgressLog reports;
     run({}, reports.callback());
