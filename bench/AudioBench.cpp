@@ -23,9 +23,9 @@ constexpr double quality = 0.85; // AAC at 291,200 bit/s
 void makeWav(const fs::path& ffmpeg, const fs::path& file, int minutes)
 {
     const std::string noise = "anoisesrc=c=pink:r=44100:a=0.3:d=" + std::to_string(minutes * 60);
-    const Measure made = program({ffmpeg.string(), "-nostdin", "-y", "-filter_complex",
-                                  noise + ":s=1[a];" + noise + ":s=2[b];[a][b]amerge=inputs=2", "-c:a", "pcm_s16le",
-                                  file.string()});
+    const Measure made =
+        program({ffmpeg.string(), "-nostdin", "-y", "-filter_complex",
+                 noise + ":s=1[a];" + noise + ":s=2[b];[a][b]amerge=inputs=2", "-c:a", "pcm_s16le", file.string()});
     if (!made.ok)
         throw std::runtime_error("could not make the " + std::to_string(minutes) + "-minute WAV");
 }
@@ -40,8 +40,8 @@ Measure ours(const fs::path& wav, const fs::path& out)
 Measure theirs(const fs::path& ffmpeg, const fs::path& wav, const fs::path& out)
 {
     const std::string bitRate = std::to_string(morphlane::AudioConverter::aacBitRate(quality, 2));
-    return program({ffmpeg.string(), "-nostdin", "-y", "-i", wav.string(), "-c:a", "aac", "-b:a", bitRate,
-                    out.string()});
+    return program(
+        {ffmpeg.string(), "-nostdin", "-y", "-i", wav.string(), "-c:a", "aac", "-b:a", bitRate, out.string()});
 }
 
 std::vector<Row> run(const fs::path& dir)

@@ -24,16 +24,19 @@ struct LevelSettings {
 LevelSettings settingsFor(CompressionLevel level)
 {
     switch (level) {
-    case CompressionLevel::light: return {0.8, std::nullopt, ExportPreset::hevcHighestQuality};
-    case CompressionLevel::balanced: return {0.65, 3200, ExportPreset::hevc1920x1080};
-    case CompressionLevel::strong: break;
+    case CompressionLevel::light:
+        return {0.8, std::nullopt, ExportPreset::hevcHighestQuality};
+    case CompressionLevel::balanced:
+        return {0.65, 3200, ExportPreset::hevc1920x1080};
+    case CompressionLevel::strong:
+        break;
     }
     return {0.5, 2048, ExportPreset::preset1280x720};
 }
 
 /// Writes the smaller copy for `kind` at `out`; the video routes may first move `out` to an "mp4" name.
 void writeSmaller(const fs::path& source, FileKind kind, const ConvertOptions& options, const Progress& progress,
-                      const fs::path& dir, const std::string& base, const std::string& ext, fs::path& out)
+                  const fs::path& dir, const std::string& base, const std::string& ext, fs::path& out)
 {
     const LevelSettings settings = settingsFor(options.compression);
     switch (kind) {
@@ -45,7 +48,9 @@ void writeSmaller(const fs::path& source, FileKind kind, const ConvertOptions& o
                                 out);
         return;
     }
-    case FileKind::pdf: shrinkPDF(source, options.compression, out); return;
+    case FileKind::pdf:
+        shrinkPDF(source, options.compression, out);
+        return;
     case FileKind::video:
         if (Capabilities::nativeAVExts().count(ext)) {
             const OutputFormat container = ext == "mov" ? OutputFormat::mov : OutputFormat::mp4;
@@ -59,7 +64,8 @@ void writeSmaller(const fs::path& source, FileKind kind, const ConvertOptions& o
         return;
     case FileKind::document:
     case FileKind::audio:
-    case FileKind::unsupported: break;
+    case FileKind::unsupported:
+        break;
     }
     throw ConvertError("Can't shrink this file type");
 }
@@ -82,12 +88,16 @@ bool canShrink(const fs::path& file, FileKind kind)
 {
     const std::string ext = lowerExtension(file);
     switch (kind) {
-    case FileKind::image: return imageFormat(ext).has_value();
-    case FileKind::pdf: return true;
-    case FileKind::video: return Capabilities::nativeAVExts().count(ext) || Capabilities::ffmpeg().has_value();
+    case FileKind::image:
+        return imageFormat(ext).has_value();
+    case FileKind::pdf:
+        return true;
+    case FileKind::video:
+        return Capabilities::nativeAVExts().count(ext) || Capabilities::ffmpeg().has_value();
     case FileKind::document:
     case FileKind::audio:
-    case FileKind::unsupported: break;
+    case FileKind::unsupported:
+        break;
     }
     return false;
 }
@@ -96,7 +106,9 @@ std::vector<std::string> ffmpegArguments(CompressionLevel level)
 {
     std::vector<std::string> args;
     switch (level) {
-    case CompressionLevel::light: args = FFmpeg::h264(6); break;
+    case CompressionLevel::light:
+        args = FFmpeg::h264(6);
+        break;
     case CompressionLevel::balanced:
         args = FFmpeg::h264(3.5);
         args.insert(args.end(), {"-vf", "scale='min(1920,iw)':-2"});

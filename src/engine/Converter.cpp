@@ -42,7 +42,8 @@ std::vector<fs::path> convert(const fs::path& source, FileKind kind, OutputForma
             ImageConverter::convert(source, target, options.quality, std::nullopt, !options.stripMetadata, out);
         return {out};
     }
-    case FileKind::pdf: return PDFConverter::convert(source, target, options.quality, dir, base, progress);
+    case FileKind::pdf:
+        return PDFConverter::convert(source, target, options.quality, dir, base, progress);
     case FileKind::document: {
         const fs::path out = uniqueURL(dir, base, fileExtension(target));
         DocumentConverter::convert(source, target, out); // runs itself on the GUI thread and waits
@@ -57,10 +58,9 @@ std::vector<fs::path> convert(const fs::path& source, FileKind kind, OutputForma
             else if (kind == FileKind::audio)
                 AudioConverter::convert(source, target, options.quality, out, progress);
             else
-                VideoConverter::exportMedia(source, target,
-                                            target == OutputFormat::m4a ? ExportPreset::appleM4A
-                                                                        : ExportPreset::highestQuality,
-                                            out, progress);
+                VideoConverter::exportMedia(
+                    source, target, target == OutputFormat::m4a ? ExportPreset::appleM4A : ExportPreset::highestQuality,
+                    out, progress);
         } catch (...) {
             std::error_code ignored; // a partial result must not stay; nothing there is fine too
             fs::remove(out, ignored);
@@ -68,7 +68,8 @@ std::vector<fs::path> convert(const fs::path& source, FileKind kind, OutputForma
         }
         return {out};
     }
-    case FileKind::unsupported: break;
+    case FileKind::unsupported:
+        break;
     }
     throw ConvertError("This file type isn't supported");
 }

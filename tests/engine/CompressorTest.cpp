@@ -1,7 +1,7 @@
 // Shrinking: which files can shrink, the level settings, result names, the 3 % rule and that no failed shrink
 // leaves a file behind.
-#include "Capabilities.h"
 #include "Compressor.h"
+#include "Capabilities.h"
 #include "ImageFixtures.h"
 #include "MediaFixtures.h"
 #include "PDFFixtures.h"
@@ -65,12 +65,18 @@ TEST(CompressorImageFormat, FirstWritableFormatOfTheExtension)
         return writable.count(*imageMimeType(format)) ? std::optional(format) : std::nullopt;
     };
     const std::vector<std::pair<std::string, std::optional<OutputFormat>>> cases = {
-        {"jpg", ifWritable(OutputFormat::jpeg)},  {"jpeg", ifWritable(OutputFormat::jpeg)},
-        {"jpe", ifWritable(OutputFormat::jpeg)},  {"heic", ifWritable(OutputFormat::heic)},
-        {"heif", ifWritable(OutputFormat::heic)}, {"png", ifWritable(OutputFormat::png)},
-        {"webp", ifWritable(OutputFormat::webp)}, {"tif", ifWritable(OutputFormat::tiff)},
-        {"tiff", ifWritable(OutputFormat::tiff)}, {"gif", std::nullopt},
-        {"bmp", std::nullopt},                    {"JPG", std::nullopt},
+        {"jpg", ifWritable(OutputFormat::jpeg)},
+        {"jpeg", ifWritable(OutputFormat::jpeg)},
+        {"jpe", ifWritable(OutputFormat::jpeg)},
+        {"heic", ifWritable(OutputFormat::heic)},
+        {"heif", ifWritable(OutputFormat::heic)},
+        {"png", ifWritable(OutputFormat::png)},
+        {"webp", ifWritable(OutputFormat::webp)},
+        {"tif", ifWritable(OutputFormat::tiff)},
+        {"tiff", ifWritable(OutputFormat::tiff)},
+        {"gif", std::nullopt},
+        {"bmp", std::nullopt},
+        {"JPG", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& [ext, expected] : cases)
@@ -108,11 +114,11 @@ TEST(CompressorFFmpegArguments, PerLevel)
                 ElementsAre("-c:v", "libx264", "-b:v", "6000k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
                             "-movflags", "+faststart"));
     EXPECT_THAT(Compressor::ffmpegArguments(CompressionLevel::balanced),
-                ElementsAre("-c:v", "libx264", "-b:v", "3500k", "-pix_fmt", "yuv420p", "-vf",
-                            "scale='min(1920,iw)':-2", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"));
+                ElementsAre("-c:v", "libx264", "-b:v", "3500k", "-pix_fmt", "yuv420p", "-vf", "scale='min(1920,iw)':-2",
+                            "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"));
     EXPECT_THAT(Compressor::ffmpegArguments(CompressionLevel::strong),
-                ElementsAre("-c:v", "libx264", "-b:v", "2000k", "-pix_fmt", "yuv420p", "-vf",
-                            "scale='min(1280,iw)':-2", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"));
+                ElementsAre("-c:v", "libx264", "-b:v", "2000k", "-pix_fmt", "yuv420p", "-vf", "scale='min(1280,iw)':-2",
+                            "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"));
 }
 
 TEST(CompressorFileSize, BytesOrZero)
@@ -166,13 +172,15 @@ TEST(Compressor, FFmpegRouteNamesAndFailures)
     }
     {
         WithFFmpeg ffmpeg(dir, writesBytes(300, 1, "Conversion failed!"));
-        EXPECT_EQ(test::errorOf([&] { Compressor::shrink(source, FileKind::video, at(CompressionLevel::light), nullptr); }),
-                  "Conversion failed!");
+        EXPECT_EQ(
+            test::errorOf([&] { Compressor::shrink(source, FileKind::video, at(CompressionLevel::light), nullptr); }),
+            "Conversion failed!");
     }
     {
         WithFFmpeg ffmpeg(std::nullopt);
-        EXPECT_EQ(test::errorOf([&] { Compressor::shrink(source, FileKind::video, at(CompressionLevel::light), nullptr); }),
-                  "ffmpeg isn't installed (install the ffmpeg package)");
+        EXPECT_EQ(
+            test::errorOf([&] { Compressor::shrink(source, FileKind::video, at(CompressionLevel::light), nullptr); }),
+            "ffmpeg isn't installed (install the ffmpeg package)");
     }
     EXPECT_THAT(test::fileNames(dir.path()),
                 ElementsAre("bin-ffmpeg", "clip (smaller) 2.mp4", "clip (smaller).mp4", "clip.MKV"));
@@ -244,8 +252,9 @@ TEST(Compressor, FailuresLeaveNothingBehind)
         {"thing.xyz", FileKind::unsupported, "Can't shrink this file type"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(test::errorOf([&] { Compressor::shrink(dir / c.file, c.kind, at(CompressionLevel::light), nullptr); }),
-                  c.sentence)
+        EXPECT_EQ(
+            test::errorOf([&] { Compressor::shrink(dir / c.file, c.kind, at(CompressionLevel::light), nullptr); }),
+            c.sentence)
             << c.file;
     EXPECT_EQ(test::fileNames(dir.path()), before);
 }
@@ -286,7 +295,8 @@ TEST_P(CompressorNativeVideo, ExportsWithTheLevelsPreset)
     WithFFmpeg ffmpeg(std::nullopt); // native sources never need it
     const fs::path source = dir / c.source;
     test::makeMedia("-f lavfi -i testsrc=d=0.4:r=25:s=" + std::string(c.size) +
-                        " -f lavfi -i sine=d=0.4 -c:v libx264 -qp 0 -c:a aac -f " + std::string(c.brand[0] == 'q' ? "mov" : "mp4"),
+                        " -f lavfi -i sine=d=0.4 -c:v libx264 -qp 0 -c:a aac -f " +
+                        std::string(c.brand[0] == 'q' ? "mov" : "mp4"),
                     source);
     test::ProgressLog reports;
     const fs::path out = Compressor::shrink(source, FileKind::video, at(c.level), reports.callback());
@@ -300,12 +310,11 @@ TEST_P(CompressorNativeVideo, ExportsWithTheLevelsPreset)
     EXPECT_FALSE(reports.values.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presets, CompressorNativeVideo,
-    testing::Values(NativeCase{"MovStaysMov", "clip.MOV", CompressionLevel::strong, "1600x900", "clip (smaller).mov", "qt  ", 1280,
-                               "h264"},
-                    NativeCase{"M4vBecomesMp4", "clip.m4v", CompressionLevel::balanced, "640x360", "clip (smaller).mp4",
-                               "isom", 640, "hevc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Presets, CompressorNativeVideo,
+                         testing::Values(NativeCase{"MovStaysMov", "clip.MOV", CompressionLevel::strong, "1600x900",
+                                                    "clip (smaller).mov", "qt  ", 1280, "h264"},
+                                         NativeCase{"M4vBecomesMp4", "clip.m4v", CompressionLevel::balanced, "640x360",
+                                                    "clip (smaller).mp4", "isom", 640, "hevc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -168,19 +168,18 @@ TEST_P(ConvertRoutes, FFmpegOnlyWhereNeeded)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConvertRoutes,
-    testing::Values(
-        RouteCase{"WavToM4A", "tone.wav", FileKind::audio, OutputFormat::m4a, false, "aac"},
-        RouteCase{"Mp3ToWav", "tone.mp3", FileKind::audio, OutputFormat::wav, false, "pcm_s16le"},
-        RouteCase{"WavToMp3", "tone.wav", FileKind::audio, OutputFormat::mp3, true, ""},
-        RouteCase{"OggToM4A", "tone.ogg", FileKind::audio, OutputFormat::m4a, true, ""},
-        RouteCase{"OggToWav", "tone.ogg", FileKind::audio, OutputFormat::wav, true, ""},
-        RouteCase{"MovToMp4", "clip.mov", FileKind::video, OutputFormat::mp4, false, "h264"},
-        RouteCase{"MovToM4A", "clip.mov", FileKind::video, OutputFormat::m4a, false, "aac"},
-        RouteCase{"SoundOnlyMp4ToM4A", "sound-only.mp4", FileKind::video, OutputFormat::m4a, false, "aac"},
-        RouteCase{"MovToGif", "clip.mov", FileKind::video, OutputFormat::gif, true, ""},
-        RouteCase{"MovToMp3", "clip.mov", FileKind::video, OutputFormat::mp3, true, ""},
-        RouteCase{"MkvToMp4", "clip.mkv", FileKind::video, OutputFormat::mp4, true, ""},
-        RouteCase{"WebmToMov", "clip.webm", FileKind::video, OutputFormat::mov, true, ""}),
+    testing::Values(RouteCase{"WavToM4A", "tone.wav", FileKind::audio, OutputFormat::m4a, false, "aac"},
+                    RouteCase{"Mp3ToWav", "tone.mp3", FileKind::audio, OutputFormat::wav, false, "pcm_s16le"},
+                    RouteCase{"WavToMp3", "tone.wav", FileKind::audio, OutputFormat::mp3, true, ""},
+                    RouteCase{"OggToM4A", "tone.ogg", FileKind::audio, OutputFormat::m4a, true, ""},
+                    RouteCase{"OggToWav", "tone.ogg", FileKind::audio, OutputFormat::wav, true, ""},
+                    RouteCase{"MovToMp4", "clip.mov", FileKind::video, OutputFormat::mp4, false, "h264"},
+                    RouteCase{"MovToM4A", "clip.mov", FileKind::video, OutputFormat::m4a, false, "aac"},
+                    RouteCase{"SoundOnlyMp4ToM4A", "sound-only.mp4", FileKind::video, OutputFormat::m4a, false, "aac"},
+                    RouteCase{"MovToGif", "clip.mov", FileKind::video, OutputFormat::gif, true, ""},
+                    RouteCase{"MovToMp3", "clip.mov", FileKind::video, OutputFormat::mp3, true, ""},
+                    RouteCase{"MkvToMp4", "clip.mkv", FileKind::video, OutputFormat::mp4, true, ""},
+                    RouteCase{"WebmToMov", "clip.webm", FileKind::video, OutputFormat::mov, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertDispatch, WithoutFFmpegItsRoutesFailAndLeaveNothing)
@@ -237,10 +236,10 @@ TEST(ConvertDispatch, BadMediaFailsWithoutLeavingFiles)
     for (const bool found : {true, false}) {
         FFmpegOverride ffmpeg(found ? std::optional<fs::path>("/usr/bin/ffmpeg") : std::nullopt);
         const std::pair<const char*, OutputFormat> cases[] = {{"noise.mp3", OutputFormat::m4a},
-                                                               {"noise.mp3", OutputFormat::wav},
-                                                               {"noise.mov", OutputFormat::mp4},
-                                                               {"truncated.mp4", OutputFormat::mov},
-                                                               {"truncated.mp4", OutputFormat::gif}};
+                                                              {"noise.mp3", OutputFormat::wav},
+                                                              {"noise.mov", OutputFormat::mp4},
+                                                              {"truncated.mp4", OutputFormat::mov},
+                                                              {"truncated.mp4", OutputFormat::gif}};
         for (const auto& [file, target] : cases) {
             const FileKind kind = std::string(file).ends_with("mp3") ? FileKind::audio : FileKind::video;
             const std::string error = test::errorOf([&] { convert(dir / file, kind, target); });
