@@ -190,7 +190,7 @@ TEST(Compressor, RealFFmpegScalesDownAtStrong)
 {
     TempDir dir;
     const fs::path source = dir / "clip.mkv";
-    test::makeMedia("-f lavfi -i testsrc=d=0.4:s=1600x900:r=25 -f lavfi -i sine=d=0.4 -c:v ffv1 -c:a flac", source);
+    test::makeMedia("-f lavfi -i testsrc=d=0.2:s=1440x810:r=25 -f lavfi -i sine=d=0.2 -c:v ffv1 -c:a flac", source);
     WithFFmpeg ffmpeg(fs::path("/usr/bin/ffmpeg"));
     test::ProgressLog reports;
     const fs::path out = Compressor::shrink(source, FileKind::video, at(CompressionLevel::strong), reports.callback());

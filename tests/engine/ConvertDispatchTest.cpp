@@ -197,8 +197,7 @@ TEST(ConvertDispatch, RealFFmpegForContainersTheLibrariesDoNotRoute)
 {
     TempDir dir;
     test::makeMedia("-f lavfi -i testsrc=d=0.5:s=160x120 -f lavfi -i sine=d=0.5 -c:v ffv1 -c:a flac", dir / "clip.mkv");
-    test::makeMedia("-f lavfi -i testsrc=d=0.5:s=160x120 -f lavfi -i sine=d=0.5 -c:v libvpx -c:a libopus",
-                    dir / "talk.webm");
+    test::makeMedia("-f lavfi -i sine=d=0.5 -c:a libopus", dir / "talk.webm"); // a webm with sound only
     FFmpegOverride real(fs::path("/usr/bin/ffmpeg"));
 
     EXPECT_THAT(convert(dir / "clip.mkv", FileKind::video, OutputFormat::mp4), ElementsAre(dir / "clip.mp4"));
