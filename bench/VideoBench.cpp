@@ -1,6 +1,7 @@
 // The media export and the mute tool against the ffmpeg program doing the same work with the same settings.
 // Each run happens in a child process of its own, so that its wall time and peak memory are its own.
 #include "Bench.h"
+#include "Measure.h"
 
 #include "Capabilities.h"
 #include "OutputFormat.h"
@@ -24,6 +25,12 @@
 #include <vector>
 
 extern char** environ;
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace morphlane::bench;

@@ -80,11 +80,16 @@ struct TargetSettings {
 TargetSettings settingsFor(OutputFormat target)
 {
     switch (target) {
-    case OutputFormat::wav: return {"wav", AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16};
-    case OutputFormat::caf: return {"caf", AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16};
-    case OutputFormat::aiff: return {"aiff", AV_CODEC_ID_PCM_S16BE, AV_SAMPLE_FMT_S16};
-    case OutputFormat::m4a: return {"ipod", AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP};
-    default: throw ConvertError("Can't convert audio to " + label(target) + " without ffmpeg");
+    case OutputFormat::wav:
+        return {"wav", AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16};
+    case OutputFormat::caf:
+        return {"caf", AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16};
+    case OutputFormat::aiff:
+        return {"aiff", AV_CODEC_ID_PCM_S16BE, AV_SAMPLE_FMT_S16};
+    case OutputFormat::m4a:
+        return {"ipod", AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP};
+    default:
+        throw ConvertError("Can't convert audio to " + label(target) + " without ffmpeg");
     }
 }
 
@@ -215,8 +220,7 @@ private:
     /// Converts the decoder's sample format to the encoder's (same rate and channels: no resampling).
     SwrContext* converterFor(const AVFrame* frame)
     {
-        const bool same = m_converter && frame->format == m_converterFormat &&
-                          frame->sample_rate == m_converterRate &&
+        const bool same = m_converter && frame->format == m_converterFormat && frame->sample_rate == m_converterRate &&
                           av_channel_layout_compare(&frame->ch_layout, &m_converterLayout) == 0;
         if (same)
             return m_converter.get();
@@ -226,10 +230,9 @@ private:
         else
             check(av_channel_layout_copy(&inLayout, &frame->ch_layout));
         SwrContext* swr = nullptr;
-        const int made = swr_alloc_set_opts2(&swr, &m_encoder->ch_layout, m_encoder->sample_fmt,
-                                             m_encoder->sample_rate, &inLayout,
-                                             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                             nullptr);
+        const int made =
+            swr_alloc_set_opts2(&swr, &m_encoder->ch_layout, m_encoder->sample_fmt, m_encoder->sample_rate, &inLayout,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
         m_converter.reset(swr);
         if (made < 0) {
             av_channel_layout_uninit(&inLayout);
@@ -277,15 +280,15 @@ private:
             const int count = std::min(frame->nb_samples - done, blockFrames - m_filled);
             const uint8_t* in[AV_NUM_DATA_POINTERS] = {};
             for (int plane = 0; plane < (planar ? channels : 1); ++plane)
-                in[plane] = frame->extended_data[plane] + static_cast<std::size_t>(done) * bytesPerSample *
-                                                              (planar ? 1 : channels);
+                in[plane] = frame->extended_data[plane] +
+                            static_cast<std::size_t>(done) * bytesPerSample * (planar ? 1 : channels);
             uint8_t* outPlanes[AV_NUM_DATA_POINTERS] = {};
             const bool outPlanar = av_sample_fmt_is_planar(m_encoder->sample_fmt);
             const int outBytes = av_get_bytes_per_sample(m_encoder->sample_fmt);
             const int outChannels = m_encoder->ch_layout.nb_channels;
             for (int plane = 0; plane < (outPlanar ? outChannels : 1); ++plane)
-                outPlanes[plane] = m_block->extended_data[plane] + static_cast<std::size_t>(m_filled) * outBytes *
-                                                                       (outPlanar ? 1 : outChannels);
+                outPlanes[plane] = m_block->extended_data[plane] +
+                                   static_cast<std::size_t>(m_filled) * outBytes * (outPlanar ? 1 : outChannels);
             const int converted = check(swr_convert(swr, outPlanes, count, in, count));
             m_filled += converted;
             m_position += converted;
@@ -301,10 +304,10 @@ private:
     /// a remainder short of a whole frame moves to the front of the buffer unless this is the last block.
     void writeBlock(bool last)
     {
-        const int frameSize = (m_encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) ||
-                                      m_encoder->frame_size <= 0
-                                  ? m_filled
-                                  : m_encoder->frame_size;
+        const int frameSize =
+            (m_encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || m_encoder->frame_size <= 0
+                ? m_filled
+                : m_encoder->frame_size;
         const int channels = m_encoder->ch_layout.nb_channels;
         int offset = 0;
         while (m_filled - offset >= frameSize || (last && offset < m_filled)) {
@@ -382,8 +385,7 @@ long long aacBitRate(double quality, int channels)
     return channels == 1 ? std::min(rate, 160000LL) : rate;
 }
 
-void convert(const fs::path& source, OutputFormat target, double quality, const fs::path& out,
-             const Progress& progress)
+void convert(const fs::path& source, OutputFormat target, double quality, const fs::path& out, const Progress& progress)
 {
     Reencoder reencoder(source, target, quality, out, progress);
     reencoder.run();

@@ -14,8 +14,8 @@ namespace morphlane::AudioConverter {
 /// Throws ConvertError "Can't convert audio to X without ffmpeg" for any other target, "Out of memory", or
 /// the media library's own text when the source cannot be read or the output cannot be written. Leaves a
 /// partial output on failure (the caller removes it). Synchronous, any thread.
-void convert(const std::filesystem::path& source, OutputFormat target, double quality,
-             const std::filesystem::path& out, const Progress& progress);
+void convert(const std::filesystem::path& source, OutputFormat target, double quality, const std::filesystem::path& out,
+             const Progress& progress);
 
 /// The AAC bit rate in bit/s for `quality` (0 to 1) and `channels`.
 long long aacBitRate(double quality, int channels);

@@ -1,5 +1,15 @@
 #include "Converter.h"
 
+#include "AudioConverter.h"
+#include "Capabilities.h"
+#include "ConvertError.h"
+#include "DocumentConverter.h"
+#include "FFmpeg.h"
+#include "ImageConverter.h"
+#include "PDFConverter.h"
+#include "PathNames.h"
+#include "VideoConverter.h"
+
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -14,6 +24,54 @@ fs::path uniqueURL(const fs::path& dir, const std::string& base, const std::stri
     for (long long n = 2; fs::exists(url, ec); ++n) // exists() follows links: a dangling link is free
         url = candidate(base + " " + std::to_string(n));
     return url;
+}
+
+std::vector<fs::path> convert(const fs::path& source, FileKind kind, OutputFormat target, const ConvertOptions& options,
+                              const Progress& progress)
+{
+    const fs::path dir = outputFolder(source, options.outputDir);
+    const std::string base = baseName(source);
+    const std::string ext = lowerExtension(source);
+
+    switch (kind) {
+    case FileKind::image: {
+        const fs::path out = uniqueURL(dir, base, fileExtension(target));
+        if (target == OutputFormat::pdf)
+            ImageConverter::makePDF({source}, out);
+        else
+            ImageConverter::convert(source, target, options.quality, std::nullopt, !options.stripMetadata, out);
+        return {out};
+    }
+    case FileKind::pdf:
+        return PDFConverter::convert(source, target, options.quality, dir, base, progress);
+    case FileKind::document: {
+        const fs::path out = uniqueURL(dir, base, fileExtension(target));
+        DocumentConverter::convert(source, target, out); // runs itself on the GUI thread and waits
+        return {out};
+    }
+    case FileKind::audio:
+    case FileKind::video: {
+        const fs::path out = uniqueURL(dir, base, fileExtension(target));
+        try {
+            if (Capabilities::needsFFmpeg(kind, ext, target))
+                FFmpeg::run(source, FFmpeg::arguments(target, options.quality), out, progress);
+            else if (kind == FileKind::audio)
+                AudioConverter::convert(source, target, options.quality, out, progress);
+            else
+                VideoConverter::exportMedia(
+                    source, target, target == OutputFormat::m4a ? ExportPreset::appleM4A : ExportPreset::highestQuality,
+                    out, progress);
+        } catch (...) {
+            std::error_code ignored; // a partial result must not stay; nothing there is fine too
+            fs::remove(out, ignored);
+            throw;
+        }
+        return {out};
+    }
+    case FileKind::unsupported:
+        break;
+    }
+    throw ConvertError("This file type isn't supported");
 }
 
 } // namespace morphlane::Converter

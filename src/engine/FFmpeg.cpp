@@ -132,8 +132,7 @@ void onProgressLines(RunState& state, const std::vector<std::string>& lines, con
 
 /// Reads `fd` (non-blocking) until end of file, or until the process has exited and the pipe is drained:
 /// a grandchild that inherited the pipe cannot hold the run open.
-template <typename OnBytes>
-void readPipe(int fd, const std::atomic<bool>& exited, OnBytes onBytes)
+template <typename OnBytes> void readPipe(int fd, const std::atomic<bool>& exited, OnBytes onBytes)
 {
     char buffer[16384];
     for (;;) {
@@ -282,14 +281,19 @@ std::vector<std::string> arguments(OutputFormat target, double quality)
     case OutputFormat::opus:
         return {"-vn", "-c:a", "libopus", "-b:a", wholeKilo(std::trunc(quality * 128) + 64)};
     case OutputFormat::wav:
-    case OutputFormat::caf: return {"-vn", "-c:a", "pcm_s16le"};
-    case OutputFormat::aiff: return {"-vn", "-c:a", "pcm_s16be"};
-    case OutputFormat::flac: return {"-vn", "-c:a", "flac"};
+    case OutputFormat::caf:
+        return {"-vn", "-c:a", "pcm_s16le"};
+    case OutputFormat::aiff:
+        return {"-vn", "-c:a", "pcm_s16be"};
+    case OutputFormat::flac:
+        return {"-vn", "-c:a", "flac"};
     case OutputFormat::mp4:
         return join(h264(8 * quality + 4), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
     case OutputFormat::mov:
-    case OutputFormat::mkv: return join(h264(8 * quality + 4), {"-c:a", "aac", "-b:a", "192k"});
-    default: return {};
+    case OutputFormat::mkv:
+        return join(h264(8 * quality + 4), {"-c:a", "aac", "-b:a", "192k"});
+    default:
+        return {};
     }
 }
 
@@ -301,7 +305,7 @@ void run(const fs::path& input, const std::vector<std::string>& formatArguments,
         throw ConvertError("ffmpeg isn't installed (install the ffmpeg package)");
 
     // Absolute paths: a relative name such as "-x.mp4" or "http:clip.mkv" would read as an option or a protocol.
-    std::vector<std::string> args = {program->string(), "-hide_banner", "-nostdin", "-y", "-i",
+    std::vector<std::string> args = {program->string(),           "-hide_banner", "-nostdin", "-y", "-i",
                                      fs::absolute(input).string()};
     args.insert(args.end(), formatArguments.begin(), formatArguments.end());
     for (const char* arg : {"-progress", "pipe:1", "-nostats"})
@@ -324,9 +328,8 @@ void run(const fs::path& input, const std::vector<std::string>& formatArguments,
         std::jthread errorReader;
         std::jthread progressReader;
         try {
-            errorReader = std::jthread([&] {
-                readPipe(errPipe.read, exited, [&](const std::string& chunk) { onErrorText(state, chunk); });
-            });
+            errorReader = std::jthread(
+                [&] { readPipe(errPipe.read, exited, [&](const std::string& chunk) { onErrorText(state, chunk); }); });
             progressReader = std::jthread([&] {
                 std::string pending;
                 readPipe(outPipe.read, exited, [&](const std::string& chunk) {

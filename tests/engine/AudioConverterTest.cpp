@@ -43,10 +43,10 @@ std::string emptyWav(int rate, int channels)
 
 struct FormatCase {
     const char* name;
-    std::string fixture;     // ffmpeg arguments making the source
+    std::string fixture; // ffmpeg arguments making the source
     std::string sourceName;
     OutputFormat target;
-    std::string formatName;  // ffprobe's format name of the result
+    std::string formatName; // ffprobe's format name of the result
     std::string codec;
     int rate;
     int channels;
@@ -85,13 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "mov,mp4,m4a,3gp,3g2,mj2", "aac", 44100, 2},
         FormatCase{"MonoWavToM4A", "-f lavfi -i sine=f=300:d=1.5:r=22050", "mono.wav", OutputFormat::m4a,
                    "mov,mp4,m4a,3gp,3g2,mj2", "aac", 22050, 1},
-        FormatCase{"M4AToAiff", "-f lavfi -i sine=f=500:d=1:r=48000 -ac 2 -c:a aac", "song.m4a",
-                   OutputFormat::aiff, "aiff", "pcm_s16be", 48000, 2},
+        FormatCase{"M4AToAiff", "-f lavfi -i sine=f=500:d=1:r=48000 -ac 2 -c:a aac", "song.m4a", OutputFormat::aiff,
+                   "aiff", "pcm_s16be", 48000, 2},
         FormatCase{"M4AToWav", "-f lavfi -i sine=f=500:d=1:r=48000 -ac 2 -c:a aac", "song.m4a", OutputFormat::wav,
                    "wav", "pcm_s16le", 48000, 2},
-        FormatCase{"Mp3ToCaf", "-f lavfi -i sine=f=600:d=1:r=32000 -c:a libmp3lame", "voice.mp3",
-                   OutputFormat::caf, "caf", "pcm_s16le", 32000, 1},
-        FormatCase{"SurroundFlacToM4A", "-f lavfi -i sine=f=700:d=1:r=48000 -af 'pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0' -c:a flac",
+        FormatCase{"Mp3ToCaf", "-f lavfi -i sine=f=600:d=1:r=32000 -c:a libmp3lame", "voice.mp3", OutputFormat::caf,
+                   "caf", "pcm_s16le", 32000, 1},
+        FormatCase{"SurroundFlacToM4A",
+                   "-f lavfi -i sine=f=700:d=1:r=48000 -af 'pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0' -c:a flac",
                    "surround.flac", OutputFormat::m4a, "mov,mp4,m4a,3gp,3g2,mj2", "aac", 48000, 6},
         FormatCase{"VideoSoundTrackToWav", "-f lavfi -i testsrc=d=1:s=64x48 -f lavfi -i sine=d=1:r=44100 -shortest",
                    "clip.mp4", OutputFormat::wav, "wav", "pcm_s16le", 44100, 1}),

@@ -1,8 +1,8 @@
 // The ffmpeg runner: its command line, progress protocol, failure sentences and process handling, against a
 // scripted stand-in for ffmpeg and against the real program.
+#include "FFmpeg.h"
 #include "Capabilities.h"
 #include "ConvertError.h"
-#include "FFmpeg.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 
@@ -55,15 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{OutputFormat::caf, 0.5, {"-vn", "-c:a", "pcm_s16le"}},
         ArgumentCase{OutputFormat::aiff, 0.5, {"-vn", "-c:a", "pcm_s16be"}},
         ArgumentCase{OutputFormat::flac, 0.5, {"-vn", "-c:a", "flac"}},
-        ArgumentCase{OutputFormat::gif, 0.5,
-                     {"-vf", "fps=15,scale='min(640,iw)':-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse",
+        ArgumentCase{OutputFormat::gif,
+                     0.5,
+                     {"-vf",
+                      "fps=15,scale='min(640,iw)':-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse",
                       "-loop", "0"}},
-        ArgumentCase{OutputFormat::mp4, 0.85,
+        ArgumentCase{OutputFormat::mp4,
+                     0.85,
                      {"-c:v", "libx264", "-b:v", "10800k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
                       "-movflags", "+faststart"}},
-        ArgumentCase{OutputFormat::mov, 0,
+        ArgumentCase{OutputFormat::mov,
+                     0,
                      {"-c:v", "libx264", "-b:v", "4000k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}},
-        ArgumentCase{OutputFormat::mkv, 1,
+        ArgumentCase{OutputFormat::mkv,
+                     1,
                      {"-c:v", "libx264", "-b:v", "12000k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}},
         ArgumentCase{OutputFormat::webm, 0.85, {}}, ArgumentCase{OutputFormat::png, 0.85, {}},
         ArgumentCase{OutputFormat::docx, 0.85, {}}));
@@ -118,8 +123,7 @@ TEST_F(FakeFFmpeg, PassesTheFixedFrameAroundTheFormatArguments)
     // webm: no format arguments at all
     run(FFmpeg::arguments(OutputFormat::webm, 0.85));
     EXPECT_EQ(test::readFile(dir / "args"), "-hide_banner\n-nostdin\n-y\n-i\n" + (dir / "in.mkv").string() +
-                                                "\n-progress\npipe:1\n-nostats\n" + (dir / "out.mp4").string() +
-                                                "\n");
+                                                "\n-progress\npipe:1\n-nostats\n" + (dir / "out.mp4").string() + "\n");
 }
 
 TEST_F(FakeFFmpeg, RelativePathsAreMadeAbsolute)
@@ -136,10 +140,10 @@ TEST_F(FakeFFmpeg, RelativePathsAreMadeAbsolute)
 TEST_F(FakeFFmpeg, ProgressIsOutTimeOverTheFirstDuration)
 {
     install("printf 'out_time_us=1000000\\n'\n"
-            "sleep 0.3\n"
+            "sleep 0.6\n"
             "printf '  Duration: 00:00:10.00, start: 0.000000\\n' >&2\n"
             "printf '  Duration: 00:01:23.45, start: 0.000000\\n' >&2\n"
-            "sleep 0.3\n"
+            "sleep 0.6\n"
             "printf 'frame=1\\nout_time_us=2500000\\nout_time_us=N/A\\nout_time_us=-21000\\n'\n"
             "printf 'out_time_us=50'; sleep 0.2; printf '00000\\nprogress=continue\\n'\n"
             "printf 'out_time_us=12000000\\nprogress=end\\n'");
@@ -151,7 +155,7 @@ TEST_F(FakeFFmpeg, ProgressIsOutTimeOverTheFirstDuration)
 TEST_F(FakeFFmpeg, DurationFromTheLogInHoursMinutesSeconds)
 {
     install("printf 'Input #0\\n  Duration: 00:01:23.45, start: 0.000000\\n' >&2\n"
-            "sleep 0.3\n"
+            "sleep 0.6\n"
             "printf 'out_time_us=8345000\\n'");
     test::ProgressLog reports;
     run({}, reports.callback());
@@ -184,7 +188,8 @@ TEST_P(FakeFFmpegFailure, GivesTheLastLoggedLine)
 INSTANTIATE_TEST_SUITE_P(
     Exits, FakeFFmpegFailure,
     testing::Values(
-        FailureCase{"LastLine", "printf 'Input #0\\nin.mkv: Invalid data found when processing input\\n\\n' >&2; exit 1",
+        FailureCase{"LastLine",
+                    "printf 'Input #0\\nin.mkv: Invalid data found when processing input\\n\\n' >&2; exit 1",
                     "in.mkv: Invalid data found when processing input"},
         FailureCase{"LastLineWithoutLineFeed", "printf 'one\\ntwo' >&2; exit 2", "two"},
         FailureCase{"NothingLogged", "exit 1", "ffmpeg failed"},

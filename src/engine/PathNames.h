@@ -1,0 +1,36 @@
+#pragma once
+
+// The parts of a file name the writers derive their result names from.
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace morphlane {
+
+/// The last extension without its point, in lower case ("JPG" → "jpg"); empty when there is none.
+inline std::string lowerExtension(const std::filesystem::path& file)
+{
+    std::string ext = file.extension().string();
+    if (!ext.empty())
+        ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+/// The file name without its last extension, case kept ("Report.final.docx" → "Report.final").
+inline std::string baseName(const std::filesystem::path& file)
+{
+    return file.stem().string();
+}
+
+/// Where results go: the chosen output folder, else the source's own folder.
+inline std::filesystem::path outputFolder(const std::filesystem::path& source,
+                                          const std::optional<std::filesystem::path>& outputDir)
+{
+    return outputDir.value_or(source.parent_path());
+}
+
+} // namespace morphlane
