@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace morphlane {
+
+/// Talks to the frontmost file manager: reads its selection and shows items in it. GUI thread only.
+class FileManager {
+public:
+    struct Selection {
+        /// False when this desktop does not let the application read the selection.
+        bool permitted = true;
+        /// The selected items, files and folders alike, in the file manager's order.
+        std::vector<std::filesystem::path> items;
+    };
+
+    virtual ~FileManager() = default;
+
+    /// The selection of the frontmost file manager; blocks the GUI thread (events keep being processed)
+    /// for at most a short time-out. An empty list when no file manager answers.
+    virtual Selection fetchSelection() = 0;
+    /// Asks the desktop's file manager to show and select `items`; best effort, returns at once.
+    /// False when the request could not be sent.
+    virtual bool showItems(const std::vector<std::filesystem::path>& items) = 0;
+};
+
+} // namespace morphlane

@@ -1,0 +1,123 @@
+#include "Platform.h"
+
+#include "AccessTrust.h"
+#include "ActiveApplication.h"
+#include "FileManager.h"
+#include "GlobalInput.h"
+#include "Haptics.h"
+#include "desktop/CanberraSounds.h"
+#include "desktop/DesktopPreviewer.h"
+#include "desktop/FileManagerDBus.h"
+#include "desktop/FreedesktopTrash.h"
+#include "x11/X11ActiveApplication.h"
+#include "x11/X11Connection.h"
+#include "x11/X11FileManager.h"
+#include "x11/X11GlobalInput.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace morphlane {
+
+namespace {
+
+/// No haptic device exists on Linux desktops.
+class NoHaptics final : public Haptics {
+public:
+    void perform(HapticPattern) override {}
+};
+
+/// Without X11 (a Wayland session, a headless run) global keys cannot be watched.
+class NoGlobalInput final : public GlobalInput {
+public:
+    bool startMonitor(std::function<void(const InputEvent&)>) override { return false; }
+    void stopMonitor() override {}
+    bool registerHotKey(std::uint64_t, std::uint16_t, std::function<void()>) override { return false; }
+    void unregisterHotKey() override {}
+    bool hotKeyRegistered() const override { return false; }
+};
+
+/// Without X11 the frontmost application cannot be known: never a file manager.
+class NoActiveApplication final : public ActiveApplication {
+public:
+    bool isFileManagerFrontmost() override { return false; }
+    void addActivationObserver(std::function<void()>) override {}
+};
+
+/// Without X11 the selection cannot be read; showing items over D-Bus still works.
+class DBusOnlyFileManager final : public FileManager {
+public:
+    Selection fetchSelection() override { return Selection{false, {}}; }
+    bool showItems(const std::vector<std::filesystem::path>& items) override { return showItemsInFileManager(items); }
+};
+
+class FixedTrust final : public AccessTrust {
+public:
+    explicit FixedTrust(bool trusted) : m_trusted(trusted) {}
+    bool isTrusted() override { return m_trusted; }
+
+private:
+    bool m_trusted;
+};
+
+Platform* platformInstance = nullptr;
+
+void destroyPlatform()
+{
+    delete platformInstance;
+    platformInstance = nullptr;
+}
+
+} // namespace
+
+struct Platform::X11State {
+    std::unique_ptr<x11::X11Connection> connection;
+};
+
+Platform& Platform::instance()
+{
+    if (!platformInstance) {
+        platformInstance = new Platform();
+        // The X11 connection's socket notifier must go before the application object does.
+        qAddPostRoutine(destroyPlatform);
+    }
+    return *platformInstance;
+}
+
+Platform::Platform()
+    : m_trash(std::make_unique<FreedesktopTrash>())
+    , m_previewer(std::make_unique<DesktopPreviewer>())
+    , m_sounds(std::make_unique<CanberraSounds>())
+    , m_haptics(std::make_unique<NoHaptics>())
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto connection = x11::X11Connection::open()) {
+            m_x11 = true;
+            m_x11State = std::make_unique<X11State>();
+            auto input = std::make_unique<x11::X11GlobalInput>(*connection);
+            auto active = std::make_unique<x11::X11ActiveApplication>(*connection);
+            auto fileManager = std::make_unique<x11::X11FileManager>(*connection, *active);
+            m_accessTrust = std::make_unique<FixedTrust>(input->hasXInput2() && fileManager->hasXTest());
+            m_globalInput = std::move(input);
+            m_activeApplication = std::move(active);
+            m_fileManager = std::move(fileManager);
+            m_x11State->connection = std::move(connection);
+            return;
+        }
+    }
+    m_globalInput = std::make_unique<NoGlobalInput>();
+    m_activeApplication = std::make_unique<NoActiveApplication>();
+    m_fileManager = std::make_unique<DBusOnlyFileManager>();
+    m_accessTrust = std::make_unique<FixedTrust>(false);
+}
+
+Platform::~Platform()
+{
+    // The facilities use the connection: they go first.
+    m_fileManager.reset();
+    m_activeApplication.reset();
+    m_globalInput.reset();
+    m_x11State.reset();
+}
+
+} // namespace morphlane

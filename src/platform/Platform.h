@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+namespace morphlane {
+
+class AccessTrust;
+class ActiveApplication;
+class FileManager;
+class GlobalInput;
+class Haptics;
+class Previewer;
+class Sounds;
+class Trash;
+
+/// The desktop facilities of this session, chosen once: the X11 ones when Qt runs on X11 (the "xcb"
+/// platform), honest fallbacks otherwise (no global input, no file-manager selection, not trusted).
+/// Made on first use, which needs the QGuiApplication; destroyed with it. GUI thread only.
+class Platform final {
+public:
+    /// The one instance.
+    static Platform& instance();
+
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    /// True when the X11 facilities are in use.
+    bool isX11() const { return m_x11; }
+
+    GlobalInput& globalInput() { return *m_globalInput; }
+    ActiveApplication& activeApplication() { return *m_activeApplication; }
+    FileManager& fileManager() { return *m_fileManager; }
+    Trash& trash() { return *m_trash; }
+    Previewer& previewer() { return *m_previewer; }
+    Sounds& sounds() { return *m_sounds; }
+    Haptics& haptics() { return *m_haptics; }
+    AccessTrust& accessTrust() { return *m_accessTrust; }
+
+private:
+    Platform();
+
+    struct X11State;
+    bool m_x11 = false;
+    std::unique_ptr<X11State> m_x11State;
+    std::unique_ptr<GlobalInput> m_globalInput;
+    std::unique_ptr<ActiveApplication> m_activeApplication;
+    std::unique_ptr<FileManager> m_fileManager;
+    std::unique_ptr<Trash> m_trash;
+    std::unique_ptr<Previewer> m_previewer;
+    std::unique_ptr<Sounds> m_sounds;
+    std::unique_ptr<Haptics> m_haptics;
+    std::unique_ptr<AccessTrust> m_accessTrust;
+};
+
+} // namespace morphlane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct _XDisplay;
+union _XEvent;
+class QSocketNotifier;
+
+namespace morphlane::x11 {
+
+/// A private Xlib connection to the display Qt shows its windows on, read on the GUI thread: a socket
+/// notifier dispatches every event to the registered handlers. X errors on this connection never end the
+/// process; they are logged, or collected by `trapErrors`.
+class X11Connection final : public QObject {
+public:
+    /// Opens the connection; null when the display cannot be reached.
+    static std::unique_ptr<X11Connection> open();
+    ~X11Connection() override;
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    _XDisplay* display() const { return m_display; }
+    /// The root window of the default screen.
+    unsigned long root() const { return m_root; }
+    /// The atom of `name` (created when missing).
+    unsigned long atom(const char* name);
+
+    /// Adds a handler that sees every event read from the connection.
+    void addEventHandler(std::function<void(_XEvent&)> handler);
+    /// Reads and dispatches every event the server has sent so far.
+    void dispatchPending();
+    /// Runs `requests`, waits until the server has handled them and gives the first X error code they caused
+    /// (0 when none).
+    int trapErrors(const std::function<void()>& requests);
+    /// To be called after requests that wait for a reply: events Xlib read meanwhile are dispatched on the
+    /// next turn of the event loop (the socket will not signal them again).
+    void dispatchQueuedLater();
+
+private:
+    explicit X11Connection(_XDisplay* display);
+
+    _XDisplay* m_display = nullptr;
+    unsigned long m_root = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<std::function<void(_XEvent&)>> m_handlers;
+    bool m_dispatching = false;
+};
+
+} // namespace morphlane::x11

@@ -1,0 +1,217 @@
+#include "X11GlobalInput.h"
+
+#include "Keyboard.h"
+#include "X11Connection.h"
+#include "X11Keys.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
+#include <memory>
+
+namespace morphlane::x11 {
+
+namespace {
+
+constexpr int leftButton = 1;
+constexpr int rightButton = 3;
+
+bool isLockKey(KeySym keysym)
+{
+    return keysym == XK_Caps_Lock || keysym == XK_Num_Lock || keysym == XK_Scroll_Lock || keysym == XK_Shift_Lock;
+}
+
+} // namespace
+
+X11GlobalInput::X11GlobalInput(X11Connection& connection) : m_connection(connection)
+{
+    Display* display = m_connection.display();
+    int opcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError)) {
+        int major = 2;
+        int minor = 0;
+        if (XIQueryVersion(display, &major, &minor) == Success && major >= 2)
+            m_xiOpcode = opcode;
+    }
+    // Held keys repeat as presses without releases in between, so one press of the hot key is one action.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    m_connection.addEventHandler([this](XEvent& event) { handle(event); });
+}
+
+bool X11GlobalInput::startMonitor(std::function<void(const InputEvent&)> handler)
+{
+    if (m_xiOpcode < 0)
+        return false;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    const int error = m_connection.trapErrors(
+        [&] { XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1); });
+    if (error != 0)
+        return false;
+    m_heldModifiers.clear();
+    m_handler = std::move(handler);
+    return true;
+}
+
+void X11GlobalInput::stopMonitor()
+{
+    if (!m_handler || m_xiOpcode < 0)
+        return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1);
+    XFlush(m_connection.display());
+    m_handler = nullptr;
+    m_heldModifiers.clear();
+}
+
+void X11GlobalInput::handle(XEvent& event)
+{
+    if (event.type == GenericEvent && event.xcookie.extension == m_xiOpcode) {
+        Display* display = m_connection.display();
+        if (!XGetEventData(display, &event.xcookie))
+            return;
+        std::unique_ptr<XGenericEventCookie, void (*)(XGenericEventCookie*)> cookie(
+            &event.xcookie, [](XGenericEventCookie* c) { XFreeEventData(c->display, c); });
+        const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+        handleRaw(cookie->evtype, raw->detail, raw->time);
+        return;
+    }
+    if (event.type == KeyPress && m_grabbedKey != 0 && event.xkey.keycode == m_grabbedKey
+        && withoutLocks(event.xkey.state, m_grabbedNumLock) == m_grabbedModifiers) {
+        if (!m_hotKeyDown && m_hotKeyPressed) {
+            m_hotKeyDown = true;
+            m_hotKeyPressed();
+        }
+        return;
+    }
+    if (event.type == KeyRelease && event.xkey.keycode == m_grabbedKey)
+        m_hotKeyDown = false;
+}
+
+std::chrono::steady_clock::time_point X11GlobalInput::steadyTime(unsigned long serverTime)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto sinceServerStart = std::chrono::milliseconds(serverTime);
+    // Learn the offset once, and again when the 32-bit server clock wraps or an event would lie in the future.
+    if (!m_serverEpoch || serverTime < m_lastServerTime || *m_serverEpoch + sinceServerStart > now)
+        m_serverEpoch = now - sinceServerStart;
+    m_lastServerTime = serverTime;
+    return *m_serverEpoch + sinceServerStart;
+}
+
+void X11GlobalInput::handleRaw(int type, int detail, unsigned long serverTime)
+{
+    if (!m_handler)
+        return;
+    const auto time = steadyTime(serverTime);
+    if (type == XI_RawButtonPress) {
+        if (detail == leftButton || detail == rightButton)
+            m_handler(InputEvent{InputEvent::Type::mouseDown, heldModifiers(), time});
+        return;
+    }
+    const KeySym keysym = XkbKeycodeToKeysym(m_connection.display(), static_cast<KeyCode>(detail), 0, 0);
+    if (isLockKey(keysym))
+        return;
+    const std::uint64_t bit = Keyboard::modifierFromKeysym(static_cast<std::uint32_t>(keysym));
+    const std::uint64_t before = heldModifiers();
+    if (type == XI_RawKeyPress) {
+        if (bit == 0) {
+            m_handler(InputEvent{InputEvent::Type::keyDown, before, time});
+            return;
+        }
+        m_heldModifiers[detail] = bit;
+    } else if (type == XI_RawKeyRelease) {
+        // A release of a key not held (a repeated release) changes nothing.
+        m_heldModifiers.erase(detail);
+    } else {
+        return;
+    }
+    const std::uint64_t after = heldModifiers();
+    if (after != before)
+        m_handler(InputEvent{InputEvent::Type::modifiersChanged, after, time});
+}
+
+std::uint64_t X11GlobalInput::heldModifiers() const
+{
+    std::uint64_t flags = 0;
+    for (const auto& [key, bit] : m_heldModifiers)
+        flags |= bit;
+    return flags;
+}
+
+unsigned X11GlobalInput::numLockMask() const
+{
+    Display* display = m_connection.display();
+    const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    if (numLock == 0)
+        return 0;
+    std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)> map(XGetModifierMapping(display),
+                                                                   XFreeModifiermap);
+    if (!map)
+        return 0;
+    for (int modifier = 0; modifier < 8; ++modifier)
+        for (int k = 0; k < map->max_keypermod; ++k)
+            if (map->modifiermap[modifier * map->max_keypermod + k] == numLock)
+                return 1u << modifier;
+    return 0;
+}
+
+bool X11GlobalInput::registerHotKey(std::uint64_t modifiers, std::uint16_t keyCode, std::function<void()> pressed)
+{
+    unregisterHotKey();
+    const auto keysym = Keyboard::keysymFromKeyCode(keyCode);
+    if (!keysym)
+        return false;
+    Display* display = m_connection.display();
+    const KeyCode key = XKeysymToKeycode(display, *keysym);
+    if (key == 0)
+        return false;
+    const unsigned state = Keyboard::x11StateFromModifiers(modifiers);
+    const unsigned numLock = numLockMask();
+    const auto variants = grabModifierVariants(state, numLock);
+    const Window root = m_connection.root();
+    // A combination another client holds already is refused with BadAccess; then nothing stays grabbed.
+    const int error = m_connection.trapErrors([&] {
+        for (unsigned variant : variants)
+            XGrabKey(display, key, variant, root, False, GrabModeAsync, GrabModeAsync);
+    });
+    if (error != 0) {
+        m_connection.trapErrors([&] {
+            for (unsigned variant : variants)
+                XUngrabKey(display, key, variant, root);
+        });
+        return false;
+    }
+    m_grabbedKey = key;
+    m_grabbedModifiers = state;
+    m_grabbedNumLock = numLock;
+    m_hotKeyDown = false;
+    m_hotKeyPressed = std::move(pressed);
+    return true;
+}
+
+void X11GlobalInput::unregisterHotKey()
+{
+    if (m_grabbedKey == 0)
+        return;
+    Display* display = m_connection.display();
+    const auto key = static_cast<KeyCode>(m_grabbedKey);
+    m_connection.trapErrors([&] {
+        for (unsigned variant : grabModifierVariants(m_grabbedModifiers, m_grabbedNumLock))
+            XUngrabKey(display, key, variant, m_connection.root());
+    });
+    m_grabbedKey = 0;
+    m_grabbedModifiers = 0;
+    m_hotKeyDown = false;
+    m_hotKeyPressed = nullptr;
+}
+
+} // namespace morphlane::x11

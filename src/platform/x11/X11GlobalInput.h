@@ -1,0 +1,55 @@
+#pragma once
+
+#include "GlobalInput.h"
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+union _XEvent;
+
+namespace morphlane::x11 {
+
+class X11Connection;
+
+/// Global input on X11: XInput2 raw key and button events of the master devices, selected on the root
+/// window (nothing is grabbed), with the held modifiers tracked here (raw events carry no modifier state and
+/// may repeat a release); the hot key is a passive key grab on the root window in every Caps Lock and
+/// Num Lock variant.
+class X11GlobalInput final : public GlobalInput {
+public:
+    explicit X11GlobalInput(X11Connection& connection);
+
+    bool startMonitor(std::function<void(const InputEvent&)> handler) override;
+    void stopMonitor() override;
+    bool registerHotKey(std::uint64_t modifiers, std::uint16_t keyCode, std::function<void()> pressed) override;
+    void unregisterHotKey() override;
+    bool hotKeyRegistered() const override { return m_grabbedKey != 0; }
+
+    /// Whether the server speaks XInput 2.
+    bool hasXInput2() const { return m_xiOpcode >= 0; }
+
+private:
+    void handle(_XEvent& event);
+    void handleRaw(int type, int detail, unsigned long serverTime);
+    std::chrono::steady_clock::time_point steadyTime(unsigned long serverTime);
+    std::uint64_t heldModifiers() const;
+    unsigned numLockMask() const;
+
+    X11Connection& m_connection;
+    int m_xiOpcode = -1;
+    std::function<void(const InputEvent&)> m_handler;
+    /// Held modifier keys: key code → stored modifier bit.
+    std::map<int, std::uint64_t> m_heldModifiers;
+    /// Steady-clock time of server time 0, learnt from the first event; server times are milliseconds.
+    std::optional<std::chrono::steady_clock::time_point> m_serverEpoch;
+    unsigned long m_lastServerTime = 0;
+
+    unsigned m_grabbedKey = 0;
+    unsigned m_grabbedModifiers = 0;
+    unsigned m_grabbedNumLock = 0;
+    bool m_hotKeyDown = false;
+    std::function<void()> m_hotKeyPressed;
+};
+
+} // namespace morphlane::x11

@@ -1,0 +1,105 @@
+#!/bin/sh
+# Runs one program inside a private X11 session: a fresh Xvfb server on a free display, the openbox window
+# manager, a private D-Bus session bus and a private home folder. Every process started for the session (also
+# those the bus activates later) is ended afterwards, whether the program passes, fails or is interrupted.
+# Usage: run-under-x11.sh PROGRAM [ARGUMENT...]; the exit status is the program's.
+set -u
+
+if [ "$#" -eq 0 ]; then
+    echo "usage: $0 PROGRAM [ARGUMENT...]" >&2
+    exit 2
+fi
+
+RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-x11.XXXXXX")" || exit 1
+# Every process of this session inherits this token; cleanup ends exactly the processes that carry it.
+MORPHLANE_X11_SESSION="$(basename "$RUN_DIR")"
+export MORPHLANE_X11_SESSION
+
+# The scan's own commands run without the token, so that they do not find themselves.
+session_pids() {
+    env -u MORPHLANE_X11_SESSION grep -l -s -z -x "MORPHLANE_X11_SESSION=$MORPHLANE_X11_SESSION" /proc/[0-9]*/environ |
+        env -u MORPHLANE_X11_SESSION sed -e 's|^/proc/||' -e 's|/environ$||'
+}
+
+# Ends the session's processes, except the ones named in $1 (a space-separated list of ids).
+end_session_processes() {
+    keep=" $1 "
+    for signal in TERM KILL; do
+        tries=0
+        while [ "$tries" -lt 50 ]; do
+            pids=""
+            for pid in $(session_pids); do
+                case "$keep" in *" $pid "*) ;; *) pids="$pids $pid" ;; esac
+            done
+            [ -z "$pids" ] && return 0
+            # shellcheck disable=SC2086
+            [ "$tries" -eq 0 ] && kill -s "$signal" $pids 2>/dev/null
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+    done
+}
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    # Programs first, while the bus and the display are still there to reap and serve them; then those two.
+    end_session_processes "$XVFB_PID $BUS_PID"
+    sleep 0.3
+    end_session_processes ""
+    wait 2>/dev/null
+    rm -rf "$RUN_DIR"
+}
+XVFB_PID=""
+BUS_PID=""
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+export HOME="$RUN_DIR/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$RUN_DIR/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY SESSION_MANAGER
+export QT_QPA_PLATFORM=xcb
+export GDK_BACKEND=x11
+export NO_AT_BRIDGE=1
+export XDG_CURRENT_DESKTOP=X-Morphlane-Test
+
+# Waits until FILE has content; otherwise reports WHAT did not start, with its LOG, and fails.
+wait_for_file() {
+    tries=0
+    while [ ! -s "$1" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ]; then
+            echo "run-under-x11: $2 did not start" >&2
+            cat "$3" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
+# Xvfb picks a free display itself and writes its number to the given descriptor.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$RUN_DIR/display" 2>"$RUN_DIR/xvfb.log" &
+XVFB_PID=$!
+wait_for_file "$RUN_DIR/display" Xvfb "$RUN_DIR/xvfb.log"
+DISPLAY=":$(head -n 1 "$RUN_DIR/display")"
+export DISPLAY
+
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN_DIR/bus" --print-address=3 \
+    3>"$RUN_DIR/bus-address" 2>"$RUN_DIR/dbus.log" &
+BUS_PID=$!
+wait_for_file "$RUN_DIR/bus-address" "the session bus" "$RUN_DIR/dbus.log"
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
+export DBUS_SESSION_BUS_ADDRESS
+
+# The program waits for the window manager itself (it checks _NET_SUPPORTING_WM_CHECK).
+openbox --sm-disable >"$RUN_DIR/openbox.log" 2>&1 &
+
+"$@"
+status=$?
+exit "$status"

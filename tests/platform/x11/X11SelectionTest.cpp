@@ -1,0 +1,154 @@
+#include "FinderSelection.h"
+#include "Platform.h"
+#include "TestSupport.h"
+#include "X11Session.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace morphlane;
+using namespace morphlane::test;
+namespace fs = std::filesystem;
+using Paths = std::vector<fs::path>;
+
+namespace {
+
+class X11Selection : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir / "Photos";
+        fs::create_directories(folder);
+        // Thunar lists folders first, then files by name: this is its order.
+        fs::create_directories(folder / "d folder");
+        files.push_back(folder / "d folder");
+        for (const char* name : {"a one.txt", "b#two %.txt", "c \xC3\xBC\"q'.txt"}) {
+            writeFile(folder / name, name);
+            files.push_back(folder / name);
+        }
+    }
+
+    void openFileManager()
+    {
+        fileManager = std::make_unique<FileManagerWindow>(folder);
+        ASSERT_TRUE(fileManager->waitFrontmost()) << "Thunar never became the active window";
+        // Thunar lists the folder asynchronously; wait until select-all copies everything.
+        ASSERT_TRUE(waitUntil([&] {
+            xdotool({"key", "ctrl+a"});
+            return FinderSelection::fetch().files.size() == files.size();
+        }, 60000));
+    }
+
+    /// The clipboard as another client reads it; empty text when nobody owns it.
+    static QByteArray clipboardAs(const char* target, int* status = nullptr)
+    {
+        QByteArray out;
+        const int code = run(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t", target}, &out);
+        if (status)
+            *status = code;
+        return out;
+    }
+
+    TempDir dir;
+    fs::path folder;
+    Paths files;
+    std::unique_ptr<FileManagerWindow> fileManager;
+};
+
+TEST_F(X11Selection, SelectedItemsComeBackInOrderAndTheClipboardIsPutBack)
+{
+    openFileManager();
+
+    // Another client owns the clipboard with text.
+    ASSERT_EQ(run(QStringLiteral("xclip"), {"-selection", "clipboard", "-i", "-t", "UTF8_STRING"}, nullptr,
+                  "held before"),
+              0);
+    ASSERT_TRUE(waitUntil([] { return clipboardAs("UTF8_STRING") == "held before"; }));
+
+    xdotool({"key", "ctrl+a"});
+    const auto result = FinderSelection::fetch();
+    EXPECT_TRUE(result.permitted);
+    EXPECT_EQ(result.files, files);
+    EXPECT_EQ(FinderSelection::lastSelectionFolder(), folder);
+    EXPECT_EQ(clipboardAs("UTF8_STRING"), "held before");
+    EXPECT_FALSE(clipboardAs("TARGETS").contains("gnome-copied-files"));
+
+    // This application's own clipboard with several formats comes back whole.
+    auto mine = std::make_unique<QMimeData>();
+    mine->setText(QStringLiteral("mine"));
+    mine->setData(QStringLiteral("application/x-morphlane-test"), QByteArray("\x01\x02 bytes", 8));
+    QGuiApplication::clipboard()->setMimeData(mine.release());
+    ASSERT_TRUE(waitUntil([] { return clipboardAs("UTF8_STRING") == "mine"; }));
+
+    EXPECT_EQ(FinderSelection::fetch().files, files);
+    EXPECT_EQ(clipboardAs("UTF8_STRING"), "mine");
+    EXPECT_EQ(clipboardAs("application/x-morphlane-test"), QByteArray("\x01\x02 bytes", 8));
+}
+
+TEST_F(X11Selection, AnEmptyClipboardStaysEmpty)
+{
+    openFileManager();
+    QGuiApplication::clipboard()->clear();
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        clipboardAs("TARGETS", &status);
+        return status != 0;
+    }));
+
+    xdotool({"key", "ctrl+a"});
+    EXPECT_EQ(FinderSelection::fetch().files, files);
+    clipboardAs("TARGETS", &status);
+    EXPECT_NE(status, 0) << "something owns the clipboard after the selection was read";
+}
+
+TEST_F(X11Selection, NothingSelectedOrNoFileManagerInFrontGivesAnEmptyList)
+{
+    openFileManager();
+    // Clicking the empty area below the items clears the selection.
+    xdotool({"key", "ctrl+a", "key", "Escape"});
+    xdotool({"key", "ctrl+shift+a"});
+    const auto nothing = FinderSelection::fetch();
+    EXPECT_TRUE(nothing.permitted);
+    EXPECT_TRUE(nothing.files.empty());
+
+    xdotool({"key", "ctrl+a"});
+    OtherWindow other;
+    ASSERT_TRUE(other.activate());
+    const auto elsewhere = FinderSelection::fetch();
+    EXPECT_TRUE(elsewhere.permitted);
+    EXPECT_TRUE(elsewhere.files.empty());
+    EXPECT_TRUE(other.keys.empty()) << "the copy shortcut went to a window that is not a file manager";
+}
+
+TEST_F(X11Selection, ResultsAreShownSelectedInTheFileManager)
+{
+    openFileManager();
+    xdotool({"key", "ctrl+a"});
+    ASSERT_EQ(FinderSelection::fetch().files, files);
+
+    const Paths results = {folder / "a one.png", folder / "b#two %.png"};
+    for (const auto& result : results)
+        writeFile(result, "result");
+    // Results elsewhere are left alone.
+    fs::create_directories(dir / "Elsewhere");
+    writeFile(dir / "Elsewhere/x.png", "x");
+    FinderSelection::select({dir / "Elsewhere/x.png"});
+    FinderSelection::select(results);
+
+    // The file manager (reached over the session bus) shows the results selected. Thunar selects one item
+    // per call (the last one), so any selection made only of results shows that the call arrived.
+    EXPECT_TRUE(waitUntil([&] {
+        const Paths shown = FinderSelection::fetch().files;
+        return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](const fs::path& item) {
+            return std::find(results.begin(), results.end(), item) != results.end();
+        });
+    }, 60000));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "X11Session.h"
+
+#include "ActiveApplication.h"
+#include "Platform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace morphlane::test {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+int run(const QString& program, const QStringList& arguments, QByteArray* output, const QByteArray& input)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000))
+        return -1;
+    if (!input.isNull()) {
+        process.write(input);
+    }
+    process.closeWriteChannel();
+    // Keep this process's own windows and clipboard answering while the program runs.
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void xdotool(const QStringList& arguments)
+{
+    ASSERT_EQ(run(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
+}
+
+bool OtherWindow::activate()
+{
+    if (!isVisible()) {
+        resize(200, 120);
+        show();
+    }
+    requestActivate();
+    return waitUntil([this] { return QGuiApplication::focusWindow() == this && !fileManagerFrontmost(); });
+}
+
+void OtherWindow::keyPressEvent(QKeyEvent* event)
+{
+    keys.push_back({event->key(), event->modifiers()});
+}
+
+FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder) : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProgram(QStringLiteral("Thunar"));
+    m_process->setArguments({QString::fromStdString(folder.string())});
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->start();
+}
+
+FileManagerWindow::~FileManagerWindow()
+{
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+bool FileManagerWindow::waitFrontmost()
+{
+    return waitUntil([] { return fileManagerFrontmost(); }, 60000);
+}
+
+bool FileManagerWindow::activate()
+{
+    QByteArray ids;
+    if (run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "Thunar"}, &ids) != 0)
+        return false;
+    const QList<QByteArray> lines = ids.trimmed().split('\n');
+    if (lines.isEmpty() || lines.last().isEmpty())
+        return false;
+    if (run(QStringLiteral("xdotool"), {"windowactivate", QString::fromLatin1(lines.last())}) != 0)
+        return false;
+    return waitFrontmost();
+}
+
+bool fileManagerFrontmost()
+{
+    return Platform::instance().activeApplication().isFileManagerFrontmost();
+}
+
+} // namespace morphlane::test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QProcess>
+#include <QRasterWindow>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace morphlane::test {
+
+/// Processes events until `condition` holds or `timeoutMs` passed; gives the condition's last value.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
+/// Processes events for `ms` milliseconds (to show that something does not happen).
+void settle(int ms);
+
+/// Runs a program to its end with an argument list; its exit status (-1 when it could not run).
+int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+        const QByteArray& input = {});
+/// Sends key presses and releases through XTest (xdotool), e.g. {"keydown", "shift", "keyup", "shift"}.
+void xdotool(const QStringList& arguments);
+
+/// A window of this process that stands for "another application" and records the keys it gets.
+class OtherWindow final : public QRasterWindow {
+public:
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    std::vector<Key> keys;
+
+    /// Shows it and waits until it is the active window.
+    bool activate();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// Thunar, a real file manager, showing one folder; ended with the object.
+class FileManagerWindow final {
+public:
+    explicit FileManagerWindow(const std::filesystem::path& folder);
+    ~FileManagerWindow();
+    FileManagerWindow(const FileManagerWindow&) = delete;
+    FileManagerWindow& operator=(const FileManagerWindow&) = delete;
+
+    /// Waits until a file manager window is frontmost.
+    bool waitFrontmost();
+    /// Makes its window active again and waits for it.
+    bool activate();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+/// Whether a file manager is frontmost, as the platform layer sees it.
+bool fileManagerFrontmost();
+
+} // namespace morphlane::test
