@@ -1,6 +1,7 @@
 #include "DocumentConverter.h"
 
 #include "ConvertError.h"
+#include "DocReader.h"
 #include "DocxReader.h"
 #include "DocxWriter.h"
 #include "HtmlWriter.h"
@@ -8,6 +9,8 @@
 #include "MarkdownInline.h"
 #include "OdtReader.h"
 #include "OdtWriter.h"
+#include "RtfReader.h"
+#include "RtfWriter.h"
 #include "StyledTextData.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -212,6 +215,10 @@ void importDocument(const QByteArray& bytes, const fs::path& source, QTextDocume
             return DocxReader::read(bytes, document);
         throw std::runtime_error("unknown package");
     }
+    if (DocReader::recognises(bytes))
+        return DocReader::read(bytes, document);
+    if (RtfReader::recognises(bytes))
+        return RtfReader::read(bytes, document);
     if (looksLikeHtml(bytes)) {
         QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
         const QString html = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
@@ -426,7 +433,8 @@ void convert(const fs::path& source, OutputFormat target, const fs::path& out)
             writeData(out, DocxWriter::write(document));
             break;
         case OutputFormat::rtf:
-            throw ConvertError("Can't convert a document to " + label(target));
+            writeData(out, RtfWriter::write(document));
+            break;
         case OutputFormat::odt:
             writeData(out, OdtWriter::write(document));
             break;

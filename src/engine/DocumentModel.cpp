@@ -29,6 +29,32 @@ int headingLevelOfStyleName(const QString& name)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+void resolveVerticalMerges(Table& table)
+{
+    // The merge mark at each grid column of each row.
+    std::vector<std::vector<int>> marks;
+    for (const auto& row : table.rows) {
+        marks.emplace_back();
+        for (const Cell& cell : row)
+            for (int i = 0; i < std::max(1, cell.columnSpan); ++i)
+                marks.back().push_back(i == 0 ? cell.verticalMerge : -1);
+    }
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        std::size_t column = 0;
+        for (Cell& cell : table.rows[r]) {
+            if (cell.verticalMerge == 2)
+                cell.covered = true;
+            if (cell.verticalMerge == 1) {
+                std::size_t below = r + 1;
+                while (below < marks.size() && column < marks[below].size() && marks[below][column] == 2)
+                    ++below;
+                cell.rowSpan = static_cast<int>(below - r);
+            }
+            column += static_cast<std::size_t>(std::max(1, cell.columnSpan));
+        }
+    }
+}
+
 namespace {
 
 class Builder {

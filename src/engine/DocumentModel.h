@@ -45,6 +45,7 @@ struct Cell {
     int columnSpan = 1;
     int rowSpan = 1;
     bool covered = false; // a grid position taken by a span from the left or from above
+    int verticalMerge = 0; // as read: 1 starts a vertical merge, 2 continues the one above
 };
 
 /// Every row lists its grid positions from the left, covered ones included.
@@ -54,6 +55,10 @@ struct Table {
 
 /// Appends a run to the paragraph, joining it to the last run when the format is the same.
 void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& format);
+
+/// Sets the row span of every cell that starts a vertical merge to cover the continuing cells below it in
+/// the same grid column, and marks those as covered.
+void resolveVerticalMerges(Table& table);
 
 /// Fills `document` (replacing its content) with `blocks`.
 void build(const std::vector<Block>& blocks, QTextDocument& document);

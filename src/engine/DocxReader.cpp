@@ -357,12 +357,10 @@ private:
     void readTable(SafeXmlReader& xml, std::vector<Block>& blocks)
     {
         auto table = std::make_shared<Table>();
-        std::vector<std::vector<int>> restartMarks; // per row: 1 = restart, 2 = continue, 0 = none
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
             if (isW(xml, u"tr")) {
                 table->rows.emplace_back();
-                restartMarks.emplace_back();
             } else if (isW(xml, u"tc") && !table->rows.empty()) {
                 Cell cell;
                 int merge = 0;
@@ -384,28 +382,13 @@ private:
                         xml.skipElement();
                     }
                 }
-                cell.covered = merge == 2;
-                for (int i = 0; i < cell.columnSpan; ++i)
-                    restartMarks.back().push_back(i == 0 ? merge : -1);
+                cell.verticalMerge = merge;
                 table->rows.back().push_back(std::move(cell));
             } else if (skipped(xml)) {
                 xml.skipElement();
             }
         }
-        // Vertical merges: a restart cell spans the continuing cells below it in the same grid column.
-        for (std::size_t r = 0; r < table->rows.size(); ++r) {
-            std::size_t column = 0;
-            for (Cell& cell : table->rows[r]) {
-                if (restartMarks[r][column] == 1) {
-                    std::size_t below = r + 1;
-                    while (below < restartMarks.size() && column < restartMarks[below].size() &&
-                           restartMarks[below][column] == 2)
-                        ++below;
-                    cell.rowSpan = static_cast<int>(below - r);
-                }
-                column += static_cast<std::size_t>(cell.columnSpan);
-            }
-        }
+        resolveVerticalMerges(*table);
         Block block;
         block.table = std::move(table);
         blocks.push_back(std::move(block));

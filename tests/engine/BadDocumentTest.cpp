@@ -1,6 +1,7 @@
 // Hostile and broken documents: only the designed sentence comes out, nothing crashes or hangs, and no
 // outside file is read.
 #include "ConvertError.h"
+#include "DocFixture.h"
 #include "DocumentConverter.h"
 #include "TestSupport.h"
 #include "ZipPackage.h"
@@ -136,6 +137,44 @@ TEST(BadDocument, truncatedPackagesAreRefused)
     const std::string whole = readFile(dir / "whole.docx");
     writeFile(dir / "cut.docx", whole.substr(0, whole.size() / 2));
     expectUnreadable(dir / "cut.docx");
+}
+
+TEST(BadDocument, malformedRichTextIsRefused)
+{
+    TempDir dir;
+    const char* cases[] = {
+        "{\\rtf1\\ansi {\\b unclosed",
+        "{\\rtf1",
+    };
+    int n = 0;
+    for (const char* source : cases) {
+        const fs::path file = dir / ("bad" + std::to_string(++n) + ".rtf");
+        writeFile(file, source);
+        expectUnreadable(file);
+    }
+    std::string deep = "{\\rtf1 ";
+    for (int i = 0; i < 5000; ++i)
+        deep += "{";
+    writeFile(dir / "deep.rtf", deep);
+    expectUnreadable(dir / "deep.rtf");
+}
+
+TEST(BadDocument, brokenWordBinaryIsRefused)
+{
+    TempDir dir;
+    test::writeDoc(dir / "whole.doc", {{"Some text\r"}});
+    const std::string whole = readFile(dir / "whole.doc");
+    writeFile(dir / "cut.doc", whole.substr(0, whole.size() / 2));
+    expectUnreadable(dir / "cut.doc");
+    std::string damaged = whole;
+    for (std::size_t i = 512; i < damaged.size(); i += 7)
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+    writeFile(dir / "damaged.doc", damaged);
+    try {
+        DocumentConverter::load(dir / "damaged.doc");
+    } catch (const ConvertError& error) {
+        EXPECT_STREQ(error.what(), "Couldn't read this document");
+    }
 }
 
 class RandomBytes : public testing::TestWithParam<const char*> {};

@@ -2,6 +2,7 @@
 // poppler's tools, and refused targets.
 #include "ConvertError.h"
 #include "DocumentConverter.h"
+#include "DocFixture.h"
 #include "DocumentTestSupport.h"
 #include "TestSupport.h"
 
@@ -91,6 +92,51 @@ TEST_P(PandocDocuments, keepHeadingsEmphasisListsAndTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PandocDocuments, testing::Values("docx", "odt"));
+
+TEST(DocumentLoad, pandocRtfKeepsHeadingsEmphasisAndTables)
+{
+    TempDir dir;
+    writeFile(dir / "in.md", richMarkdown);
+    pandocConvert(dir / "in.md", dir / "in.rtf", "-s");
+    const StyledText text = DocumentConverter::load(dir / "in.rtf");
+    const QTextDocument& document = qtDocument(text);
+    EXPECT_EQ(document.begin().text(), QStringLiteral("Heading One"));
+    EXPECT_EQ(document.begin().blockFormat().headingLevel(), 1);
+    const QString plain = document.toPlainText();
+    const auto fontOf = [&](const char* word) { return fontAt(document, plain.indexOf(QLatin1String(word))); };
+    EXPECT_TRUE(fontOf("bold").bold());
+    EXPECT_TRUE(fontOf("italic").italic());
+    EXPECT_TRUE(fontOf("gone").strikeOut());
+    EXPECT_TRUE(fontOf("under").underline());
+    EXPECT_FALSE(fontOf("Some").bold());
+    int tables = 0;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            ++tables;
+            EXPECT_EQ(table->columns(), 2);
+            EXPECT_EQ(table->cellAt(table->rows() - 1, 1).firstCursorPosition().block().text(), QStringLiteral("cell2"));
+        }
+    EXPECT_EQ(tables, 1);
+    for (const char* word : {"apple", "pear", "first", "second"})
+        EXPECT_TRUE(plain.contains(QLatin1String(word))) << word;
+}
+
+TEST(DocumentLoad, wordBinaryGivesParagraphsAndEmphasis)
+{
+    TempDir dir;
+    writeDoc(dir / "old.doc", {{"Hello "}, {"bold", true}, {" and "}, {"slanted", false, true}, {" caf\xe9\rSecond\r"}});
+    const StyledText text = DocumentConverter::load(dir / "old.doc");
+    const QTextDocument& document = qtDocument(text);
+    EXPECT_EQ(text.plainText(), "Hello bold and slanted caf\xc3\xa9\nSecond");
+    const QString plain = document.toPlainText();
+    EXPECT_TRUE(fontAt(document, plain.indexOf(QStringLiteral("bold"))).bold());
+    EXPECT_TRUE(fontAt(document, plain.indexOf(QStringLiteral("slanted"))).italic());
+    EXPECT_FALSE(fontAt(document, plain.indexOf(QStringLiteral("Hello"))).bold());
+
+    DocumentConverter::convert(dir / "old.doc", OutputFormat::docx, dir / "new.docx");
+    const std::string markdown = pandocMarkdown(dir / "new.docx");
+    EXPECT_NE(markdown.find("Hello **bold** and *slanted* caf\xc3\xa9"), std::string::npos) << markdown;
+}
 
 TEST(DocumentLoad, recognisesByContentNotByName)
 {
@@ -193,6 +239,8 @@ TEST_P(DocumentWriters, pandocReadsTheSameTextAndEmphasis)
     expectRichContent(markdown, GetParam().target == OutputFormat::odt);
     EXPECT_TRUE(std::regex_search(markdown, std::regex("(^|\n)# .*Heading One"))) << markdown;
     EXPECT_NE(markdown.find("Caf\xc3\xa9 \xe2\x80\x94 fin"), std::string::npos) << markdown;
+    if (GetParam().target == OutputFormat::rtf)
+        return; // rich text keeps list markers as text
     EXPECT_TRUE(std::regex_search(markdown, std::regex("-   apple\n+-   pear"))) << markdown;
     EXPECT_TRUE(std::regex_search(markdown, std::regex("1\\.  first\n+2\\.  second"))) << markdown;
 }
@@ -221,6 +269,7 @@ const WriterCase writerCases[] = {
     {"docx", OutputFormat::docx, "docx"},
     {"odt", OutputFormat::odt, "odt"},
     {"html", OutputFormat::html, "html"},
+    {"rtf", OutputFormat::rtf, "rtf"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, DocumentWriters, testing::ValuesIn(writerCases),
