@@ -158,7 +158,7 @@ TEST_F(QuickRuns, UndoTrashesTheResultsAndClosesSoon)
     makeImage(dir / "a.jpg", 20, 20);
     makeImage(dir / "b.jpg", 20, 20);
     model.load({dir / "a.jpg", dir / "b.jpg"});
-    model.convert(QuickChoice::shrink());
+    model.convert(QuickChoice::format(OutputFormat::png));
     endRun();
     ASSERT_TRUE(results());
     const std::vector<fs::path> written = *results();
