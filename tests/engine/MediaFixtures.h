@@ -37,6 +37,8 @@ struct ProbedStream {
     int width = 0;
     int height = 0;
     long long frames = -1;   ///< counted packets, -1 when not counted
+    std::string codecTag;    ///< "avc1", "hvc1", …
+    double rotation = 0;     ///< of the display matrix, degrees; 0 without one
 };
 
 /// What ffprobe reports about a file; `ok` is false when ffprobe cannot read it.
@@ -53,5 +55,15 @@ struct Probe {
 
 /// Probes `file` with ffprobe (packets counted when `countPackets`).
 Probe probe(const std::filesystem::path& file, bool countPackets = false);
+
+/// Copies the movie `source` into `out` unchanged but for a display matrix turning its first video stream by
+/// `degrees`, as phones record upright clips.
+void remuxWithRotation(const std::filesystem::path& source, const std::filesystem::path& out, double degrees);
+
+/// Writes 64 KiB of pseudo-random bytes (the same for the same `seed`): a file no demuxer should accept.
+void writeNoise(const std::filesystem::path& out, unsigned seed);
+
+/// Whether an MP4-family file puts its movie header ("moov") before its media data ("mdat"), as streaming wants.
+bool movieHeaderFirst(const std::filesystem::path& file);
 
 } // namespace morphlane::test

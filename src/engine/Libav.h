@@ -1,0 +1,106 @@
+#pragma once
+
+// Owning handles and small shared steps for the FFmpeg libraries. The library types are only declared here, so
+// that this header stays free of library headers; the handles' deleters live in Libav.cpp.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+extern "C" {
+struct AVAudioFifo;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwrContext;
+struct SwsContext;
+}
+
+namespace morphlane::libav {
+
+struct InputDeleter {
+    void operator()(AVFormatContext* context) const noexcept;
+};
+struct OutputDeleter {
+    void operator()(AVFormatContext* context) const noexcept;
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* context) const noexcept;
+};
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const noexcept;
+};
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const noexcept;
+};
+struct SwsDeleter {
+    void operator()(SwsContext* context) const noexcept;
+};
+struct SwrDeleter {
+    void operator()(SwrContext* context) const noexcept;
+};
+struct FifoDeleter {
+    void operator()(AVAudioFifo* fifo) const noexcept;
+};
+
+/// A demuxer opened on a file (closed with avformat_close_input).
+using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
+/// A muxer; its file, once opened, is closed with it.
+using Output = std::unique_ptr<AVFormatContext, OutputDeleter>;
+using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+using Scaler = std::unique_ptr<SwsContext, SwsDeleter>;
+using Resampler = std::unique_ptr<SwrContext, SwrDeleter>;
+using AudioFifo = std::unique_ptr<AVAudioFifo, FifoDeleter>;
+
+/// Opens `file` and reads its stream information. Returns the library's error code (negative) on failure and
+/// leaves `input` empty then.
+int openInput(const std::filesystem::path& file, Input& input);
+
+/// A muxer of the named format (e.g. "mov", "mp4", "ipod") that will write `file`; nothing is created on disk
+/// yet. Throws like `check` when the format is unknown.
+Output createOutput(const std::filesystem::path& file, const char* formatName);
+
+/// Whether the output's format can store a stream of `codecId` (an AVCodecID).
+bool canStore(const AVFormatContext* output, int codecId);
+
+/// Opens the output's file and writes the header, `movflags` given to the muxer when not empty ("+faststart").
+void writeHeader(AVFormatContext* output, const std::string& movflags);
+
+/// Copies the stream's rotation (display matrix side data) from `from` to `to`.
+void copyDisplayMatrix(const AVStream* from, AVStream* to);
+
+/// Whether the stream is a moving picture (a video stream that is not an attached cover picture).
+bool isPicture(const AVStream* stream);
+
+/// A new stream of `output`; throws on a failed allocation.
+AVStream* newStream(AVFormatContext* output);
+
+/// A new stream of `output` that will carry `source`'s packets unchanged: its codec parameters (with a codec tag
+/// the output accepts), time base, pixel aspect, frame rate, disposition, metadata and rotation. Nothing when
+/// the stream cannot be added.
+AVStream* addCopiedStream(AVFormatContext* output, const AVStream* source);
+
+/// The input's start time in `stream`'s time base (0 when unknown); results start at zero.
+std::int64_t startOffset(const AVFormatContext* input, const AVStream* stream);
+
+/// Writes one packet of `source` to `stream`, moved back by `offset` (in `source`'s time base).
+void writeCopied(AVFormatContext* output, AVPacket* packet, const AVStream* source, AVStream* stream,
+                 std::int64_t offset);
+
+/// The library's text for an error code, or nothing when it has none.
+std::string errorText(int error);
+
+/// Throws ConvertError with the library's text for a negative `result` ("Export failed" when there is no text);
+/// returns `result` otherwise.
+int check(int result);
+
+/// How far a stream has come: the time `timestamp` (in the stream's time base) relative to the input's start,
+/// over the input's duration, from 0 to 1; nothing known gives 0.
+double fraction(const AVFormatContext* input, const AVStream* stream, std::int64_t timestamp);
+
+} // namespace morphlane::libav
