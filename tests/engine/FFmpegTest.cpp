@@ -280,11 +280,14 @@ protected:
 
 TEST_F(RealFFmpeg, ConvertsAndReportsProgress)
 {
-    // Long enough to encode that ffmpeg's log is read before its progress stream ends.
+    // The realtime filter paces the encode at the clip's own speed, so ffmpeg writes several progress blocks
+    // well after its log gave the duration, however fast or busy the machine is.
     const fs::path source = dir / "clip.mkv";
     test::makeMedia("-f lavfi -i testsrc=d=4:s=320x240:r=25 -f lavfi -i sine=d=4 -c:v ffv1 -c:a flac", source);
     test::ProgressLog reports;
-    FFmpeg::run(source, FFmpeg::arguments(OutputFormat::mp4, 0.5), dir / "clip.mp4", reports.callback());
+    std::vector<std::string> arguments = FFmpeg::arguments(OutputFormat::mp4, 0.5);
+    arguments.insert(arguments.end(), {"-vf", "realtime"});
+    FFmpeg::run(source, arguments, dir / "clip.mp4", reports.callback());
     const test::Probe result = test::probe(dir / "clip.mp4");
     ASSERT_TRUE(result.ok);
     ASSERT_EQ(result.count("video"), 1);
