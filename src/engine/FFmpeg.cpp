@@ -104,8 +104,9 @@ void onErrorText(RunState& state, const std::string& chunk)
     const std::lock_guard guard(state.lock);
     state.log += chunk;
     keepTail(state.log, logLimit);
+    // The kept log is searched, not the chunk alone: a read can end in the middle of the "Duration:" line.
     if (state.duration == 0)
-        if (const auto seconds = findDuration(chunk))
+        if (const auto seconds = findDuration(state.log))
             state.duration = *seconds;
 }
 

@@ -23,11 +23,24 @@ namespace {
 class PreferencesTest : public ::testing::Test {
 protected:
     // The settings file of this test; `settings` writes it by hand before a store reads it.
-    QString file() const { return QString::fromStdString((dir / "Morphlane.conf").string()); }
-    void settings(const std::string& lines) { test::writeFile(dir / "Morphlane.conf", "[General]\n" + lines); }
-    std::string fileText() const { return test::readFile(dir / "Morphlane.conf"); }
+    // Every hand-written file gets a name of its own: QSettings keeps a per-process cache of each file, which
+    // a rewrite of the same size within the same clock tick would not refresh.
+    QString file() const { return QString::fromStdString(path().string()); }
+    void settings(const std::string& lines)
+    {
+        ++m_written;
+        test::writeFile(path(), "[General]\n" + lines);
+    }
+    std::string fileText() const { return test::readFile(path()); }
 
     TempDir dir;
+
+private:
+    std::filesystem::path path() const
+    {
+        return dir / (m_written == 0 ? std::string("Morphlane.conf") : "Morphlane-" + std::to_string(m_written) + ".conf");
+    }
+    int m_written = 0;
 };
 
 // Offers the folder dialog to `answer` every 10 ms once it is on screen, until `answer` returns true; after
