@@ -1,4 +1,5 @@
 #include "FileItem.h"
+#include "PathNames.h"
 
 #include "Capabilities.h"
 
@@ -18,15 +19,6 @@ bool isHidden(const fs::path& p)
 {
     const std::string name = p.filename().string();
     return !name.empty() && name.front() == '.';
-}
-
-std::string lowerExtension(const fs::path& file)
-{
-    std::string ext = file.extension().string();
-    if (!ext.empty() && ext.front() == '.')
-        ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
 }
 
 } // namespace

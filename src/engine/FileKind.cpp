@@ -1,4 +1,5 @@
 #include "FileKind.h"
+#include "PathNames.h"
 
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -14,15 +15,6 @@ namespace {
 const std::set<std::string> documentExts = {"docx", "doc", "odt", "md", "markdown"};
 const std::set<std::string> extraVideoExts = {"mkv", "webm", "avi", "flv", "wmv", "mpg", "mpeg", "ts", "3gp", "ogv"};
 const std::set<std::string> extraAudioExts = {"ogg", "opus", "wma", "flac", "aac", "m4b"};
-
-std::string lowerExtension(const std::filesystem::path& file)
-{
-    std::string ext = file.extension().string();
-    if (!ext.empty() && ext.front() == '.')
-        ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
 
 // The MIME type or one of its ancestors lies under `top` ("image/…").
 bool conformsToTop(const QMimeType& type, const QString& top)

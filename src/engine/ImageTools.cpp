@@ -1,4 +1,5 @@
 #include "ImageTools.h"
+#include "PathNames.h"
 
 #include "Capabilities.h"
 #include "ConvertError.h"
@@ -23,15 +24,6 @@ namespace {
 
 // Lossy formats are written at this fixed quality; the quality setting is for conversions only.
 constexpr double toolQuality = 0.92;
-
-std::string lowerExtension(const fs::path& file)
-{
-    std::string ext = file.extension().string();
-    if (!ext.empty())
-        ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
 
 // The source's own format when this machine can write it, else PNG.
 OutputFormat outputFormat(const std::string& ext)

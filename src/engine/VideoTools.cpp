@@ -1,4 +1,5 @@
 #include "VideoTools.h"
+#include "PathNames.h"
 
 #include "Capabilities.h"
 #include "ConvertError.h"
@@ -22,15 +23,6 @@ namespace morphlane::VideoTools {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string lowerExtension(const std::filesystem::path& file)
-{
-    std::string ext = file.extension().string();
-    if (!ext.empty())
-        ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
 
 void removeQuietly(const std::filesystem::path& file)
 {
