@@ -2,11 +2,6 @@
 // each doing the same work with the same encoder settings, every run a separate process.
 #include "Bench.h"
 
-#include "ConvertOptions.h"
-#include "ImageConverter.h"
-#include "ImageTools.h"
-#include "OutputFormat.h"
-#include "Tool.h"
 #include "VipsRuntime.h"
 
 #include <vips/vips8>
@@ -59,31 +54,6 @@ Fixtures makeFixtures(const fs::path& dir)
     if (!fs::exists(f.heic))
         photoLike(4032, 3024).heifsave(f.heic.c_str(), VImage::option()->set("Q", 80));
     return f;
-}
-
-// The engine's side of one operation, run inside a child process.
-int engineOperation(const std::string& op, const fs::path& in, const fs::path& outDir)
-{
-    try {
-        ensureVips();
-        ConvertOptions options;
-        options.quality = 0.85;
-        options.outputDir = outDir;
-        if (op == "jpeg-to-png")
-            ImageConverter::convert(in, OutputFormat::png, 0.85, std::nullopt, true, outDir / "out.png");
-        else if (op == "png-to-jpg" || op == "heic-to-jpg")
-            ImageConverter::convert(in, OutputFormat::jpeg, 0.85, std::nullopt, true, outDir / "out.jpg");
-        else if (op == "resize-2048")
-            ImageTools::apply(in, Tool::resize(ResizeTarget::large), options);
-        else if (op == "crop-1x1")
-            ImageTools::apply(in, Tool::crop(CropAspect::square), options);
-        else
-            return 2;
-        return 0;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
 }
 
 struct Operation {
@@ -139,9 +109,6 @@ std::string cell(const Result& r)
 
 int imageBench(const std::vector<std::string>& args)
 {
-    if (args.size() == 4 && args[0] == "--engine")
-        return engineOperation(args[1], args[2], args[3]);
-
     fs::path dir = fs::temp_directory_path() / "morphlane-bench-images";
     int runs = 3;
     for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
@@ -185,13 +152,15 @@ int imageBench(const std::vector<std::string>& args)
     };
     const std::vector<std::string> engineOps = {"jpeg-to-png", "png-to-jpg", "heic-to-jpg", "resize-2048", "crop-1x1"};
 
+    // The engine's side runs in a small program of its own, linked with the image code only (see README.md).
+    const std::string engineProgram = (fs::path(selfExecutable()).parent_path() / "morphlane_image_engine").string();
     const fs::path work = dir / "work";
     std::printf("| operation | Morphlane engine | vips CLI | ImageMagick convert | engine / vips |\n");
     std::printf("|---|---|---|---|---|\n");
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const Operation& op = operations[i];
         const Result engine =
-            timeRuns({selfExecutable(), "images", "--engine", engineOps[i], op.input.string(), "OUT"}, work, runs);
+            timeRuns({engineProgram, engineOps[i], op.input.string(), "OUT"}, work, runs);
         const Result vipsCli = timeRuns(op.vips, work, runs);
         const Result magick = timeRuns(op.convert, work, runs);
         std::printf("| %s | %s | %s | %s | %.2f× time, %.2f× memory |\n", op.name.c_str(), cell(engine).c_str(),

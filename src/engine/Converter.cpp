@@ -16,16 +16,6 @@ namespace fs = std::filesystem;
 
 namespace morphlane::Converter {
 
-fs::path uniqueURL(const fs::path& dir, const std::string& base, const std::string& ext)
-{
-    const auto candidate = [&](const std::string& name) { return dir / (ext.empty() ? name : name + "." + ext); };
-    fs::path url = candidate(base);
-    std::error_code ec;
-    for (long long n = 2; fs::exists(url, ec); ++n) // exists() follows links: a dangling link is free
-        url = candidate(base + " " + std::to_string(n));
-    return url;
-}
-
 std::vector<fs::path> convert(const fs::path& source, FileKind kind, OutputFormat target, const ConvertOptions& options,
                               const Progress& progress)
 {

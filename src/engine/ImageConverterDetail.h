@@ -27,6 +27,13 @@ vips::VImage decodeUpright(const std::filesystem::path& file, int maxSide, int e
 /// The whole image at `file` upright at full size, decoded once; `opened` is `open(file, …)`. Throws vips::VError.
 vips::VImage decodeFullSize(const std::filesystem::path& file, const vips::VImage& opened);
 
+/// Whether the whole image at `file` decodes at a longer side of at most `maxSide`; tells a broken source
+/// from a failed write after `save` fails, as pixels are decoded while the encoder runs.
+bool decodes(const std::filesystem::path& file, int maxSide);
+
+/// An 8-bit (or 16-bit) RGB or grey image, as a PDF page and the flattening need.
+vips::VImage deviceImage(const vips::VImage& image);
+
 /// Whether `format` keeps transparency (png, heic, tiff, gif, webp).
 bool keepsTransparency(OutputFormat format);
 

@@ -245,7 +245,8 @@ fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& opt
         } else {
             image = ImageConverter::decodeFullSize(file, header);
         }
-        image = image.copy_memory(); // every tool reads the pixels more than once
+        if (!resizeTarget)
+            image = image.copy_memory(); // the other tools read the pixels more than once
     } catch (const vips::VError&) {
         vips_error_clear();
         throw ConvertError("Couldn't decode this image");
@@ -271,7 +272,14 @@ fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& opt
     if (!ImageConverter::keepsTransparency(format))
         image = ImageConverter::flatten(image);
     image = options.stripMetadata ? ImageConverter::withoutMetadata(image) : ImageConverter::uprightMetadata(image);
-    ImageConverter::save(image, format, toolQuality, out);
+    try {
+        ImageConverter::save(image, format, toolQuality, out);
+    } catch (const ConvertError&) {
+        // A resize decodes while it encodes, so a broken source shows up here.
+        if (resizeTarget && !ImageConverter::decodes(file, std::max(image.width(), image.height())))
+            throw ConvertError("Couldn't decode this image");
+        throw;
+    }
     return out;
 }
 

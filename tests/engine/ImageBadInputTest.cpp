@@ -85,6 +85,11 @@ const std::vector<Operation>& operations()
          [](const fs::path& source, const fs::path&) {
              ImageTools::apply(source, Tool::rotate(RotateOp::right), ConvertOptions{});
          }},
+        {"resize to half",
+         {"Couldn't read this image", "Couldn't decode this image", "Failed to save PNG", "Failed to save JPG"},
+         [](const fs::path& source, const fs::path&) {
+             ImageTools::apply(source, Tool::resize(ResizeTarget::half), ConvertOptions{});
+         }},
         {"trim",
          {"Couldn't read this image", "Couldn't decode this image", "Nothing to trim", "No plain borders to trim"},
          [](const fs::path& source, const fs::path&) {
