@@ -24,23 +24,23 @@ void makeWav(const fs::path& ffmpeg, const fs::path& file, int minutes)
 {
     const std::string noise = "anoisesrc=c=pink:r=44100:a=0.3:d=" + std::to_string(minutes * 60);
     const Measure made =
-        program({ffmpeg.string(), "-nostdin", "-y", "-filter_complex",
+        measure({ffmpeg.string(), "-nostdin", "-y", "-filter_complex",
                  noise + ":s=1[a];" + noise + ":s=2[b];[a][b]amerge=inputs=2", "-c:a", "pcm_s16le", file.string()});
-    if (!made.ok)
+    if (!made.ok())
         throw std::runtime_error("could not make the " + std::to_string(minutes) + "-minute WAV");
 }
 
 Measure ours(const fs::path& wav, const fs::path& out)
 {
     fs::remove(out);
-    return inChild(
-        [&] { morphlane::AudioConverter::convert(wav, morphlane::OutputFormat::m4a, quality, out, nullptr); });
+    return measure(
+        {besideThisProgram("morphlane_media_engine"), "m4a", std::to_string(quality), wav.string(), out.string()});
 }
 
 Measure theirs(const fs::path& ffmpeg, const fs::path& wav, const fs::path& out)
 {
     const std::string bitRate = std::to_string(morphlane::AudioConverter::aacBitRate(quality, 2));
-    return program(
+    return measure(
         {ffmpeg.string(), "-nostdin", "-y", "-i", wav.string(), "-c:a", "aac", "-b:a", bitRate, out.string()});
 }
 

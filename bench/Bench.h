@@ -44,18 +44,4 @@ std::string quote(const std::string& text);
 /// separate process, with wall clock and peak memory. Takes its own options, so main dispatches it by name.
 int imageBench(const std::vector<std::string>& args);
 
-/// One timed run of a child process.
-struct Measurement {
-    double seconds = 0; // wall clock
-    long peakKiB = 0;   // the process's peak resident memory
-    int status = -1;    // its exit status (-1 when it did not exit normally)
-};
-
-/// Runs `command` (its first word searched on PATH) under GNU time with its output discarded, and measures
-/// the wall clock and the peak resident memory of that one process.
-Measurement measure(const std::vector<std::string>& command);
-
-/// This program's own executable, for running engine work in a child process.
-std::string selfExecutable();
-
 } // namespace morphlane::bench

@@ -1,6 +1,7 @@
 // `morphlane_bench images`: the engine's image work against the vips command line and ImageMagick's convert,
 // each doing the same work with the same encoder settings, every run a separate process.
 #include "Bench.h"
+#include "Measure.h"
 
 #include "VipsRuntime.h"
 
@@ -75,7 +76,7 @@ std::vector<std::string> withOutput(std::vector<std::string> argv, const fs::pat
 
 struct Result {
     double seconds = 0; // median
-    long peakKiB = 0;   // largest
+    double peakMiB = 0; // largest
     bool failed = false;
 };
 
@@ -87,10 +88,10 @@ Result timeRuns(const std::vector<std::string>& argv, const fs::path& work, int 
         const fs::path outDir = work / ("run" + std::to_string(i));
         fs::remove_all(outDir);
         fs::create_directories(outDir);
-        const Measurement m = measure(withOutput(argv, outDir));
-        result.failed = result.failed || m.status != 0 || fs::is_empty(outDir);
+        const Measure m = measure(withOutput(argv, outDir));
+        result.failed = result.failed || !m.ok() || fs::is_empty(outDir);
         times.push_back(m.seconds);
-        result.peakKiB = std::max(result.peakKiB, m.peakKiB);
+        result.peakMiB = std::max(result.peakMiB, m.peakMiB);
         fs::remove_all(outDir);
     }
     std::sort(times.begin(), times.end());
@@ -101,7 +102,7 @@ Result timeRuns(const std::vector<std::string>& argv, const fs::path& work, int 
 std::string cell(const Result& r)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f s, %ld MiB%s", r.seconds, r.peakKiB / 1024, r.failed ? " (failed)" : "");
+    std::snprintf(text, sizeof text, "%.2f s, %.0f MiB%s", r.seconds, r.peakMiB, r.failed ? " (failed)" : "");
     return text;
 }
 
@@ -153,19 +154,18 @@ int imageBench(const std::vector<std::string>& args)
     const std::vector<std::string> engineOps = {"jpeg-to-png", "png-to-jpg", "heic-to-jpg", "resize-2048", "crop-1x1"};
 
     // The engine's side runs in a small program of its own, linked with the image code only (see README.md).
-    const std::string engineProgram = (fs::path(selfExecutable()).parent_path() / "morphlane_image_engine").string();
+    const std::string engineProgram = besideThisProgram("morphlane_image_engine");
     const fs::path work = dir / "work";
     std::printf("| operation | Morphlane engine | vips CLI | ImageMagick convert | engine / vips |\n");
     std::printf("|---|---|---|---|---|\n");
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const Operation& op = operations[i];
-        const Result engine =
-            timeRuns({engineProgram, engineOps[i], op.input.string(), "OUT"}, work, runs);
+        const Result engine = timeRuns({engineProgram, engineOps[i], op.input.string(), "OUT"}, work, runs);
         const Result vipsCli = timeRuns(op.vips, work, runs);
         const Result magick = timeRuns(op.convert, work, runs);
         std::printf("| %s | %s | %s | %s | %.2f× time, %.2f× memory |\n", op.name.c_str(), cell(engine).c_str(),
                     cell(vipsCli).c_str(), cell(magick).c_str(), engine.seconds / vipsCli.seconds,
-                    double(engine.peakKiB) / double(std::max(1L, vipsCli.peakKiB)));
+                    engine.peakMiB / std::max(1.0 / 1024, vipsCli.peakMiB));
         std::fflush(stdout);
     }
     fs::remove_all(work);

@@ -3,69 +3,60 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <fcntl.h>
-#include <spawn.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace morphlane::bench {
-namespace {
 
-Measure finish(pid_t child, std::chrono::steady_clock::time_point started)
+Measure measure(const std::vector<std::string>& command)
 {
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child)
-        return {};
-    Measure measure;
-    measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    measure.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    measure.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return measure;
-}
+    const std::string report =
+        (std::filesystem::temp_directory_path() / ("morphlane-bench-time-" + std::to_string(::getpid()))).string();
+    std::vector<std::string> argv = {"/usr/bin/time", "-f", "%e %M", "-o", report};
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
 
-} // namespace
-
-Measure inChild(const std::function<void()>& work)
-{
-    const auto started = std::chrono::steady_clock::now();
+    Measure m;
+    const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
-    if (child < 0)
-        return {};
     if (child == 0) {
-        try {
-            work();
-            ::_exit(0);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "morphlane: %s\n", error.what());
-            ::_exit(1);
-        }
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
     }
-    return finish(child, started);
+    if (child < 0)
+        return m;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(report);
+    std::string line, last;
+    while (std::getline(in, line)) // GNU time writes a "Command exited…" line first when the status is not 0
+        last = line;
+    std::istringstream fields(last);
+    double elapsed = 0; // only to 1/100 s; the clock above is finer
+    long peakKiB = 0;
+    fields >> elapsed >> peakKiB;
+    m.peakMiB = static_cast<double>(peakKiB) / 1024.0;
+    std::filesystem::remove(report);
+    return m;
 }
 
-Measure program(const std::vector<std::string>& arguments)
+std::string besideThisProgram(const std::string& name)
 {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int result = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
-        return {};
-    return finish(child, started);
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
 
 Measure best(int runs, const std::function<Measure()>& once)
@@ -73,10 +64,10 @@ Measure best(int runs, const std::function<Measure()>& once)
     Measure result;
     for (int i = 0; i < runs; ++i) {
         const Measure measure = once();
-        if (!measure.ok)
+        if (!measure.ok())
             return measure;
         const double peak = std::max(result.peakMiB, measure.peakMiB);
-        if (!result.ok || measure.seconds < result.seconds)
+        if (!result.ok() || measure.seconds < result.seconds)
             result = measure;
         result.peakMiB = peak;
     }
@@ -85,9 +76,9 @@ Measure best(int runs, const std::function<Measure()>& once)
 
 Row row(const std::string& work, const std::string& peer, const Measure& ours, const Measure& theirs)
 {
-    if (!ours.ok)
+    if (!ours.ok())
         throw std::runtime_error("the engine failed: " + work);
-    if (!theirs.ok)
+    if (!theirs.ok())
         throw std::runtime_error("ffmpeg failed: " + peer);
     char memory[96];
     std::snprintf(memory, sizeof memory, " (peak memory %.0f MiB; ffmpeg %.0f MiB)", ours.peakMiB, theirs.peakMiB);

@@ -1,5 +1,6 @@
 #pragma once
-// Wall time and peak memory of work done in a child process of its own, so that both are the work's alone.
+// Wall time and peak memory of a program run as a process of its own, the engine's side included: the engine's
+// work runs in small driver programs built beside morphlane_bench (ImageEngine.cpp, MediaEngine.cpp).
 
 #include "Bench.h"
 
@@ -10,22 +11,25 @@
 namespace morphlane::bench {
 
 struct Measure {
-    double seconds = 0;
-    double peakMiB = 0; // the child's peak resident memory
-    bool ok = false;
+    double seconds = 0; // wall clock
+    double peakMiB = 0; // the process's peak resident memory
+    int status = -1;    // its exit status (-1 when it did not run or exit normally)
+    bool ok() const { return status == 0; }
 };
 
-/// Runs `work` in a forked child (an exception fails it).
-Measure inChild(const std::function<void()>& work);
+/// Runs `command` (its first word searched on PATH) with its output discarded and measures that one process.
+/// It is started by GNU time from GNU time's own small process: a process forked from this (large) program
+/// would count this program's resident pages in its peak, as Linux carries the peak across fork and exec.
+Measure measure(const std::vector<std::string>& command);
 
-/// Runs a program (no shell) with `arguments`, argv[0] first, its output thrown away.
-Measure program(const std::vector<std::string>& arguments);
+/// The path of a program built beside this one.
+std::string besideThisProgram(const std::string& name);
 
 /// The fastest of `runs` runs; the peak memory is the largest seen. Stops at the first failed run.
 Measure best(int runs, const std::function<Measure()>& once);
 
-/// A table row of the two times against ffmpeg, the peak memory of both added to the work's text. Throws when
-/// either side failed.
+/// A table row of the two times, the peak memory of both added to the work's text. Throws when either side
+/// failed.
 Row row(const std::string& work, const std::string& peer, const Measure& ours, const Measure& theirs);
 
 } // namespace morphlane::bench

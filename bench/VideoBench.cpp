@@ -1,12 +1,10 @@
 // The media export and the mute tool against the ffmpeg program doing the same work with the same settings.
-// Each run happens in a child process of its own, so that its wall time and peak memory are its own.
+// Each run is a process of its own (the engine's in morphlane_media_engine), so that its wall time and peak
+// memory are its own.
 #include "Bench.h"
 #include "Measure.h"
 
 #include "Capabilities.h"
-#include "OutputFormat.h"
-#include "VideoConverter.h"
-#include "VideoTools.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +27,7 @@ std::vector<Row> run(const fs::path& dir)
     const std::string seconds = length && *length ? length : "60";
     const fs::path source = dir / "clip.mov";
     // A phone-like clip: 1080p at 30 frames a second in H.264 with AAC stereo sound.
-    const Measure made = program({ffmpeg->string(),
+    const Measure made = measure({ffmpeg->string(),
                                   "-nostdin",
                                   "-y",
                                   "-f",
@@ -56,21 +54,19 @@ std::vector<Row> run(const fs::path& dir)
                                   "192k",
                                   "-shortest",
                                   source.string()});
-    if (!made.ok)
+    if (!made.ok())
         throw std::runtime_error("could not make the 1080p clip");
 
     std::vector<Row> rows;
     const fs::path ours = dir / "export.mp4";
     const fs::path theirs = dir / "ffmpeg.mp4";
+    const std::string engine = besideThisProgram("morphlane_media_engine");
     const Measure exportRun = best(3, [&] {
         fs::remove(ours);
-        return inChild([&] {
-            morphlane::VideoConverter::exportMedia(source, morphlane::OutputFormat::mp4,
-                                                   morphlane::ExportPreset::highestQuality, ours, {});
-        });
+        return measure({engine, "export-mp4", source.string(), ours.string()});
     });
     const Measure ffmpegExport = best(3, [&] {
-        return program({ffmpeg->string(), "-nostdin", "-y", "-i", source.string(), "-c:v", "libx264", "-crf", "18",
+        return measure({ffmpeg->string(), "-nostdin", "-y", "-i", source.string(), "-c:v", "libx264", "-crf", "18",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart",
                         theirs.string()});
     });
@@ -81,14 +77,10 @@ std::vector<Row> run(const fs::path& dir)
     const Measure muteRun = best(5, [&] {
         fs::remove_all(muted);
         fs::create_directories(muted);
-        return inChild([&] {
-            morphlane::ConvertOptions options;
-            options.outputDir = muted;
-            morphlane::VideoTools::mute(source, options, {});
-        });
+        return measure({engine, "mute", source.string(), muted.string()});
     });
     const Measure ffmpegMute = best(5, [&] {
-        return program({ffmpeg->string(), "-nostdin", "-y", "-i", source.string(), "-an", "-c:v", "copy",
+        return measure({ffmpeg->string(), "-nostdin", "-y", "-i", source.string(), "-an", "-c:v", "copy",
                         (dir / "ffmpeg muted.mov").string()});
     });
     rows.push_back(row("muting the same clip (video copied)", "ffmpeg -an -c:v copy", muteRun, ffmpegMute));

@@ -1,6 +1,7 @@
 #include "AudioConverter.h"
 
 #include "ConvertError.h"
+#include "Libav.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,38 +25,16 @@ namespace {
 
 constexpr int blockFrames = 65536; // frames per read-and-write block
 
-struct InputDeleter {
-    void operator()(AVFormatContext* context) const noexcept { avformat_close_input(&context); }
-};
-struct OutputDeleter {
-    void operator()(AVFormatContext* context) const noexcept
-    {
-        if (context->pb)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* context) const noexcept { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const noexcept { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const noexcept { av_packet_free(&packet); }
-};
-struct SwrDeleter {
-    void operator()(SwrContext* context) const noexcept { swr_free(&context); }
-};
+using libav::Codec;
+using libav::fileURL;
+using libav::Frame;
+using libav::Input;
+using libav::Output;
+using libav::Packet;
+using libav::Resampler;
 
-using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
-using Output = std::unique_ptr<AVFormatContext, OutputDeleter>;
-using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
-using Resampler = std::unique_ptr<SwrContext, SwrDeleter>;
-
-/// The library's own sentence for a failed call.
+/// The library's own sentence for a failed call (its "Error number N occurred" too: the platform error,
+/// unchanged, where the media export says "Export failed").
 int check(int result)
 {
     if (result >= 0)
@@ -63,12 +42,6 @@ int check(int result)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(result, text, sizeof text);
     throw ConvertError(text);
-}
-
-/// A file name the libraries read as a local file, whatever its characters ("http:x.wav" stays a file).
-std::string fileURL(const fs::path& file)
-{
-    return "file:" + fs::absolute(file).string();
 }
 
 struct TargetSettings {
@@ -167,10 +140,8 @@ public:
 private:
     void openSource(const fs::path& source)
     {
-        AVFormatContext* input = nullptr;
-        check(avformat_open_input(&input, fileURL(source).c_str(), nullptr, nullptr));
-        m_input.reset(input);
-        check(avformat_find_stream_info(input, nullptr));
+        check(libav::openInput(source, m_input));
+        AVFormatContext* input = m_input.get();
         const AVCodec* decoder = nullptr;
         const int index = check(av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0));
         m_stream = input->streams[index];

@@ -76,10 +76,15 @@ int check(int result)
     throw ConvertError(text.empty() ? "Export failed" : text);
 }
 
+std::string fileURL(const std::filesystem::path& file)
+{
+    return "file:" + std::filesystem::absolute(file).string();
+}
+
 int openInput(const std::filesystem::path& file, Input& input)
 {
     AVFormatContext* context = nullptr;
-    int result = avformat_open_input(&context, file.c_str(), nullptr, nullptr);
+    int result = avformat_open_input(&context, fileURL(file).c_str(), nullptr, nullptr);
     if (result < 0)
         return result;
     input.reset(context);
@@ -92,7 +97,7 @@ int openInput(const std::filesystem::path& file, Input& input)
 Output createOutput(const std::filesystem::path& file, const char* formatName)
 {
     AVFormatContext* context = nullptr;
-    check(avformat_alloc_output_context2(&context, nullptr, formatName, file.c_str()));
+    check(avformat_alloc_output_context2(&context, nullptr, formatName, fileURL(file).c_str()));
     return Output(context);
 }
 

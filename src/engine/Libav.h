@@ -57,6 +57,11 @@ using Scaler = std::unique_ptr<SwsContext, SwsDeleter>;
 using Resampler = std::unique_ptr<SwrContext, SwrDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, FifoDeleter>;
 
+/// The URL under which the libraries read or write `file` as a local file whatever its name: "file:" and the
+/// absolute path, so that a relative name such as "http:clip.mov" or "concat:a|b" is never taken for another
+/// protocol.
+std::string fileURL(const std::filesystem::path& file);
+
 /// Opens `file` and reads its stream information. Returns the library's error code (negative) on failure and
 /// leaves `input` empty then.
 int openInput(const std::filesystem::path& file, Input& input);

@@ -98,6 +98,26 @@ TEST_F(VideoMute, NamesAreNeverTakenTwiceAndTheOutputFolderIsUsed)
     EXPECT_EQ(VideoTools::mute(dir / "clip.mov", options, {}), dir / "out" / "clip (muted).mov");
 }
 
+TEST_F(VideoMute, ARelativeNameThatLooksLikeAURLIsReadAsAFile)
+{
+    ASSERT_NO_FATAL_FAILURE(makeMedia(picture + h264 + "-c:a aac", dir / "http:clip.mov"));
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    std::string error;
+    fs::path out;
+    try {
+        out = VideoTools::mute("http:clip.mov", {}, {});
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    fs::current_path(previous);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(out, fs::path("http:clip (muted).mov"));
+    const Probe probed = probe(dir / "http:clip (muted).mov");
+    EXPECT_EQ(probed.count("video"), 1);
+    EXPECT_EQ(probed.count("audio"), 0);
+}
+
 TEST_F(VideoMute, APortraitClipKeepsItsRotation)
 {
     ASSERT_NO_FATAL_FAILURE(makeMedia(picture + h264 + "-c:a aac", dir / "flat.mov"));
