@@ -51,6 +51,20 @@ void expectRichContent(const std::string& markdown, bool underlineAsEmphasis = f
         EXPECT_NE(markdown.find(word), std::string::npos) << word << "\n" << markdown;
 }
 
+/// Checks what our reader takes from the rich sample written by another program: the heading and each emphasis.
+void expectHeadingAndEmphasis(const QTextDocument& document)
+{
+    EXPECT_EQ(document.begin().text(), QStringLiteral("Heading One"));
+    EXPECT_EQ(document.begin().blockFormat().headingLevel(), 1);
+    const QString plain = document.toPlainText();
+    const auto fontOf = [&](const char* word) { return fontAt(document, plain.indexOf(QLatin1String(word))); };
+    EXPECT_TRUE(fontOf("bold").bold());
+    EXPECT_TRUE(fontOf("italic").italic());
+    EXPECT_TRUE(fontOf("gone").strikeOut());
+    EXPECT_TRUE(fontOf("under").underline());
+    EXPECT_FALSE(fontOf("Some").bold());
+}
+
 class PandocDocuments : public testing::TestWithParam<const char*> {};
 
 TEST_P(PandocDocuments, keepHeadingsEmphasisListsAndTables)
@@ -62,17 +76,7 @@ TEST_P(PandocDocuments, keepHeadingsEmphasisListsAndTables)
     const StyledText text = DocumentConverter::load(source);
     const QTextDocument& document = qtDocument(text);
 
-    QTextBlock heading = document.begin();
-    EXPECT_EQ(heading.text(), QStringLiteral("Heading One"));
-    EXPECT_EQ(heading.blockFormat().headingLevel(), 1);
-
-    const QString plain = document.toPlainText();
-    const auto fontOf = [&](const char* word) { return fontAt(document, plain.indexOf(QLatin1String(word))); };
-    EXPECT_TRUE(fontOf("bold").bold());
-    EXPECT_TRUE(fontOf("italic").italic());
-    EXPECT_TRUE(fontOf("gone").strikeOut());
-    EXPECT_TRUE(fontOf("under").underline());
-    EXPECT_FALSE(fontOf("Some").bold());
+    expectHeadingAndEmphasis(document);
 
     int bulletItems = 0, orderedItems = 0, tables = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -100,15 +104,8 @@ TEST(DocumentLoad, pandocRtfKeepsHeadingsEmphasisAndTables)
     pandocConvert(dir / "in.md", dir / "in.rtf", "-s");
     const StyledText text = DocumentConverter::load(dir / "in.rtf");
     const QTextDocument& document = qtDocument(text);
-    EXPECT_EQ(document.begin().text(), QStringLiteral("Heading One"));
-    EXPECT_EQ(document.begin().blockFormat().headingLevel(), 1);
+    expectHeadingAndEmphasis(document);
     const QString plain = document.toPlainText();
-    const auto fontOf = [&](const char* word) { return fontAt(document, plain.indexOf(QLatin1String(word))); };
-    EXPECT_TRUE(fontOf("bold").bold());
-    EXPECT_TRUE(fontOf("italic").italic());
-    EXPECT_TRUE(fontOf("gone").strikeOut());
-    EXPECT_TRUE(fontOf("under").underline());
-    EXPECT_FALSE(fontOf("Some").bold());
     int tables = 0;
     for (QTextFrame* frame : document.rootFrame()->childFrames())
         if (auto* table = qobject_cast<QTextTable*>(frame)) {
