@@ -59,6 +59,7 @@ Fixtures makeFixtures(const fs::path& dir)
 
 struct Operation {
     std::string name;
+    std::string engine; // the operation's name for morphlane_image_engine
     fs::path input;
     std::vector<std::string> vips; // OUT stands for the output folder
     std::vector<std::string> convert;
@@ -131,36 +132,39 @@ int imageBench(const std::vector<std::string>& args)
     const std::string im = "/usr/bin/convert";
     const std::vector<Operation> operations = {
         {"JPEG → PNG (6000×4000)",
+         "jpeg-to-png",
          f.photo,
          {"vips", "copy", f.photo, "OUT/out.png"},
          {im, f.photo, "-define", "png:compression-level=6", "OUT/out.png"}},
         {"PNG → JPG (4000×3000, alpha)",
+         "png-to-jpg",
          f.alpha,
          {"vips", "flatten", f.alpha, "OUT/out.jpg[Q=85]", "--background", "255 255 255"},
          {im, f.alpha, "-background", "white", "-flatten", "-quality", "85", "OUT/out.jpg"}},
         {"HEIC → JPG (4032×3024)",
+         "heic-to-jpg",
          f.heic,
          {"vips", "copy", f.heic, "OUT/out.jpg[Q=85]"},
          {im, f.heic, "-quality", "85", "OUT/out.jpg"}},
         {"resize to 2048 long side",
+         "resize-2048",
          f.photo,
          {"vipsthumbnail", f.photo, "--size", "2048", "-o", "OUT/out.jpg[Q=92]"},
          {im, f.photo, "-resize", "2048x2048", "-quality", "92", "OUT/out.jpg"}},
         {"crop 1:1 (attention)",
+         "crop-1x1",
          f.photo,
          {"vips", "smartcrop", f.photo, "OUT/out.jpg[Q=92]", "4000", "4000", "--interesting", "attention"},
          {im, f.photo, "-gravity", "center", "-crop", "4000x4000+0+0", "+repage", "-quality", "92", "OUT/out.jpg"}},
     };
-    const std::vector<std::string> engineOps = {"jpeg-to-png", "png-to-jpg", "heic-to-jpg", "resize-2048", "crop-1x1"};
 
     // The engine's side runs in a small program of its own, linked with the image code only (see README.md).
     const std::string engineProgram = besideThisProgram("morphlane_image_engine");
     const fs::path work = dir / "work";
     std::printf("| operation | Morphlane engine | vips CLI | ImageMagick convert | engine / vips |\n");
     std::printf("|---|---|---|---|---|\n");
-    for (std::size_t i = 0; i < operations.size(); ++i) {
-        const Operation& op = operations[i];
-        const Result engine = timeRuns({engineProgram, engineOps[i], op.input.string(), "OUT"}, work, runs);
+    for (const Operation& op : operations) {
+        const Result engine = timeRuns({engineProgram, op.engine, op.input.string(), "OUT"}, work, runs);
         const Result vipsCli = timeRuns(op.vips, work, runs);
         const Result magick = timeRuns(op.convert, work, runs);
         std::printf("| %s | %s | %s | %s | %.2f× time, %.2f× memory |\n", op.name.c_str(), cell(engine).c_str(),

@@ -26,7 +26,6 @@ namespace {
 constexpr int blockFrames = 65536; // frames per read-and-write block
 
 using libav::Codec;
-using libav::fileURL;
 using libav::Frame;
 using libav::Input;
 using libav::Output;
@@ -157,9 +156,8 @@ private:
 
     void openOutput(const TargetSettings& settings, double quality, const fs::path& out)
     {
-        AVFormatContext* output = nullptr;
-        check(avformat_alloc_output_context2(&output, nullptr, settings.muxer, nullptr));
-        m_output.reset(output);
+        m_output = libav::createOutput(out, settings.muxer);
+        AVFormatContext* output = m_output.get();
 
         const AVCodec* encoder = avcodec_find_encoder(settings.codec);
         if (!encoder)
@@ -177,15 +175,11 @@ private:
             m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         check(avcodec_open2(m_encoder.get(), encoder, nullptr));
 
-        AVStream* stream = avformat_new_stream(output, nullptr);
-        if (!stream)
-            throw ConvertError("Out of memory");
+        AVStream* stream = libav::newStream(output);
         check(avcodec_parameters_from_context(stream->codecpar, m_encoder.get()));
         stream->time_base = m_encoder->time_base;
         m_outStream = stream;
-
-        check(avio_open(&output->pb, fileURL(out).c_str(), AVIO_FLAG_WRITE));
-        check(avformat_write_header(output, nullptr));
+        libav::writeHeader(output, {});
     }
 
     /// Converts the decoder's sample format to the encoder's (same rate and channels: no resampling).
@@ -195,29 +189,12 @@ private:
                           av_channel_layout_compare(&frame->ch_layout, &m_converterLayout) == 0;
         if (same)
             return m_converter.get();
-        AVChannelLayout inLayout{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
-        else
-            check(av_channel_layout_copy(&inLayout, &frame->ch_layout));
-        SwrContext* swr = nullptr;
-        const int made =
-            swr_alloc_set_opts2(&swr, &m_encoder->ch_layout, m_encoder->sample_fmt, m_encoder->sample_rate, &inLayout,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-        m_converter.reset(swr);
-        if (made < 0) {
-            av_channel_layout_uninit(&inLayout);
-            check(made);
-        }
-        const int ready = swr_init(swr);
-        av_channel_layout_uninit(&m_converterLayout);
-        m_converterLayout = inLayout;
+        check(libav::makeResampler(frame, m_encoder.get(), m_converter));
         m_converterFormat = frame->format;
         m_converterRate = frame->sample_rate;
-        if (ready < 0)
-            m_converter.reset();
-        check(ready);
-        return swr;
+        av_channel_layout_uninit(&m_converterLayout);
+        check(av_channel_layout_copy(&m_converterLayout, &frame->ch_layout));
+        return m_converter.get();
     }
 
     /// Takes every frame the decoder has ready into the block buffer; writes each full block.

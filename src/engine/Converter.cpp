@@ -10,8 +10,6 @@
 #include "PathNames.h"
 #include "VideoConverter.h"
 
-#include <system_error>
-
 namespace fs = std::filesystem;
 
 namespace morphlane::Converter {
@@ -52,8 +50,7 @@ std::vector<fs::path> convert(const fs::path& source, FileKind kind, OutputForma
                     source, target, target == OutputFormat::m4a ? ExportPreset::appleM4A : ExportPreset::highestQuality,
                     out, progress);
         } catch (...) {
-            std::error_code ignored; // a partial result must not stay; nothing there is fine too
-            fs::remove(out, ignored);
+            removeQuietly(out); // a partial result must not stay
             throw;
         }
         return {out};

@@ -17,6 +17,26 @@ extern "C" {
 }
 
 namespace morphlane::libav {
+namespace {
+
+/// The library's text for an error code, or nothing when it has none.
+std::string errorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(error, text, sizeof text) < 0)
+        return {};
+    return text;
+}
+
+/// The URL under which the libraries read or write `file` as a local file whatever its name: "file:" and the
+/// absolute path, so that a relative name such as "http:clip.mov" or "concat:a|b" is never taken for another
+/// protocol.
+std::string fileURL(const std::filesystem::path& file)
+{
+    return "file:" + std::filesystem::absolute(file).string();
+}
+
+} // namespace
 
 void InputDeleter::operator()(AVFormatContext* context) const noexcept
 {
@@ -60,25 +80,12 @@ void FifoDeleter::operator()(AVAudioFifo* fifo) const noexcept
     av_audio_fifo_free(fifo);
 }
 
-std::string errorText(int error)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (av_strerror(error, text, sizeof text) < 0)
-        return {};
-    return text;
-}
-
 int check(int result)
 {
     if (result >= 0)
         return result;
     const std::string text = errorText(result);
     throw ConvertError(text.empty() ? "Export failed" : text);
-}
-
-std::string fileURL(const std::filesystem::path& file)
-{
-    return "file:" + std::filesystem::absolute(file).string();
 }
 
 int openInput(const std::filesystem::path& file, Input& input)
@@ -193,8 +200,9 @@ void writeCopied(AVFormatContext* output, AVPacket* packet, const AVStream* sour
     check(av_interleaved_write_frame(output, packet));
 }
 
-double fraction(const AVFormatContext* input, const AVStream* stream, std::int64_t timestamp)
+double fraction(const AVFormatContext* input, const AVStream* stream, const AVPacket* packet)
 {
+    const std::int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (timestamp == AV_NOPTS_VALUE)
         return 0;
     double duration = 0;
@@ -212,6 +220,30 @@ double fraction(const AVFormatContext* input, const AVStream* stream, std::int64
         return 0;
     const double seconds = static_cast<double>(timestamp) * av_q2d(stream->time_base) - start;
     return std::clamp(seconds / duration, 0.0, 1.0);
+}
+
+int makeResampler(const AVFrame* frame, const AVCodecContext* encoder, Resampler& out)
+{
+    out.reset();
+    AVChannelLayout layout{};
+    int result = 0;
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+    else
+        result = av_channel_layout_copy(&layout, &frame->ch_layout);
+    SwrContext* resampler = nullptr;
+    // This libswresample takes the layouts by non-const pointer but only reads them.
+    if (result >= 0)
+        result = swr_alloc_set_opts2(&resampler, const_cast<AVChannelLayout*>(&encoder->ch_layout), encoder->sample_fmt,
+                                     encoder->sample_rate, &layout, static_cast<AVSampleFormat>(frame->format),
+                                     frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    Resampler made(resampler);
+    if (result >= 0)
+        result = swr_init(resampler);
+    if (result >= 0)
+        out = std::move(made);
+    return result;
 }
 
 } // namespace morphlane::libav

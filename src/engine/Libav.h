@@ -57,17 +57,12 @@ using Scaler = std::unique_ptr<SwsContext, SwsDeleter>;
 using Resampler = std::unique_ptr<SwrContext, SwrDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, FifoDeleter>;
 
-/// The URL under which the libraries read or write `file` as a local file whatever its name: "file:" and the
-/// absolute path, so that a relative name such as "http:clip.mov" or "concat:a|b" is never taken for another
-/// protocol.
-std::string fileURL(const std::filesystem::path& file);
-
-/// Opens `file` and reads its stream information. Returns the library's error code (negative) on failure and
-/// leaves `input` empty then.
+/// Opens `file` (always as a local file, whatever its name) and reads its stream information. Returns the library's
+/// error code (negative) on failure and leaves `input` empty then.
 int openInput(const std::filesystem::path& file, Input& input);
 
-/// A muxer of the named format (e.g. "mov", "mp4", "ipod") that will write `file`; nothing is created on disk
-/// yet. Throws like `check` when the format is unknown.
+/// A muxer of the named format (e.g. "mov", "mp4", "ipod") that will write `file` (always as a local file); nothing is
+/// created on disk yet. Throws like `check` when the format is unknown.
 Output createOutput(const std::filesystem::path& file, const char* formatName);
 
 /// Whether the output's format can store a stream of `codecId` (an AVCodecID).
@@ -97,15 +92,17 @@ std::int64_t startOffset(const AVFormatContext* input, const AVStream* stream);
 void writeCopied(AVFormatContext* output, AVPacket* packet, const AVStream* source, AVStream* stream,
                  std::int64_t offset);
 
-/// The library's text for an error code, or nothing when it has none.
-std::string errorText(int error);
-
 /// Throws ConvertError with the library's text for a negative `result` ("Export failed" when there is no text);
 /// returns `result` otherwise.
 int check(int result);
 
-/// How far a stream has come: the time `timestamp` (in the stream's time base) relative to the input's start,
-/// over the input's duration, from 0 to 1; nothing known gives 0.
-double fraction(const AVFormatContext* input, const AVStream* stream, std::int64_t timestamp);
+/// How far a stream has come with `packet` (its presentation time, else its decoding time, in the stream's time
+/// base) relative to the input's start, over the input's duration, from 0 to 1; nothing known gives 0.
+double fraction(const AVFormatContext* input, const AVStream* stream, const AVPacket* packet);
+
+/// A new resampler from `frame`'s samples to `encoder`'s sample format, rate and channel layout (an unspecified
+/// layout counts as its channel count's default) into `out`. Returns the library's error code (negative) on
+/// failure; `out` is empty then.
+int makeResampler(const AVFrame* frame, const AVCodecContext* encoder, Resampler& out);
 
 } // namespace morphlane::libav

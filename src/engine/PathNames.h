@@ -1,12 +1,13 @@
 #pragma once
 
-// The parts of a file name the writers derive their result names from.
+// The parts of a file name the writers derive their result names from, and the removal of a failed result.
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace morphlane {
 
@@ -31,6 +32,14 @@ inline std::filesystem::path outputFolder(const std::filesystem::path& source,
                                           const std::optional<std::filesystem::path>& outputDir)
 {
     return outputDir.value_or(source.parent_path());
+}
+
+/// Removes a partial result after a failure; nothing there, or a file that cannot be removed, is let be: the
+/// failure itself is what the caller reports.
+inline void removeQuietly(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
 }
 
 } // namespace morphlane

@@ -439,8 +439,7 @@ private:
 
     void note(const AVStream* stream, const AVPacket* packet)
     {
-        const std::int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        const double reached = libav::fraction(m_input.get(), stream, timestamp);
+        const double reached = libav::fraction(m_input.get(), stream, packet);
         if (reached > m_done.load(std::memory_order_relaxed))
             m_done.store(reached, std::memory_order_relaxed);
     }
@@ -507,22 +506,8 @@ private:
         if (lane.resampler && frame->format == lane.inFormat && frame->sample_rate == lane.inRate &&
             !av_channel_layout_compare(&frame->ch_layout, &lane.inLayout))
             return;
-        AVChannelLayout layout{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&layout, &frame->ch_layout);
-        SwrContext* resampler = nullptr;
-        AVCodecContext* encoder = lane.encoder.get();
-        int result =
-            swr_alloc_set_opts2(&resampler, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate, &layout,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&layout);
-        libav::Resampler owned(resampler);
-        libav::check(result);
-        libav::check(swr_init(resampler));
         // Samples still inside the old resampler are few (its filter's delay) and are let go with it.
-        lane.resampler = std::move(owned);
+        libav::check(libav::makeResampler(frame, lane.encoder.get(), lane.resampler));
         lane.inFormat = frame->format;
         lane.inRate = frame->sample_rate;
         av_channel_layout_uninit(&lane.inLayout);

@@ -12,7 +12,6 @@
 #include <cctype>
 #include <chrono>
 #include <string>
-#include <system_error>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,12 +22,6 @@ namespace morphlane::VideoTools {
 namespace {
 
 using namespace std::chrono_literals;
-
-void removeQuietly(const std::filesystem::path& file)
-{
-    std::error_code ignored; // nothing there, or not removable: the failure itself is what the caller reports
-    std::filesystem::remove(file, ignored);
-}
 
 /// Copies the first video stream of `file` into a new movie, leaving every other stream out.
 std::filesystem::path muteNatively(const std::filesystem::path& file, const std::string& ext,
@@ -68,9 +61,9 @@ std::filesystem::path muteNatively(const std::filesystem::path& file, const std:
                 break;
             libav::check(result);
             if (packet->stream_index == source->index) {
-                const std::int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-                done.store(std::max(done.load(std::memory_order_relaxed), libav::fraction(input.get(), source, at)),
-                           std::memory_order_relaxed);
+                done.store(
+                    std::max(done.load(std::memory_order_relaxed), libav::fraction(input.get(), source, packet.get())),
+                    std::memory_order_relaxed);
                 libav::writeCopied(output.get(), packet.get(), source, stream, offset);
             }
             av_packet_unref(packet.get());
@@ -91,8 +84,8 @@ std::filesystem::path muteNatively(const std::filesystem::path& file, const std:
 std::filesystem::path mute(const std::filesystem::path& file, const ConvertOptions& options, const Progress& progress)
 {
     const std::string ext = lowerExtension(file);
-    const std::filesystem::path dir = options.outputDir.value_or(file.parent_path());
-    const std::string base = file.stem().string() + " (muted)";
+    const std::filesystem::path dir = outputFolder(file, options.outputDir);
+    const std::string base = baseName(file) + " (muted)";
     if (Capabilities::nativeAVExts().contains(ext))
         return muteNatively(file, ext, dir, base, progress);
 
