@@ -29,12 +29,6 @@ using InfilePtr = std::unique_ptr<GsfInfile, GObjectUnref>;
 
 constexpr std::size_t maxStream = 64u << 20;
 
-// Windows-1252 where it differs from Latin-1, for 8-bit pieces.
-const char16_t cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
 /// Bounds-checked little-endian reads over one stream.
 class Stream {
 public:
@@ -242,13 +236,7 @@ public:
     }
 
 private:
-    void add(QChar c, const QTextCharFormat& format)
-    {
-        if (!m_paragraph.runs.empty() && m_paragraph.runs.back().format == format)
-            m_paragraph.runs.back().text += c;
-        else
-            m_paragraph.runs.push_back({QString(c), format});
-    }
+    void add(QChar c, const QTextCharFormat& format) { append(m_paragraph, QString(c), format); }
 
     void endParagraph()
     {
@@ -318,6 +306,8 @@ void read(const QByteArray& bytes, QTextDocument& document)
     const std::size_t pieces = (lcb - 4) / 12;
 
     TextBuilder builder;
+    const CharProps* current = nullptr; // the run `format` was built from; none gives the plain format
+    QTextCharFormat format;
     for (std::size_t p = 0; p < pieces; ++p) {
         const std::uint32_t cpStart = table.u32(plc + 4 * p);
         const std::uint32_t cpEnd = std::min(table.u32(plc + 4 * (p + 1)), ccpText);
@@ -335,13 +325,16 @@ void read(const QByteArray& bytes, QTextDocument& document)
             std::uint32_t charFc;
             if (compressed) {
                 charFc = fc + k;
-                const unsigned b = word.u8(charFc);
-                c = b >= 0x80 && b < 0xA0 ? cp1252High[b - 0x80] : static_cast<char16_t>(b);
+                c = fromWindows1252(static_cast<unsigned char>(word.u8(charFc))).unicode();
             } else {
                 charFc = fc + 2 * k;
                 c = static_cast<char16_t>(word.u16(charFc));
             }
-            builder.character(c, formatOf(propsAt(runs, charFc)));
+            if (const CharProps* props = propsAt(runs, charFc); props != current) {
+                current = props;
+                format = formatOf(props);
+            }
+            builder.character(c, format);
         }
     }
     build(builder.finish(), document);

@@ -7,11 +7,14 @@
 #include "HtmlWriter.h"
 #include "MainThread.h"
 #include "MarkdownInline.h"
+#include "NewFile.h"
 #include "OdtReader.h"
 #include "OdtWriter.h"
+#include "PathNames.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "StyledTextData.h"
+#include "ZipPackage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
@@ -24,10 +27,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -107,46 +108,6 @@ void writeData(const fs::path& path, const QByteArray& data)
         throwSystemError("Cannot write the file", path, errno);
 }
 
-mode_t currentUmask()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 022;
-}
-
-/// Writes a temporary file beside `path` and moves it into place in one step; never replaces an item
-/// that appeared at `path` meanwhile.
-void writeAtomically(const fs::path& path, const QByteArray& data)
-{
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throwSystemError("Cannot create the file", path, errno);
-    const auto discard = [&] { ::unlink(temp.c_str()); };
-    try {
-        ::fchmod(fd, 0666 & ~currentUmask());
-        writeAll(fd, data, path);
-        if (::fsync(fd) != 0 || ::close(fd) != 0)
-            throwSystemError("Cannot write the file", path, errno);
-    } catch (...) {
-        discard();
-        throw;
-    }
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-        int error = errno;
-        if (error == EINVAL || error == ENOSYS) { // the file system cannot refuse replacing: link instead
-            error = ::link(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
-        }
-        discard();
-        if (error)
-            throwSystemError("Cannot write the file", path, error);
-    }
-}
-
 bool isBinary(const QByteArray& bytes)
 {
     qsizetype controls = 0;
@@ -209,10 +170,11 @@ void setDefaultFont(QTextDocument& document)
 void importDocument(const QByteArray& bytes, const fs::path& source, QTextDocument& document)
 {
     if (bytes.startsWith("PK\x03\x04")) {
-        if (OdtReader::recognises(bytes))
-            return OdtReader::read(bytes, document);
-        if (DocxReader::recognises(bytes))
-            return DocxReader::read(bytes, document);
+        ZipPackage package(bytes);
+        if (OdtReader::recognises(package))
+            return OdtReader::read(package, document);
+        if (DocxReader::recognises(package))
+            return DocxReader::read(package, document);
         throw std::runtime_error("unknown package");
     }
     if (DocReader::recognises(bytes))
@@ -228,21 +190,11 @@ void importDocument(const QByteArray& bytes, const fs::path& source, QTextDocume
     const auto text = decodeText(bytes);
     if (!text)
         throw std::runtime_error("binary data");
-    std::string ext = source.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".html" || ext == ".htm" || ext == ".xhtml")
+    const std::string ext = lowerExtension(source);
+    if (ext == "html" || ext == "htm" || ext == "xhtml")
         document.setHtml(*text);
     else
         document.setPlainText(*text);
-}
-
-std::string lowerExtension(const fs::path& path)
-{
-    std::string ext = path.extension().string();
-    if (!ext.empty())
-        ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
 }
 
 bool isLineBreak(QChar c)
@@ -442,7 +394,8 @@ void convert(const fs::path& source, OutputFormat target, const fs::path& out)
             writeData(out, HtmlWriter::write(document));
             break;
         case OutputFormat::txt:
-            writeAtomically(out, document.toPlainText().toUtf8());
+            writeNewFile(out,
+                         [&](const fs::path& temporary) { writeData(temporary, document.toPlainText().toUtf8()); });
             break;
         default:
             break;

@@ -53,6 +53,9 @@ struct Table {
     std::vector<std::vector<Cell>> rows;
 };
 
+/// The character a Windows-1252 byte stands for (U+FFFD for the five bytes it leaves undefined).
+QChar fromWindows1252(unsigned char byte);
+
 /// Appends a run to the paragraph, joining it to the last run when the format is the same.
 void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& format);
 

@@ -126,6 +126,12 @@ void walk(const QTextTableCell& cell, Visitor& visitor)
     walkRange(cell.begin(), visitor); // a cell's iterator ends where the cell ends
 }
 
+QChar bulletFor(int level)
+{
+    static const char16_t bullets[3] = {u'\u2022', u'\u25E6', u'\u25AA'};
+    return QChar(bullets[level % 3]);
+}
+
 QString cleanText(const QString& text)
 {
     QString out;

@@ -2,6 +2,7 @@
 // What the format writers need from a Qt text document: its paragraphs and tables in order, and the
 // formatting of each run reduced to what the formats share.
 
+#include <QChar>
 #include <QColor>
 #include <QString>
 
@@ -86,6 +87,9 @@ void walk(QTextFrame* frame, Visitor& visitor);
 
 /// The same for the content of one table cell.
 void walk(const QTextTableCell& cell, Visitor& visitor);
+
+/// The bullet character of a list item at `level` (0 = outermost): a disc, a circle, a square, and again.
+QChar bulletFor(int level);
 
 /// The text of a fragment with the characters the writers handle specially normalised: the object
 /// replacement character is dropped, other control characters (except tab) become nothing, and

@@ -51,7 +51,7 @@ struct Numbering {
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : m_package(bytes) {}
+    explicit Reader(ZipPackage& package) : m_package(package) {}
 
     void read(QTextDocument& document)
     {
@@ -394,7 +394,7 @@ private:
         blocks.push_back(std::move(block));
     }
 
-    ZipPackage m_package;
+    ZipPackage& m_package;
     QHash<QString, Style> m_styles;
     QTextCharFormat m_defaultFormat;
     Numbering m_numbering;
@@ -402,23 +402,15 @@ private:
 
 } // namespace
 
-bool recognises(const QByteArray& bytes)
+bool recognises(const ZipPackage& package)
 {
-    if (!bytes.startsWith("PK\x03\x04"))
-        return false;
-    try {
-        ZipPackage package(bytes);
-        return package.contains(QStringLiteral("[Content_Types].xml")) &&
-               (package.contains(QStringLiteral("word/document.xml")) ||
-                package.contains(QStringLiteral("_rels/.rels")));
-    } catch (const std::exception&) {
-        return false;
-    }
+    return package.contains(QStringLiteral("[Content_Types].xml")) &&
+           (package.contains(QStringLiteral("word/document.xml")) || package.contains(QStringLiteral("_rels/.rels")));
 }
 
-void read(const QByteArray& bytes, QTextDocument& document)
+void read(ZipPackage& package, QTextDocument& document)
 {
-    Reader(bytes).read(document);
+    Reader(package).read(document);
 }
 
 } // namespace morphlane::DocxReader

@@ -18,6 +18,13 @@ namespace {
 
 const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 
+/// Writes the empty element `element` with the attribute w:val.
+void writeValue(QXmlStreamWriter& xml, const QString& element, const QString& value)
+{
+    xml.writeEmptyElement(W, element);
+    xml.writeAttribute(W, QStringLiteral("val"), value);
+}
+
 const int headingSizes[6] = {32, 26, 24, 22, 22, 22}; // half-points of the heading styles
 
 class BodyWriter final : public DocumentWalker::Visitor {
@@ -38,7 +45,7 @@ public:
         const int columns = table->columns();
         m_xml.writeStartElement(W, QStringLiteral("tbl"));
         m_xml.writeStartElement(W, QStringLiteral("tblPr"));
-        writeValue(QStringLiteral("tblStyle"), QStringLiteral("TableGrid"));
+        writeValue(m_xml, QStringLiteral("tblStyle"), QStringLiteral("TableGrid"));
         m_xml.writeEmptyElement(W, QStringLiteral("tblW"));
         m_xml.writeAttribute(W, QStringLiteral("w"), QStringLiteral("0"));
         m_xml.writeAttribute(W, QStringLiteral("type"), QStringLiteral("auto"));
@@ -62,7 +69,7 @@ public:
                 m_xml.writeAttribute(W, QStringLiteral("w"), QString::number(columnWidth * span));
                 m_xml.writeAttribute(W, QStringLiteral("type"), QStringLiteral("dxa"));
                 if (span > 1)
-                    writeValue(QStringLiteral("gridSpan"), QString::number(span));
+                    writeValue(m_xml, QStringLiteral("gridSpan"), QString::number(span));
                 if (cell.rowSpan() > 1) {
                     m_xml.writeEmptyElement(W, QStringLiteral("vMerge"));
                     if (!continues)
@@ -89,12 +96,6 @@ public:
     const std::vector<bool>& lists() const { return m_listOrdered; }
 
 private:
-    void writeValue(const QString& element, const QString& value)
-    {
-        m_xml.writeEmptyElement(W, element);
-        m_xml.writeAttribute(W, QStringLiteral("val"), value);
-    }
-
     void writeParagraphProperties(const QTextBlock& block)
     {
         ++m_paragraphs;
@@ -108,22 +109,23 @@ private:
             return;
         m_xml.writeStartElement(W, QStringLiteral("pPr"));
         if (heading)
-            writeValue(QStringLiteral("pStyle"), QStringLiteral("Heading%1").arg(heading));
+            writeValue(m_xml, QStringLiteral("pStyle"), QStringLiteral("Heading%1").arg(heading));
         else if (list)
-            writeValue(QStringLiteral("pStyle"), QStringLiteral("ListParagraph"));
+            writeValue(m_xml, QStringLiteral("pStyle"), QStringLiteral("ListParagraph"));
         if (list) {
             auto [it, added] = m_listIds.try_emplace(list->list, static_cast<int>(m_listOrdered.size()) + 1);
             if (added)
                 m_listOrdered.push_back(list->ordered);
             m_xml.writeStartElement(W, QStringLiteral("numPr"));
-            writeValue(QStringLiteral("ilvl"), QString::number(std::min(list->level, 8)));
-            writeValue(QStringLiteral("numId"), QString::number(it->second));
+            writeValue(m_xml, QStringLiteral("ilvl"), QString::number(std::min(list->level, 8)));
+            writeValue(m_xml, QStringLiteral("numId"), QString::number(it->second));
             m_xml.writeEndElement();
         }
         if (aligned)
-            writeValue(QStringLiteral("jc"), alignment == Qt::AlignHCenter ? QStringLiteral("center")
-                                             : alignment == Qt::AlignRight ? QStringLiteral("right")
-                                                                           : QStringLiteral("both"));
+            writeValue(m_xml, QStringLiteral("jc"),
+                       alignment == Qt::AlignHCenter ? QStringLiteral("center")
+                       : alignment == Qt::AlignRight ? QStringLiteral("right")
+                                                     : QStringLiteral("both"));
         m_xml.writeEndElement();
     }
 
@@ -142,13 +144,13 @@ private:
             if (style.strike)
                 m_xml.writeEmptyElement(W, QStringLiteral("strike"));
             if (style.color)
-                writeValue(QStringLiteral("color"), style.color->name().mid(1).toUpper());
+                writeValue(m_xml, QStringLiteral("color"), style.color->name().mid(1).toUpper());
             if (style.pointSize) {
                 const long halfPoints = std::lround(std::clamp(*style.pointSize, 1.0, 1638.0) * 2);
-                writeValue(QStringLiteral("sz"), QString::number(halfPoints));
+                writeValue(m_xml, QStringLiteral("sz"), QString::number(halfPoints));
             }
             if (style.underline)
-                writeValue(QStringLiteral("u"), QStringLiteral("single"));
+                writeValue(m_xml, QStringLiteral("u"), QStringLiteral("single"));
             m_xml.writeEndElement();
         }
         QString pending;
@@ -220,17 +222,13 @@ QByteArray stylesXml()
     xml.writeStartDocument(QStringLiteral("1.0"), true);
     xml.writeNamespace(W, QStringLiteral("w"));
     xml.writeStartElement(W, QStringLiteral("styles"));
-    const auto value = [&](const QString& element, const QString& v) {
-        xml.writeEmptyElement(W, element);
-        xml.writeAttribute(W, QStringLiteral("val"), v);
-    };
     const auto style = [&](const QString& type, const QString& id, const QString& name, bool isDefault) {
         xml.writeStartElement(W, QStringLiteral("style"));
         xml.writeAttribute(W, QStringLiteral("type"), type);
         if (isDefault)
             xml.writeAttribute(W, QStringLiteral("default"), QStringLiteral("1"));
         xml.writeAttribute(W, QStringLiteral("styleId"), id);
-        value(QStringLiteral("name"), name);
+        writeValue(xml, QStringLiteral("name"), name);
     };
     style(QStringLiteral("paragraph"), QStringLiteral("Normal"), QStringLiteral("Normal"), true);
     xml.writeStartElement(W, QStringLiteral("pPr"));
@@ -238,29 +236,29 @@ QByteArray stylesXml()
     xml.writeAttribute(W, QStringLiteral("after"), QStringLiteral("120"));
     xml.writeEndElement();
     xml.writeStartElement(W, QStringLiteral("rPr"));
-    value(QStringLiteral("sz"), QStringLiteral("24"));
+    writeValue(xml, QStringLiteral("sz"), QStringLiteral("24"));
     xml.writeEndElement();
     xml.writeEndElement();
     for (int level = 1; level <= 6; ++level) {
         style(QStringLiteral("paragraph"), QStringLiteral("Heading%1").arg(level),
               QStringLiteral("heading %1").arg(level), false);
-        value(QStringLiteral("basedOn"), QStringLiteral("Normal"));
-        value(QStringLiteral("next"), QStringLiteral("Normal"));
+        writeValue(xml, QStringLiteral("basedOn"), QStringLiteral("Normal"));
+        writeValue(xml, QStringLiteral("next"), QStringLiteral("Normal"));
         xml.writeStartElement(W, QStringLiteral("pPr"));
         xml.writeEmptyElement(W, QStringLiteral("keepNext"));
         xml.writeEmptyElement(W, QStringLiteral("spacing"));
         xml.writeAttribute(W, QStringLiteral("before"), QStringLiteral("240"));
         xml.writeAttribute(W, QStringLiteral("after"), QStringLiteral("120"));
-        value(QStringLiteral("outlineLvl"), QString::number(level - 1));
+        writeValue(xml, QStringLiteral("outlineLvl"), QString::number(level - 1));
         xml.writeEndElement();
         xml.writeStartElement(W, QStringLiteral("rPr"));
         xml.writeEmptyElement(W, QStringLiteral("b"));
-        value(QStringLiteral("sz"), QString::number(headingSizes[level - 1]));
+        writeValue(xml, QStringLiteral("sz"), QString::number(headingSizes[level - 1]));
         xml.writeEndElement();
         xml.writeEndElement();
     }
     style(QStringLiteral("paragraph"), QStringLiteral("ListParagraph"), QStringLiteral("List Paragraph"), false);
-    value(QStringLiteral("basedOn"), QStringLiteral("Normal"));
+    writeValue(xml, QStringLiteral("basedOn"), QStringLiteral("Normal"));
     xml.writeEndElement();
     style(QStringLiteral("table"), QStringLiteral("TableGrid"), QStringLiteral("Table Grid"), false);
     xml.writeStartElement(W, QStringLiteral("tblPr"));
@@ -287,24 +285,19 @@ QByteArray numberingXml(const std::vector<bool>& lists)
     xml.writeStartDocument(QStringLiteral("1.0"), true);
     xml.writeNamespace(W, QStringLiteral("w"));
     xml.writeStartElement(W, QStringLiteral("numbering"));
-    const auto value = [&](const QString& element, const QString& v) {
-        xml.writeEmptyElement(W, element);
-        xml.writeAttribute(W, QStringLiteral("val"), v);
-    };
-    static const char16_t bullets[3] = {u'\u2022', u'\u25E6', u'\u25AA'};
     for (int abstract = 0; abstract < 2; ++abstract) {
         const bool ordered = abstract == 1;
         xml.writeStartElement(W, QStringLiteral("abstractNum"));
         xml.writeAttribute(W, QStringLiteral("abstractNumId"), QString::number(abstract));
-        value(QStringLiteral("multiLevelType"), QStringLiteral("hybridMultilevel"));
+        writeValue(xml, QStringLiteral("multiLevelType"), QStringLiteral("hybridMultilevel"));
         for (int level = 0; level < 9; ++level) {
             xml.writeStartElement(W, QStringLiteral("lvl"));
             xml.writeAttribute(W, QStringLiteral("ilvl"), QString::number(level));
-            value(QStringLiteral("start"), QStringLiteral("1"));
-            value(QStringLiteral("numFmt"), ordered ? QStringLiteral("decimal") : QStringLiteral("bullet"));
-            value(QStringLiteral("lvlText"), ordered ? QStringLiteral("%%1.").arg(level + 1)
-                                                     : QString(QChar(bullets[level % 3])));
-            value(QStringLiteral("lvlJc"), QStringLiteral("left"));
+            writeValue(xml, QStringLiteral("start"), QStringLiteral("1"));
+            writeValue(xml, QStringLiteral("numFmt"), ordered ? QStringLiteral("decimal") : QStringLiteral("bullet"));
+            writeValue(xml, QStringLiteral("lvlText"),
+                       ordered ? QStringLiteral("%%1.").arg(level + 1) : QString(DocumentWalker::bulletFor(level)));
+            writeValue(xml, QStringLiteral("lvlJc"), QStringLiteral("left"));
             xml.writeStartElement(W, QStringLiteral("pPr"));
             xml.writeEmptyElement(W, QStringLiteral("ind"));
             xml.writeAttribute(W, QStringLiteral("left"), QString::number(720 * (level + 1)));
@@ -317,11 +310,11 @@ QByteArray numberingXml(const std::vector<bool>& lists)
     for (std::size_t i = 0; i < lists.size(); ++i) {
         xml.writeStartElement(W, QStringLiteral("num"));
         xml.writeAttribute(W, QStringLiteral("numId"), QString::number(i + 1));
-        value(QStringLiteral("abstractNumId"), lists[i] ? QStringLiteral("1") : QStringLiteral("0"));
+        writeValue(xml, QStringLiteral("abstractNumId"), lists[i] ? QStringLiteral("1") : QStringLiteral("0"));
         if (lists[i]) { // each numbered list counts from 1 again
             xml.writeStartElement(W, QStringLiteral("lvlOverride"));
             xml.writeAttribute(W, QStringLiteral("ilvl"), QStringLiteral("0"));
-            value(QStringLiteral("startOverride"), QStringLiteral("1"));
+            writeValue(xml, QStringLiteral("startOverride"), QStringLiteral("1"));
             xml.writeEndElement();
         }
         xml.writeEndElement();

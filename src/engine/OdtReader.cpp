@@ -80,7 +80,7 @@ void readTextProperties(SafeXmlReader& xml, QTextCharFormat& format)
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : m_package(bytes) {}
+    explicit Reader(ZipPackage& package) : m_package(package) {}
 
     void read(QTextDocument& document)
     {
@@ -343,7 +343,7 @@ private:
         blocks.push_back(std::move(block));
     }
 
-    ZipPackage m_package;
+    ZipPackage& m_package;
     QHash<QString, Style> m_styles;
     QHash<QString, QHash<int, bool>> m_listStyles;
     int m_lists = 0;
@@ -351,12 +351,9 @@ private:
 
 } // namespace
 
-bool recognises(const QByteArray& bytes)
+bool recognises(ZipPackage& package)
 {
-    if (!bytes.startsWith("PK\x03\x04"))
-        return false;
     try {
-        ZipPackage package(bytes);
         const auto mimetype = package.read(QStringLiteral("mimetype"));
         return mimetype && mimetype->trimmed() == "application/vnd.oasis.opendocument.text";
     } catch (const std::exception&) {
@@ -364,9 +361,9 @@ bool recognises(const QByteArray& bytes)
     }
 }
 
-void read(const QByteArray& bytes, QTextDocument& document)
+void read(ZipPackage& package, QTextDocument& document)
 {
-    Reader(bytes).read(document);
+    Reader(package).read(document);
 }
 
 } // namespace morphlane::OdtReader

@@ -225,7 +225,6 @@ QByteArray contentXml(const QTextDocument& document)
     xml.writeAttribute(FO, QStringLiteral("border"), QStringLiteral("0.5pt solid #000000"));
     xml.writeAttribute(FO, QStringLiteral("padding"), QStringLiteral("2pt"));
     xml.writeEndElement();
-    static const char16_t bullets[3] = {u'\u2022', u'\u25E6', u'\u25AA'};
     for (const bool ordered : {false, true}) {
         xml.writeStartElement(TEXT, QStringLiteral("list-style"));
         xml.writeAttribute(STYLE, QStringLiteral("name"), ordered ? QStringLiteral("Numbers") : QStringLiteral("Bullets"));
@@ -237,7 +236,7 @@ QByteArray contentXml(const QTextDocument& document)
                 xml.writeAttribute(STYLE, QStringLiteral("num-format"), QStringLiteral("1"));
                 xml.writeAttribute(STYLE, QStringLiteral("num-suffix"), QStringLiteral("."));
             } else {
-                xml.writeAttribute(TEXT, QStringLiteral("bullet-char"), QString(QChar(bullets[(level - 1) % 3])));
+                xml.writeAttribute(TEXT, QStringLiteral("bullet-char"), QString(DocumentWalker::bulletFor(level - 1)));
             }
             xml.writeEmptyElement(STYLE, QStringLiteral("list-level-properties"));
             xml.writeAttribute(TEXT, QStringLiteral("space-before"), QStringLiteral("%1in").arg(0.25 * level));

@@ -17,12 +17,6 @@ using namespace DocumentModel;
 
 constexpr int maxDepth = 1000;
 
-// Windows-1252 where it differs from Latin-1.
-const char16_t cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
 enum class Destination { text, skip, fontTable, colorTable, styleSheet };
 
 struct State {
@@ -374,10 +368,8 @@ private:
             return m_codec.decode(bytes);
         QString text;
         text.reserve(bytes.size());
-        for (const char ch : bytes) {
-            const auto b = static_cast<unsigned char>(ch);
-            text += b >= 0x80 && b < 0xA0 ? QChar(cp1252High[b - 0x80]) : QChar(b);
-        }
+        for (const char ch : bytes)
+            text += fromWindows1252(static_cast<unsigned char>(ch));
         return text;
     }
 

@@ -53,7 +53,7 @@ public:
 
     void paragraph(const QTextBlock& block) override
     {
-        if (m_cellDepth > 0 && !m_cellParagraphs.empty())
+        if (m_cellDepth > 0 && m_cellHasParagraph)
             m_out += "\\par\n";
         m_out += "\\pard\\plain";
         if (m_cellDepth > 0)
@@ -71,14 +71,13 @@ public:
         if (const auto list = DocumentWalker::listInfo(block)) {
             const int indent = 360 * (list->level + 1);
             m_out += "\\li" + QByteArray::number(indent) + "\\fi-360 ";
-            static const char16_t bullets[3] = {u'\u2022', u'\u25E6', u'\u25AA'};
             const QString marker = list->ordered ? QString::number(list->number) + QLatin1Char('.')
-                                                 : QString(QChar(bullets[list->level % 3]));
+                                                 : QString(DocumentWalker::bulletFor(list->level));
             m_out += escaped(marker) + "\\tab ";
         }
         DocumentWalker::forEachRun(block, [this](const QString& text, const RunStyle& style) { writeRun(text, style); });
         if (m_cellDepth > 0)
-            m_cellParagraphs.push_back(true);
+            m_cellHasParagraph = true;
         else
             m_out += "\\par\n";
     }
@@ -111,12 +110,12 @@ public:
             m_out += "\n";
             for (int c = 0; c < columns;) {
                 const QTextTableCell cell = table->cellAt(r, c);
-                m_cellParagraphs.clear();
+                m_cellHasParagraph = false;
                 ++m_cellDepth;
                 if (cell.row() == r)
                     DocumentWalker::walk(cell, *this);
                 --m_cellDepth;
-                if (m_cellParagraphs.empty())
+                if (!m_cellHasParagraph)
                     m_out += "\\pard\\plain\\intbl ";
                 m_out += "\\cell\n";
                 c += std::max(1, cell.column() + cell.columnSpan() - c);
@@ -167,7 +166,7 @@ private:
     std::vector<QColor> m_colors;
     QByteArray& m_out;
     int m_cellDepth = 0;
-    std::vector<bool> m_cellParagraphs;
+    bool m_cellHasParagraph = false; // the current table cell has had a paragraph
 };
 
 } // namespace
