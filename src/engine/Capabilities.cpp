@@ -101,6 +101,12 @@ const std::set<std::string>& writableImageTypes()
     return types;
 }
 
+bool canWriteImage(OutputFormat format)
+{
+    const std::optional<std::string> mime = imageMimeType(format);
+    return mime && writableImageTypes().count(*mime) != 0;
+}
+
 const std::set<std::string>& nativeAVExts()
 {
     static const std::set<std::string> exts = {"mp4", "mov", "m4v", "m4a", "mp3", "wav", "aif",

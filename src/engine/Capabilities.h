@@ -28,6 +28,9 @@ const std::optional<std::filesystem::path>& ffmpeg();
 /// The image MIME types the image library can encode in this process (found once, kept).
 const std::set<std::string>& writableImageTypes();
 
+/// Whether this process can encode `format` as an image (its MIME type is among writableImageTypes()).
+bool canWriteImage(OutputFormat format);
+
 /// The lower-case extensions the media framework route handles without ffmpeg.
 const std::set<std::string>& nativeAVExts();
 

@@ -77,8 +77,7 @@ std::optional<OutputFormat> imageFormat(const std::string& ext)
     static constexpr std::array candidates = {OutputFormat::jpeg, OutputFormat::heic, OutputFormat::png,
                                               OutputFormat::webp, OutputFormat::tiff};
     for (OutputFormat format : candidates) {
-        const std::optional<std::string> mime = imageMimeType(format);
-        if (aliases(format).count(ext) && mime && Capabilities::writableImageTypes().count(*mime))
+        if (aliases(format).count(ext) && Capabilities::canWriteImage(format))
             return format;
     }
     return std::nullopt;

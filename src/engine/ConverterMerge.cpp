@@ -2,6 +2,7 @@
 #include "Converter.h"
 #include "ImageConverter.h"
 #include "PDFFile.h"
+#include "PathNames.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -44,7 +45,7 @@ fs::path mergeImagesToPDF(const std::vector<fs::path>& images, const ConvertOpti
 {
     if (images.empty())
         throw ConvertError("No images to merge");
-    const fs::path out = uniqueURL(options.outputDir.value_or(images.front().parent_path()), "Combined Images", "pdf");
+    const fs::path out = uniqueURL(outputFolder(images.front(), options.outputDir), "Combined Images", "pdf");
     ImageConverter::makePDF(images, out);
     return out;
 }
@@ -71,7 +72,7 @@ fs::path mergePDFs(const std::vector<fs::path>& pdfs, const ConvertOptions& opti
         }
     }
 
-    const fs::path out = uniqueURL(options.outputDir.value_or(pdfs.front().parent_path()), "Combined PDFs", "pdf");
+    const fs::path out = uniqueURL(outputFolder(pdfs.front(), options.outputDir), "Combined PDFs", "pdf");
     PDFFile::write(combined, out);
     return out;
 }

@@ -42,8 +42,7 @@ std::string cantWrite(OutputFormat format)
 
 void ensureWritable(OutputFormat format)
 {
-    const auto mime = imageMimeType(format);
-    if (!mime || Capabilities::writableImageTypes().count(*mime) == 0)
+    if (!Capabilities::canWriteImage(format))
         throw ConvertError(cantWrite(format));
 }
 
@@ -83,6 +82,21 @@ VImage open(const fs::path& file, bool sequential)
     return VImage::new_from_file(name.c_str(), options);
 }
 
+VImage openSource(const fs::path& file)
+{
+    ensureVips();
+    VImage header;
+    try {
+        header = open(file, true);
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        throw ConvertError("Couldn't read this image");
+    }
+    if (double(header.width()) * header.height() > maxSourcePixels)
+        throw ConvertError("Couldn't decode this image");
+    return header;
+}
+
 VImage decodeUpright(const fs::path& file, int maxSide, int exactWidth, int exactHeight)
 {
     const bool exact = exactWidth > 0 && exactHeight > 0;
@@ -98,7 +112,7 @@ VImage decodeUpright(const fs::path& file, int maxSide, int exactWidth, int exac
 
 VImage decodeFullSize(const fs::path& file, const VImage& opened)
 {
-    const bool upright = opened.get_typeof(VIPS_META_ORIENTATION) == 0 || opened.get_int(VIPS_META_ORIENTATION) == 1;
+    const bool upright = vips_image_get_orientation(opened.get_image()) == 1;
     // Nothing to shrink or turn: the opened image gives the same pixels through a shorter pipeline.
     if (upright && opened.interpretation() != VIPS_INTERPRETATION_CMYK)
         return opened;
@@ -207,19 +221,27 @@ void save(const VImage& input, OutputFormat format, double quality, const fs::pa
     }
 }
 
+void saveDecoded(VImage image, const fs::path& source, int checkSide, OutputFormat format, double quality,
+                 bool keepMetadata, const fs::path& out)
+{
+    if (!keepsTransparency(format))
+        image = flatten(image);
+    image = keepMetadata ? uprightMetadata(image) : withoutMetadata(image);
+    ensureWritable(format);
+    try {
+        save(image, format, quality, out);
+    } catch (const ConvertError&) {
+        // Pixels are decoded while the encoder runs, so a broken source shows up here.
+        if (checkSide > 0 && !decodes(source, checkSide))
+            throw ConvertError("Couldn't decode this image");
+        throw;
+    }
+}
+
 void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide, bool keepMetadata,
              const fs::path& out)
 {
-    ensureVips();
-    VImage header;
-    try {
-        header = open(source, true);
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        throw ConvertError("Couldn't read this image");
-    }
-    if (double(header.width()) * header.height() > maxSourcePixels)
-        throw ConvertError("Couldn't decode this image");
+    const VImage header = openSource(source);
     const int longest = std::max({header.width(), header.height(), 1});
     const int limit = std::max(1, maxSide ? std::min(*maxSide, longest) : longest);
 
@@ -230,18 +252,7 @@ void convert(const fs::path& source, OutputFormat target, double quality, std::o
         vips_error_clear();
         image = header; // full size, stored orientation
     }
-    if (!keepsTransparency(target))
-        image = flatten(image);
-    image = keepMetadata ? uprightMetadata(image) : withoutMetadata(image);
-    ensureWritable(target);
-    try {
-        save(image, target, quality, out);
-    } catch (const ConvertError&) {
-        // Pixels are decoded while the encoder runs, so a broken source shows up here.
-        if (!decodes(source, limit))
-            throw ConvertError("Couldn't decode this image");
-        throw;
-    }
+    saveDecoded(image, source, limit, target, quality, keepMetadata, out);
 }
 
 void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, std::size_t stride, OutputFormat target,
@@ -251,7 +262,6 @@ void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, 
         stride < std::size_t(width) * std::size_t(bands))
         throw std::invalid_argument("encodePixels: not a valid 8-bit RGB or RGBA buffer");
     ensureVips();
-    ensureWritable(target);
     const std::size_t row = std::size_t(width) * std::size_t(bands);
     std::vector<std::uint8_t> packed;
     const std::uint8_t* data = pixels;

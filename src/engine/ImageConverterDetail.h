@@ -19,6 +19,11 @@ inline constexpr double maxSourcePixels = 16384.0 * 16384.0;
 /// including names libvips would otherwise read as load options. Throws vips::VError.
 vips::VImage open(const std::filesystem::path& file, bool sequential);
 
+/// Opens the source image at `file` as the converters and tools start (libvips started first, header only):
+/// ConvertError "Couldn't read this image" when it does not open, "Couldn't decode this image" when it claims
+/// more than maxSourcePixels.
+vips::VImage openSource(const std::filesystem::path& file);
+
 /// Decodes the image at `file` once, orientation applied, its longer side shrunk to at most `maxSide`
 /// (shrink-on-load where the format allows it). `exactWidth`/`exactHeight`, when positive, force that size.
 /// Throws vips::VError.
@@ -52,5 +57,12 @@ vips::VImage withoutMetadata(const vips::VImage& image);
 /// Writes the properties the image carries. Throws ConvertError "Can't write X on this computer" when no
 /// encoder exists, "Failed to save X" when encoding or writing fails (nothing is left at `out` then).
 void save(const vips::VImage& image, OutputFormat format, double quality, const std::filesystem::path& out);
+
+/// Writes `image`, decoded from `source`, as `format` into the new file `out`: flattened onto white when the
+/// format keeps no transparency, its properties kept upright (`keepMetadata`) or stripped. Throws as `save`;
+/// when that fails and `checkSide` is positive, a source that does not decode at that longer side throws
+/// "Couldn't decode this image" instead (pixels decoded while the encoder runs fail there).
+void saveDecoded(vips::VImage image, const std::filesystem::path& source, int checkSide, OutputFormat format,
+                 double quality, bool keepMetadata, const std::filesystem::path& out);
 
 } // namespace morphlane::ImageConverter

@@ -6,7 +6,7 @@
 
 #include "ConvertError.h"
 #include "ImageConverterDetail.h"
-#include "NewFile.h"
+#include "PDFFile.h"
 #include "VipsRuntime.h"
 
 #include <qpdf/Pl_Flate.hh>
@@ -125,9 +125,7 @@ void deflatePixels(const VImage& image, std::string& colour, std::string* alpha)
 PageImage readPageImage(const fs::path& file)
 {
     PageImage page;
-    VImage header = open(file, true);
-    if (double(header.width()) * header.height() > maxSourcePixels)
-        throw std::runtime_error("too many pixels");
+    const VImage header = openSource(file);
     std::string loader;
     if (header.get_typeof(VIPS_META_LOADER) != 0)
         loader = header.get_string(VIPS_META_LOADER);
@@ -141,8 +139,7 @@ PageImage readPageImage(const fs::path& file)
         page.width = header.width();
         page.height = header.height();
         page.components = header.bands();
-        if (header.get_typeof(VIPS_META_ORIENTATION) != 0)
-            page.orientation = std::clamp(header.get_int(VIPS_META_ORIENTATION), 1, 8);
+        page.orientation = vips_image_get_orientation(header.get_image());
         page.icc = iccProfile(header);
         page.data = readWholeFile(file);
     } else {
@@ -275,21 +272,19 @@ void makePDF(const std::vector<fs::path>& images, const fs::path& out)
     }
     if (pageImages.empty())
         throw ConvertError("Failed to save PDF");
+    QPDF pdf;
     try {
-        QPDF pdf;
         pdf.emptyPDF();
         QPDFPageDocumentHelper pages(pdf);
         for (const PageImage& image : pageImages)
             addPage(pdf, pages, image);
-        writeNewFile(out, [&](const fs::path& temporary) {
-            QPDFWriter writer(pdf, temporary.c_str());
-            writer.setCompressStreams(true);
-            writer.setDecodeLevel(qpdf_dl_none); // image data is already encoded; keep it as it is
-            writer.write();
-        });
     } catch (const std::exception&) {
         throw ConvertError("Failed to save PDF");
     }
+    PDFFile::write(pdf, out, [](QPDFWriter& writer) {
+        writer.setCompressStreams(true);
+        writer.setDecodeLevel(qpdf_dl_none); // image data is already encoded; keep it as it is
+    });
 }
 
 } // namespace morphlane::ImageConverter

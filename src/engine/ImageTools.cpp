@@ -28,10 +28,8 @@ constexpr double toolQuality = 0.92;
 // The source's own format when this machine can write it, else PNG.
 OutputFormat outputFormat(const std::string& ext)
 {
-    const auto& writable = Capabilities::writableImageTypes();
     for (OutputFormat format : allOutputFormats) {
-        const auto mime = imageMimeType(format);
-        if (mime && aliases(format).count(ext) != 0 && writable.count(*mime) != 0)
+        if (aliases(format).count(ext) != 0 && Capabilities::canWriteImage(format))
             return format;
     }
     return OutputFormat::png;
@@ -220,19 +218,10 @@ VImage rotate(const VImage& image, RotateOp op)
 
 fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& options)
 {
-    ensureVips();
-    VImage header;
-    try {
-        header = ImageConverter::open(file, true);
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        throw ConvertError("Couldn't read this image");
-    }
+    const VImage header = ImageConverter::openSource(file);
     int width = std::max(1, header.width());
     int height = std::max(1, header.height());
-    if (double(width) * height > ImageConverter::maxSourcePixels)
-        throw ConvertError("Couldn't decode this image");
-    if (header.get_typeof(VIPS_META_ORIENTATION) != 0 && header.get_int(VIPS_META_ORIENTATION) > 4)
+    if (vips_image_get_orientation_swap(header.get_image()))
         std::swap(width, height);
 
     // Decode once, upright; a resize decodes straight to its size (shrink-on-load where the format allows).
@@ -266,20 +255,12 @@ fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& opt
     const std::string ext = lowerExtension(file);
     const OutputFormat format = outputFormat(ext);
     const std::string outExt = format == OutputFormat::png && ext != "png" ? std::string("png") : ext;
-    const fs::path dir = options.outputDir ? *options.outputDir : file.parent_path();
-    const fs::path out = Converter::uniqueURL(dir, file.stem().string() + " (" + tool.fileSuffix() + ")", outExt);
+    const fs::path out = Converter::uniqueURL(outputFolder(file, options.outputDir),
+                                              baseName(file) + " (" + tool.fileSuffix() + ")", outExt);
 
-    if (!ImageConverter::keepsTransparency(format))
-        image = ImageConverter::flatten(image);
-    image = options.stripMetadata ? ImageConverter::withoutMetadata(image) : ImageConverter::uprightMetadata(image);
-    try {
-        ImageConverter::save(image, format, toolQuality, out);
-    } catch (const ConvertError&) {
-        // A resize decodes while it encodes, so a broken source shows up here.
-        if (resizeTarget && !ImageConverter::decodes(file, std::max(image.width(), image.height())))
-            throw ConvertError("Couldn't decode this image");
-        throw;
-    }
+    // Only a resize still decodes while it encodes; the other tools hold decoded pixels already.
+    const int checkSide = resizeTarget ? std::max(image.width(), image.height()) : 0;
+    ImageConverter::saveDecoded(image, file, checkSide, format, toolQuality, !options.stripMetadata, out);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "ConvertError.h"
 #include "Converter.h"
 #include "PDFFile.h"
+#include "PathNames.h"
 
 #include <cmath>
 #include <qpdf/QPDF.hh>
@@ -62,8 +63,8 @@ fs::path rotate(const fs::path& file, RotateOp op, const ConvertOptions& options
         object.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotation));
     }
 
-    const fs::path folder = options.outputDir.value_or(file.parent_path());
-    const fs::path out = Converter::uniqueURL(folder, file.stem().string() + " (rotated)", "pdf");
+    const fs::path out =
+        Converter::uniqueURL(outputFolder(file, options.outputDir), baseName(file) + " (rotated)", "pdf");
     PDFFile::write(*pdf, out);
     return out;
 }

@@ -200,10 +200,8 @@ std::optional<PixelSize> uprightSize(const std::filesystem::path& file)
         const vips::VImage image = ImageConverter::open(file, true);
         const int width = image.width();
         const int height = image.height();
-        int orientation = 1;
-        if (image.get_typeof(VIPS_META_ORIENTATION) != 0)
-            orientation = image.get_int(VIPS_META_ORIENTATION);
-        if (orientation > 4)
+        // The decoder's own reading of the orientation, so sizes agree with what it turns.
+        if (vips_image_get_orientation_swap(image.get_image()))
             return PixelSize{double(height), double(width)};
         return PixelSize{double(width), double(height)};
     } catch (const vips::VError&) {

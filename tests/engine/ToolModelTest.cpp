@@ -104,6 +104,10 @@ TEST(ToolModel, UprightSizeAppliesQuarterTurnOrientations)
             EXPECT_EQ(*size, (PixelSize{30, 40})) << orientation;
         else
             EXPECT_EQ(*size, (PixelSize{40, 30})) << orientation;
+        // The size the decoder itself turns the picture to.
+        const vips::VImage decoded =
+            vips::VImage::thumbnail(file.c_str(), 100, vips::VImage::option()->set("size", VIPS_SIZE_DOWN));
+        EXPECT_EQ(*size, (PixelSize{double(decoded.width()), double(decoded.height())})) << orientation;
     }
     vips::VImage::black(40, 30).jpegsave((dir / "shot[2]").c_str()); // a name libvips would read as options
     EXPECT_EQ(Tools::uprightSize(dir / "shot[2]"), (PixelSize{40, 30}));
