@@ -34,7 +34,9 @@ LevelSettings settingsFor(CompressionLevel level)
     return {0.5, 2048, ExportPreset::preset1280x720};
 }
 
-/// Writes the smaller copy for `kind` at `out`; the video routes may first move `out` to an "mp4" name.
+/// Writes the smaller copy for `kind` at `out`; the video routes may first move `out` to an "mp4" name. Leaves
+/// nothing at `out` on failure: the image and PDF writers publish a finished file only (and never take a name
+/// that is in use), the video writers write straight to `out` and what they wrote is removed here.
 void writeSmaller(const fs::path& source, FileKind kind, const ConvertOptions& options, const Progress& progress,
                   const fs::path& dir, const std::string& base, const std::string& ext, fs::path& out)
 {
@@ -52,14 +54,19 @@ void writeSmaller(const fs::path& source, FileKind kind, const ConvertOptions& o
         shrinkPDF(source, options.compression, out);
         return;
     case FileKind::video:
-        if (Capabilities::nativeAVExts().count(ext)) {
-            const OutputFormat container = ext == "mov" ? OutputFormat::mov : OutputFormat::mp4;
-            if (container == OutputFormat::mp4)
+        try {
+            if (Capabilities::nativeAVExts().count(ext)) {
+                const OutputFormat container = ext == "mov" ? OutputFormat::mov : OutputFormat::mp4;
+                if (container == OutputFormat::mp4)
+                    out = Converter::uniqueURL(dir, base, "mp4");
+                VideoConverter::exportMedia(source, container, settings.videoPreset, out, progress);
+            } else {
                 out = Converter::uniqueURL(dir, base, "mp4");
-            VideoConverter::exportMedia(source, container, settings.videoPreset, out, progress);
-        } else {
-            out = Converter::uniqueURL(dir, base, "mp4");
-            FFmpeg::run(source, ffmpegArguments(options.compression), out, progress);
+                FFmpeg::run(source, ffmpegArguments(options.compression), out, progress);
+            }
+        } catch (...) {
+            removeQuietly(out);
+            throw;
         }
         return;
     case FileKind::document:
@@ -134,17 +141,12 @@ fs::path shrink(const fs::path& source, FileKind kind, const ConvertOptions& opt
     const std::string base = baseName(source) + " (smaller)";
     const std::string ext = lowerExtension(source);
     fs::path out = Converter::uniqueURL(dir, base, ext);
-    try {
-        writeSmaller(source, kind, options, progress, dir, base, ext, out);
-        // Keep the copy only when it saves at least 3 % (whole bytes).
-        if (fileSize(out) < fileSize(source) * 97 / 100)
-            return out;
-        throw ConvertError("Already as small as it gets");
-    } catch (...) {
-        std::error_code ignored; // nothing of a failed shrink stays; nothing written yet is fine too
-        fs::remove(out, ignored);
-        throw;
-    }
+    writeSmaller(source, kind, options, progress, dir, base, ext, out);
+    // Keep the copy only when it saves at least 3 % (whole bytes); the file at `out` is the one just written.
+    if (fileSize(out) < fileSize(source) * 97 / 100)
+        return out;
+    removeQuietly(out);
+    throw ConvertError("Already as small as it gets");
 }
 
 } // namespace morphlane::Compressor
