@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTimer>
@@ -43,17 +44,20 @@ private:
     int m_written = 0;
 };
 
-// Offers the folder dialog to `answer` every 10 ms once it is on screen, until `answer` returns true; after
-// 10 s the dialog is cancelled so that a failing test cannot hang.
+// Offers the folder dialog to `answer` every 10 ms once it is on screen, until `answer` returns true; 30 s after
+// the dialog first shows it is cancelled so that a failing test cannot hang. The limit is wall-clock time, not a
+// number of rounds: on a busy machine the rounds come far apart while the dialog lists its folder.
 void whenDialogOpens(std::function<bool(QFileDialog*)> answer)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    auto rounds = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer, rounds] {
+    auto shown = std::make_shared<QElapsedTimer>();
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, shown] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
-                const bool giveUp = ++*rounds > 1000;
+                if (!shown->isValid())
+                    shown->start();
+                const bool giveUp = shown->hasExpired(30000);
                 if (giveUp)
                     dialog->reject();
                 if (giveUp || answer(dialog)) {
@@ -292,8 +296,11 @@ TEST_F(PreferencesTest, ChoosingTheOutputFolder)
     // Accepted: the folder is stored.
     QString buttonText;
     whenDialogOpens([&](QFileDialog* dialog) {
-        // The dialog lists folders in the background: wait until the folder is really selected.
+        // The dialog lists folders in the background: wait until the folder is really selected. selectFile leaves
+        // the name field alone while it has the keyboard focus, which the dialog gives it once it is active.
         buttonText = dialog->labelText(QFileDialog::Accept);
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
         dialog->selectFile(chosen);
         if (dialog->selectedFiles().value(0) != chosen)
             return false;
