@@ -41,6 +41,13 @@ void Defaults::set(const QString& key, const QVariant& value)
     m_settings->sync();
 }
 
+void Defaults::set(const std::vector<std::pair<QString, QVariant>>& values)
+{
+    for (const auto& [key, value] : values)
+        m_settings->setValue(key, value);
+    m_settings->sync();
+}
+
 void Defaults::remove(const QString& key)
 {
     m_settings->remove(key);

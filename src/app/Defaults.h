@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QSettings;
 
@@ -36,6 +38,8 @@ public:
     QVariant object(const QString& key) const;
     /// Writes one key and flushes the file.
     void set(const QString& key, const QVariant& value);
+    /// Writes every key in order and flushes the file once.
+    void set(const std::vector<std::pair<QString, QVariant>>& values);
     /// Removes one key and flushes the file.
     void remove(const QString& key);
 

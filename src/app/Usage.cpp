@@ -46,6 +46,15 @@ double now()
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
+// The pending counts as stored: a compact JSON object from action text to whole number.
+QString pendingText(const std::map<QString, qint64>& counts)
+{
+    QJsonObject object;
+    for (const auto& [text, count] : counts)
+        object.insert(text, count);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 QString rawValue(UsageAction action)
@@ -107,27 +116,23 @@ std::map<QString, qint64> Usage::pending() const
     return counts;
 }
 
-void Usage::storePending(const std::map<QString, qint64>& counts)
-{
-    QJsonObject object;
-    for (const auto& [text, count] : counts)
-        object.insert(text, count);
-    m_defaults.set(pendingKey, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-}
-
 void Usage::record(std::optional<UsageAction> action)
 {
     if (!action)
         return;
     const qint64 total = lifetime() + 1;
-    m_defaults.set(lifetimeKey, total);
+    // One write of the file for both counts.
+    std::vector<std::pair<QString, QVariant>> values{{lifetimeKey, total}};
+    const bool counting = m_preferences.shareUsage() && !m_config.isDevelopmentBuild;
+    if (counting) {
+        std::map<QString, qint64> counts = pending();
+        counts[rawValue(*action)] += 1;
+        values.emplace_back(pendingKey, pendingText(counts));
+    }
+    m_defaults.set(values);
     Q_EMIT lifetimeChanged(total);
-    if (!m_preferences.shareUsage() || m_config.isDevelopmentBuild)
-        return;
-    std::map<QString, qint64> counts = pending();
-    counts[rawValue(*action)] += 1;
-    storePending(counts);
-    sendIfDue();
+    if (counting)
+        sendIfDue();
 }
 
 QString Usage::installID()
@@ -186,8 +191,7 @@ void Usage::finishPost(const std::map<QString, qint64>& sent, bool accepted)
         for (const auto& [text, count] : sent)
             counts[text] = std::max<qint64>(0, counts[text] - count);
         std::erase_if(counts, [](const auto& entry) { return entry.second < 1; });
-        storePending(counts);
-        m_defaults.set(lastSentKey, QString::number(now(), 'f', 3));
+        m_defaults.set({{pendingKey, pendingText(counts)}, {lastSentKey, QString::number(now(), 'f', 3)}});
     }
     Q_EMIT sendingChanged(false);
 }

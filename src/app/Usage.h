@@ -74,7 +74,6 @@ Q_SIGNALS:
     void sendingChanged(bool sending);
 
 private:
-    void storePending(const std::map<QString, qint64>& counts);
     void finishPost(const std::map<QString, qint64>& sent, bool accepted);
 
     Defaults& m_defaults;

@@ -237,6 +237,22 @@ TEST_F(UsageTest, UnreadableStoredCountsReadAsEmptyAndAreReplaced)
     EXPECT_EQ(usage->lifetime(), 1);
 }
 
+TEST_F(UsageTest, CountsReachTheFileAtOnce)
+{
+    preferences.setShareUsage(true);
+    server.answer(204);
+    auto usage = counter(server.url("/usage"));
+    usage->record(UsageAction::image);
+    const std::string recorded = test::readFile(dir / "Morphlane.conf");
+    EXPECT_NE(recorded.find("usage.lifetime=1"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find(R"(usage.pending={\"image\":1})"), std::string::npos) << recorded;
+
+    waitForPost(*usage);
+    const std::string posted = test::readFile(dir / "Morphlane.conf");
+    EXPECT_NE(posted.find("usage.pending={}"), std::string::npos) << posted;
+    EXPECT_NE(posted.find("usage.lastSent="), std::string::npos) << posted;
+}
+
 TEST_F(UsageTest, AnUnconfiguredAddressIsNeverContacted)
 {
     storePending(R"({"image":1})");
