@@ -1,8 +1,8 @@
 #include "Preferences.h"
 
 #include "Defaults.h"
+#include "PathText.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
@@ -131,7 +131,7 @@ ConvertOptions Preferences::convertOptions() const
     ConvertOptions options;
     options.quality = m_quality;
     if (m_outputDir)
-        options.outputDir = std::filesystem::path(QFile::encodeName(*m_outputDir).toStdString());
+        options.outputDir = textPath(*m_outputDir);
     options.compression = m_compression;
     options.stripMetadata = m_stripMetadata;
     return options;

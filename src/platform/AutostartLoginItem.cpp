@@ -1,5 +1,7 @@
 #include "AutostartLoginItem.h"
 
+#include "PathText.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -25,8 +27,7 @@ AutostartLoginItem::AutostartLoginItem(fs::path autostartFolder, fs::path execut
 
 AutostartLoginItem::AutostartLoginItem()
     : AutostartLoginItem(
-          fs::path(QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).toStdString()) /
-              "autostart",
+          textPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) / "autostart",
           [] {
               std::error_code error;
               const fs::path self = fs::read_symlink("/proc/self/exe", error);
@@ -71,7 +72,7 @@ void AutostartLoginItem::registerItem()
                               "Icon=morphlane\n"
                               "Terminal=false\n"
                               "X-GNOME-Autostart-enabled=true\n";
-    QSaveFile file(QFile::decodeName(entryFile().c_str()));
+    QSaveFile file(pathText(entryFile()));
     if (!file.open(QIODevice::WriteOnly) || file.write(entry.data(), qint64(entry.size())) != qint64(entry.size()) ||
         !file.commit())
         throw std::runtime_error("Couldn't write " + entryFile().string() + ": " + file.errorString().toStdString());
@@ -87,7 +88,7 @@ void AutostartLoginItem::unregisterItem()
 
 LoginItem::Status AutostartLoginItem::status() const
 {
-    QFile file(QFile::decodeName(entryFile().c_str()));
+    QFile file(pathText(entryFile()));
     if (!file.open(QIODevice::ReadOnly))
         return Status::notRegistered;
     bool inEntry = false;

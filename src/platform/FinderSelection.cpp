@@ -1,9 +1,9 @@
 #include "FinderSelection.h"
 
 #include "FileManager.h"
+#include "PathText.h"
 #include "Platform.h"
 
-#include <QFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -52,7 +52,7 @@ Result fetch(FileManager& fileManager)
 void select(const std::vector<std::filesystem::path>& results)
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    select(results, Platform::instance().fileManager(), std::filesystem::path(QFile::encodeName(desktop).toStdString()));
+    select(results, Platform::instance().fileManager(), textPath(desktop));
 }
 
 void select(const std::vector<std::filesystem::path>& results, FileManager& fileManager,
