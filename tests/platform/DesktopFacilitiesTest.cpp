@@ -2,8 +2,10 @@
 #include "FreedesktopTrash.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -87,4 +89,43 @@ TEST(Previewer, OpensTheFirstFileAsOneArgumentWithoutAShell)
     EXPECT_EQ(test::readFile(record), first.string() + "\n");
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST(Previewer, FallsBackWhenTheSessionBusHasNoPreviewer)
+{
+    test::TempDir dir;
+    // A session bus of the test's own that can start no service: the previewer's calls fail and the opener
+    // gets the first file once the bus has answered.
+    fs::create_directories(dir / "services");
+    test::writeFile(dir / "bus.conf", "<busconfig><type>session</type><listen>unix:path=" + (dir / "bus").string() +
+                                          "</listen><servicedir>" + (dir / "services").string() +
+                                          "</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
+                                          "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                                          "</policy></busconfig>\n");
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                                                 QStringLiteral("--config-file=") +
+                                                     QString::fromStdString((dir / "bus.conf").string())});
+    ASSERT_TRUE(daemon.waitForStarted(10000));
+    ASSERT_TRUE(daemon.waitForReadyRead(10000));
+    const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
+
+    const fs::path opener = dir / "opener";
+    const fs::path record = dir / "record";
+    test::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + (dir / "partial").string() + "\"\nmv \"" +
+                                (dir / "partial").string() + "\" \"" + record.string() + "\"\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    DesktopPreviewer previewer(QString::fromStdString(opener.string()));
+    previewer.preview({dir / "first.png", dir / "second.png"});
+    qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (!fs::exists(record) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(fs::exists(record));
+    EXPECT_EQ(test::readFile(record), (dir / "first.png").string() + "\n");
+    daemon.terminate();
+    daemon.waitForFinished(5000);
 }

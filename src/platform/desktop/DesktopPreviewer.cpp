@@ -3,7 +3,6 @@
 #include "PathText.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -19,16 +18,6 @@ namespace {
 const QString previewerService = QStringLiteral("org.gnome.NautilusPreviewer");
 const QString previewerPath = QStringLiteral("/org/gnome/NautilusPreviewer");
 
-bool previewerAvailable(QDBusConnection& bus)
-{
-    QDBusConnectionInterface* daemon = bus.interface();
-    if (!daemon)
-        return false;
-    if (daemon->isServiceRegistered(previewerService).value())
-        return true;
-    return daemon->activatableServiceNames().value().contains(previewerService);
-}
-
 void openWithDefaultApplication(const QString& opener, const QString& file)
 {
     // An argument list, never a shell: the file name reaches the opener as one argument, whatever it holds.
@@ -41,7 +30,8 @@ void openWithDefaultApplication(const QString& opener, const QString& file)
 }
 
 // Calls ShowFile on the previewer's current interface, then on its older one; `fallback` runs when
-// neither answers.
+// neither answers (also when the previewer is neither running nor can be started: the bus answers
+// ServiceUnknown at once).
 void showInPreviewer(QDBusConnection bus, const QString& uri, std::function<void()> fallback)
 {
     QDBusMessage current = QDBusMessage::createMethodCall(previewerService, previewerPath,
@@ -75,7 +65,7 @@ void DesktopPreviewer::preview(const std::vector<std::filesystem::path>& files)
         return;
     const QString first = pathText(files.front());
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !previewerAvailable(bus)) {
+    if (!bus.isConnected()) {
         openWithDefaultApplication(m_opener, first);
         return;
     }
