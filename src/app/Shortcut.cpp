@@ -191,16 +191,19 @@ std::optional<std::uint16_t> Shortcut::keyCodeOf(const QKeyEvent& event)
     return keyCodeFromQtKey(event.key());
 }
 
+QString Shortcut::charactersIgnoringModifiers(const QKeyEvent& event)
+{
+    // Qt's key is that character for every key that types one; keys without a character have values from
+    // 0x01000000 up.
+    if (event.key() <= 0 || event.key() >= 0x01000000)
+        return {};
+    const char32_t character = static_cast<char32_t>(event.key());
+    return QString::fromUcs4(&character, 1);
+}
+
 std::optional<QString> Shortcut::label(const QKeyEvent& event)
 {
-    // Qt's key is the character the key types with Shift applied and other modifiers ignored (letters in
-    // upper case); keys without a character have values from 0x01000000 up.
-    QString characters;
-    if (event.key() > 0 && event.key() < 0x01000000) {
-        const char32_t character = static_cast<char32_t>(event.key());
-        characters = QString::fromUcs4(&character, 1);
-    }
-    return label(keyCodeOf(event), characters);
+    return label(keyCodeOf(event), charactersIgnoringModifiers(event));
 }
 
 const std::array<Shortcut, 3>& Shortcut::presets()

@@ -54,6 +54,10 @@ struct Shortcut {
     /// The stored key code of a key press delivered by Qt; nothing for keys the keyboard table does not know.
     static std::optional<std::uint16_t> keyCodeOf(const QKeyEvent& event);
 
+    /// The character a key press delivered by Qt types with Shift applied and Ctrl, Alt and Super ignored
+    /// (letters in upper case, keypad digits included); empty for keys that type none.
+    static QString charactersIgnoringModifiers(const QKeyEvent& event);
+
     /// The three ready-made shortcuts: Shift+Ctrl, Alt+Ctrl, Super+Alt, each tapped alone. The first one
     /// is the default.
     static const std::array<Shortcut, 3>& presets();

@@ -21,6 +21,13 @@ inline constexpr std::uint64_t modifierMask = shiftFlag | controlFlag | optionFl
 
 /// Stored key codes the application itself refers to.
 inline constexpr std::uint16_t spaceKeyCode = 49;
+inline constexpr std::uint16_t zKeyCode = 6;
+inline constexpr std::uint16_t returnKeyCode = 36;
+inline constexpr std::uint16_t keypadEnterKeyCode = 76;
+inline constexpr std::uint16_t tabKeyCode = 48;
+inline constexpr std::uint16_t escapeKeyCode = 53;
+inline constexpr std::uint16_t leftArrowKeyCode = 123;
+inline constexpr std::uint16_t rightArrowKeyCode = 124;
 
 /// The stored key code of an X11 key symbol (both cases of a letter, a US-layout shifted symbol and the
 /// unshifted one give the same code); nothing for a key the table does not know or a modifier key.

@@ -2,6 +2,7 @@
 
 #include "Compressor.h"
 #include "Haptics.h"
+#include "Keyboard.h"
 #include "Platform.h"
 #include "Preferences.h"
 #include "Shortcut.h"
@@ -286,27 +287,6 @@ void QuickConvertModel::closeGroup()
 
 namespace {
 
-enum DesignedKey : int {
-    keyZ = 6,
-    keySpace = 49,
-    keyReturn = 36,
-    keyEnter = 76,
-    keyTab = 48,
-    keyRight = 124,
-    keyLeft = 123,
-    keyEscape = 53,
-};
-
-// The character the key types with Ctrl, Alt and Super ignored: Qt's key is that character for every key
-// that types one (keypad digits included); keys without a character have values from 0x01000000 up.
-QString charactersIgnoringModifiers(const QKeyEvent& event)
-{
-    if (event.key() <= 0 || event.key() >= 0x01000000)
-        return {};
-    const char32_t character = static_cast<char32_t>(event.key());
-    return QString::fromUcs4(&character, 1);
-}
-
 // A decimal integer: an optional sign followed by digits only.
 std::optional<long long> decimalInteger(const QString& text)
 {
@@ -330,11 +310,11 @@ bool QuickConvertModel::handleKey(const QKeyEvent& event, const CloseAction& clo
 
     if (const auto* done = std::get_if<Done>(&m_phase)) {
         const std::vector<fs::path> results = done->results;
-        if (code == keyZ && event.modifiers().testFlag(Qt::ControlModifier)) {
+        if (code == Keyboard::zKeyCode && event.modifiers().testFlag(Qt::ControlModifier)) {
             undo(results);
             return true;
         }
-        if (code == keySpace) {
+        if (code == Keyboard::spaceKeyCode) {
             preview(results);
             callClose();
             return true;
@@ -343,19 +323,19 @@ bool QuickConvertModel::handleKey(const QKeyEvent& event, const CloseAction& clo
 
     const bool choosing = std::holds_alternative<Choosing>(m_phase);
     const int n = static_cast<int>(m_choices.size());
-    if (code == keyReturn || code == keyEnter) {
+    if (code == Keyboard::returnKeyCode || code == Keyboard::keypadEnterKeyCode) {
         if (const auto* done = std::get_if<Done>(&m_phase))
             reveal(std::vector<fs::path>(done->results), close);
         else if (choosing && n > 0 && current())
             convert(*current());
         return true;
     }
-    if (code == keyTab || code == keyRight || code == keyLeft) {
+    if (code == Keyboard::tabKeyCode || code == Keyboard::rightArrowKeyCode || code == Keyboard::leftArrowKeyCode) {
         if (choosing && n > 0)
-            setSelected(code == keyLeft ? (m_selected + n - 1) % n : (m_selected + 1) % n);
+            setSelected(code == Keyboard::leftArrowKeyCode ? (m_selected + n - 1) % n : (m_selected + 1) % n);
         return true;
     }
-    if (code == keyEscape) {
+    if (code == Keyboard::escapeKeyCode) {
         if (choosing && m_subGroup)
             closeGroup();
         else if (!std::holds_alternative<Working>(m_phase))
@@ -364,7 +344,7 @@ bool QuickConvertModel::handleKey(const QKeyEvent& event, const CloseAction& clo
     }
     if (!choosing)
         return false;
-    const auto k = decimalInteger(charactersIgnoringModifiers(event));
+    const auto k = decimalInteger(Shortcut::charactersIgnoringModifiers(event));
     if (!k || *k < 1 || *k > n)
         return false;
     setSelected(static_cast<int>(*k - 1));
