@@ -3,9 +3,9 @@
 #include "Bench.h"
 #include "Measure.h"
 
-#include "AudioConverter.h"
-#include "Capabilities.h"
-#include "OutputFormat.h"
+#include "engine/AudioConverter.h"
+#include "engine/Capabilities.h"
+#include "engine/OutputFormat.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 // Document work: a 100-page DOCX laid out into PDF pages, against LibreOffice where it is installed.
 #include "Bench.h"
 
-#include "DocumentConverter.h"
-#include "DocxWriter.h"
-#include "OutputFormat.h"
+#include "document/DocxWriter.h"
+#include "engine/DocumentConverter.h"
+#include "engine/OutputFormat.h"
 
 #include <QFile>
 #include <QTextCursor>

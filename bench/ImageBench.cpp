@@ -3,7 +3,7 @@
 #include "Bench.h"
 #include "Measure.h"
 
-#include "VipsRuntime.h"
+#include "image/VipsRuntime.h"
 
 #include <vips/vips8>
 

@@ -1,11 +1,11 @@
 // morphlane_image_engine OP IN OUTDIR: one image operation of the engine, as `morphlane_bench images` times it.
 // A program of its own so that its memory is the image work's: it links the image code of the engine and
 // nothing of the PDF, document or media sides, as the vips command line links libvips alone.
-#include "ConvertOptions.h"
-#include "ImageConverter.h"
-#include "ImageTools.h"
-#include "OutputFormat.h"
-#include "Tool.h"
+#include "engine/ConvertOptions.h"
+#include "engine/ImageConverter.h"
+#include "engine/ImageTools.h"
+#include "engine/OutputFormat.h"
+#include "engine/Tool.h"
 
 #include <cstdio>
 #include <exception>

@@ -3,11 +3,11 @@
 //   morphlane_media_engine mute IN OUTDIR      the mute tool
 //   morphlane_media_engine m4a QUALITY IN OUT  the audio re-encoder
 // A program of its own so that its memory is the work's: it links the media code of the engine only.
-#include "AudioConverter.h"
-#include "ConvertOptions.h"
-#include "OutputFormat.h"
-#include "VideoConverter.h"
-#include "VideoTools.h"
+#include "engine/AudioConverter.h"
+#include "engine/ConvertOptions.h"
+#include "engine/OutputFormat.h"
+#include "engine/VideoConverter.h"
+#include "engine/VideoTools.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // PDF work against poppler's and qpdf's command-line tools: page images, merging, rotating.
 #include "Bench.h"
 
-#include "ConvertOptions.h"
-#include "Converter.h"
-#include "OutputFormat.h"
-#include "PDFConverter.h"
-#include "PDFTools.h"
+#include "engine/ConvertOptions.h"
+#include "engine/Converter.h"
+#include "engine/OutputFormat.h"
+#include "engine/PDFConverter.h"
+#include "engine/PDFTools.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>

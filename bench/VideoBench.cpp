@@ -4,7 +4,7 @@
 #include "Bench.h"
 #include "Measure.h"
 
-#include "Capabilities.h"
+#include "engine/Capabilities.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build pkg-config git
+build-essential cmake ninja-build pkg-config git clang-format
 libvips-dev libvips-tools imagemagick
 libqpdf-dev qpdf
 libpoppler-cpp-dev poppler-utils

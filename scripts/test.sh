@@ -4,6 +4,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+scripts/check-format.sh
 
 BUILD_DIR="${MORPHLANE_BUILD_DIR:-build}"
 JOBS="$(nproc)"

@@ -1,8 +1,8 @@
 // Morphlane's program entry. The one-job switches are decided before any GUI object exists, so
 // "morphlane --run crop.1x1 photo.jpg" works without a display.
-#include "AppDelegate.h"
-#include "CommandLine.h"
-#include "ToolMode.h"
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/ToolMode.h"
 
 #include <QApplication>
 

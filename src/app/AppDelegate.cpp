@@ -1,7 +1,7 @@
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 
-#include "Updates.h"
-#include "Usage.h"
+#include "app/Updates.h"
+#include "app/Usage.h"
 
 namespace morphlane {
 

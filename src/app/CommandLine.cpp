@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "LoginItem.h"
-#include "Tool.h"
+#include "engine/Tool.h"
+#include "platform/LoginItem.h"
 
 #include <algorithm>
 #include <exception>

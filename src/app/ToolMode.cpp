@@ -1,7 +1,8 @@
-#include "ToolMode.h"
+#include "app/ToolMode.h"
 
-#include "Preferences.h"
-#include "Tool.h"
+#include "app/Preferences.h"
+#include "engine/Tool.h"
+#include "engine/Tools.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -16,7 +17,8 @@ namespace {
 // Library messages may run over several lines; the tool mode prints exactly one.
 std::string oneLine(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text;

@@ -1,6 +1,6 @@
 #include "AutostartLoginItem.h"
 
-#include "PathText.h"
+#include "platform/PathText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -27,8 +27,7 @@ AutostartLoginItem::AutostartLoginItem(fs::path autostartFolder, fs::path execut
 
 AutostartLoginItem::AutostartLoginItem()
     : AutostartLoginItem(
-          textPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) / "autostart",
-          [] {
+          textPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) / "autostart", [] {
               std::error_code error;
               const fs::path self = fs::read_symlink("/proc/self/exe", error);
               return error ? fs::path("morphlane") : self;
@@ -68,7 +67,9 @@ void AutostartLoginItem::registerItem()
                               "Type=Application\n"
                               "Name=Morphlane\n"
                               "Comment=Convert files from the file manager\n"
-                              "Exec=" + execArgument(path) + "\n"
+                              "Exec=" +
+                              execArgument(path) +
+                              "\n"
                               "Icon=morphlane\n"
                               "Terminal=false\n"
                               "X-GNOME-Autostart-enabled=true\n";

@@ -12,8 +12,8 @@ namespace {
 // own class, PCManFM and PCManFM-Qt use their program name, Nemo runs "nemo-desktop", and Thunar's desktop
 // is drawn by xfdesktop.
 constexpr std::array<std::string_view, 11> knownClasses = {
-    "nautilus", "org.gnome.nautilus", "nemo", "nemo-desktop", "caja", "thunar",
-    "dolphin", "org.kde.dolphin", "pcmanfm", "pcmanfm-qt", "xfdesktop",
+    "nautilus", "org.gnome.nautilus", "nemo",    "nemo-desktop", "caja",      "thunar",
+    "dolphin",  "org.kde.dolphin",    "pcmanfm", "pcmanfm-qt",   "xfdesktop",
 };
 
 bool equalsNoCase(std::string_view a, std::string_view b)

@@ -1,8 +1,8 @@
-#include "FinderSelection.h"
+#include "platform/FinderSelection.h"
 
-#include "FileManager.h"
-#include "PathText.h"
-#include "Platform.h"
+#include "platform/FileManager.h"
+#include "platform/PathText.h"
+#include "platform/Platform.h"
 
 #include <QStandardPaths>
 
@@ -76,8 +76,8 @@ bool shouldSelect(const std::vector<std::filesystem::path>& results, const std::
                                        [&](const std::filesystem::path& r) { return folderOf(r) == folder; });
     if (!oneFolder)
         return false;
-    return (!selectionFolder.empty() && folder == normalFolder(selectionFolder))
-        || (!desktopFolder.empty() && folder == normalFolder(desktopFolder));
+    return (!selectionFolder.empty() && folder == normalFolder(selectionFolder)) ||
+           (!desktopFolder.empty() && folder == normalFolder(desktopFolder));
 }
 
 std::filesystem::path lastSelectionFolder()

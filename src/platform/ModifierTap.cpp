@@ -1,8 +1,8 @@
-#include "ModifierTap.h"
+#include "platform/ModifierTap.h"
 
-#include "ActiveApplication.h"
-#include "GlobalInput.h"
-#include "Platform.h"
+#include "platform/ActiveApplication.h"
+#include "platform/GlobalInput.h"
+#include "platform/Platform.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -21,8 +21,7 @@ bool pausedFlag = false;
 
 } // namespace
 
-ModifierTap::ModifierTap(std::function<void()> action, std::function<TriggerShortcut()> readShortcut,
-                         QObject* parent)
+ModifierTap::ModifierTap(std::function<void()> action, std::function<TriggerShortcut()> readShortcut, QObject* parent)
     : ModifierTap(std::move(action), std::move(readShortcut), Platform::instance().globalInput(),
                   Platform::instance().activeApplication(), parent)
 {
@@ -86,8 +85,7 @@ void ModifierTap::handle(const InputEvent& event)
     // The time the user pressed the keys, not when the event was read: a busy event loop must not turn a
     // long press into a tap.
     const auto when = event.time == TapDetector::Clock::time_point{} ? TapDetector::Clock::now() : event.time;
-    const bool tapped
-        = m_detector.handle(event, shortcut.modifiers, shortcut.keyCode.has_value(), pausedFlag, when);
+    const bool tapped = m_detector.handle(event, shortcut.modifiers, shortcut.keyCode.has_value(), pausedFlag, when);
     if (tapped && m_activeApplication.isFileManagerFrontmost())
         fire();
 }

@@ -1,14 +1,14 @@
-#include "Platform.h"
+#include "platform/Platform.h"
 
-#include "AccessTrust.h"
-#include "ActiveApplication.h"
-#include "FileManager.h"
-#include "GlobalInput.h"
-#include "Haptics.h"
 #include "desktop/CanberraSounds.h"
 #include "desktop/DesktopPreviewer.h"
 #include "desktop/FileManagerDBus.h"
 #include "desktop/FreedesktopTrash.h"
+#include "platform/AccessTrust.h"
+#include "platform/ActiveApplication.h"
+#include "platform/FileManager.h"
+#include "platform/GlobalInput.h"
+#include "platform/Haptics.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
 #include "x11/X11FileManager.h"
@@ -53,7 +53,10 @@ public:
 
 class FixedTrust final : public AccessTrust {
 public:
-    explicit FixedTrust(bool trusted) : m_trusted(trusted) {}
+    explicit FixedTrust(bool trusted)
+        : m_trusted(trusted)
+    {
+    }
     bool isTrusted() override { return m_trusted; }
 
 private:

@@ -1,4 +1,4 @@
-#include "TapDetector.h"
+#include "platform/TapDetector.h"
 
 namespace morphlane {
 

@@ -1,4 +1,4 @@
-#include "UriList.h"
+#include "platform/UriList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,9 +47,9 @@ std::optional<std::string> percentDecoded(std::string_view text)
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char p, char t) { return std::tolower(static_cast<unsigned char>(t)) == p; });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
+               return std::tolower(static_cast<unsigned char>(t)) == p;
+           });
 }
 
 std::string_view trimmed(std::string_view line)
@@ -61,8 +61,7 @@ std::string_view trimmed(std::string_view line)
     return line;
 }
 
-template <typename Fn>
-void forEachLine(std::string_view text, Fn&& fn)
+template <typename Fn> void forEachLine(std::string_view text, Fn&& fn)
 {
     while (!text.empty()) {
         const auto end = text.find('\n');

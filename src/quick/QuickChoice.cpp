@@ -1,4 +1,4 @@
-#include "QuickChoice.h"
+#include "quick/QuickChoice.h"
 
 #include <functional>
 
@@ -11,12 +11,9 @@ constexpr Rgb muteColor{1.0, 0.42, 0.4};
 Rgb groupColor(ToolGroup group)
 {
     switch (group) {
-    case ToolGroup::crop:
-        return {0.98, 0.72, 0.12};
-    case ToolGroup::resize:
-        return {0.1, 0.72, 0.8};
-    case ToolGroup::rotate:
-        return {0.49, 0.42, 0.94};
+    case ToolGroup::crop: return {0.98, 0.72, 0.12};
+    case ToolGroup::resize: return {0.1, 0.72, 0.8};
+    case ToolGroup::rotate: return {0.49, 0.42, 0.94};
     }
     return {};
 }

@@ -1,11 +1,12 @@
-#include "QuickConvertModel.h"
+#include "quick/QuickConvertModel.h"
 
-#include "Compressor.h"
-#include "Haptics.h"
-#include "Keyboard.h"
-#include "Platform.h"
-#include "Preferences.h"
-#include "Shortcut.h"
+#include "app/Preferences.h"
+#include "app/Shortcut.h"
+#include "engine/Compressor.h"
+#include "engine/Tools.h"
+#include "platform/Haptics.h"
+#include "platform/Keyboard.h"
+#include "platform/Platform.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -32,7 +33,10 @@ bool allOfKind(const std::vector<FileItem>& files, FileKind kind)
 
 } // namespace
 
-QuickConvertModel::QuickConvertModel(QObject* parent) : QObject(parent) {}
+QuickConvertModel::QuickConvertModel(QObject* parent)
+    : QObject(parent)
+{
+}
 
 QuickConvertModel::~QuickConvertModel() = default;
 
@@ -355,4 +359,3 @@ bool QuickConvertModel::handleKey(const QKeyEvent& event, const CloseAction& clo
 } // namespace morphlane
 
 // Compiled here so that programs which link the UI library without the quick panel do not pull it in.
-#include "moc_QuickConvertModel.cpp"

@@ -1,14 +1,14 @@
-#include "QuickConvertModel.h"
+#include "quick/QuickConvertModel.h"
 
-#include "FileManager.h"
-#include "FinderSelection.h"
-#include "Platform.h"
-#include "Preferences.h"
-#include "Previewer.h"
-#include "QuickRun.h"
-#include "Sounds.h"
-#include "Trash.h"
-#include "Usage.h"
+#include "app/Preferences.h"
+#include "app/Usage.h"
+#include "platform/FileManager.h"
+#include "platform/FinderSelection.h"
+#include "platform/Platform.h"
+#include "platform/Previewer.h"
+#include "platform/Sounds.h"
+#include "platform/Trash.h"
+#include "quick/QuickRun.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,8 +1,10 @@
-#include "QuickRun.h"
+#include "quick/QuickRun.h"
 
-#include "Compressor.h"
-#include "ConvertError.h"
-#include "Tool.h"
+#include "engine/Compressor.h"
+#include "engine/ConvertError.h"
+#include "engine/Converter.h"
+#include "engine/Tool.h"
+#include "engine/Tools.h"
 
 #include <exception>
 

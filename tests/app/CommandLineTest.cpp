@@ -1,5 +1,5 @@
-#include "CommandLine.h"
-#include "Feedback.h"
+#include "app/CommandLine.h"
+#include "app/Feedback.h"
 
 #include "QtPrinters.h"
 

@@ -50,7 +50,8 @@ void HttpServer::read(QTcpSocket* socket)
         if (colon > 0)
             request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
     }
-    const qsizetype length = request.headers.count("content-length") ? request.headers["content-length"].toLongLong() : 0;
+    const qsizetype length =
+        request.headers.count("content-length") ? request.headers["content-length"].toLongLong() : 0;
     if (buffer.size() < headEnd + 4 + length)
         return;
     request.body = buffer.mid(headEnd + 4, length);

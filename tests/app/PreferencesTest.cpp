@@ -1,6 +1,6 @@
-#include "Defaults.h"
-#include "Preferences.h"
+#include "app/Preferences.h"
 #include "TestSupport.h"
+#include "app/Defaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,7 +39,8 @@ protected:
 private:
     std::filesystem::path path() const
     {
-        return dir / (m_written == 0 ? std::string("Morphlane.conf") : "Morphlane-" + std::to_string(m_written) + ".conf");
+        return dir /
+               (m_written == 0 ? std::string("Morphlane.conf") : "Morphlane-" + std::to_string(m_written) + ".conf");
     }
     int m_written = 0;
 };
@@ -99,8 +100,8 @@ TEST_F(PreferencesTest, ReadsStoredValuesAndFallsBackOnUnreadableOnes)
     const Case cases[] = {
         {"quality=0.5\ncompression=strong\nstripMetadata=true\nshareUsage=false\nselectResults=false\n", 0.5,
          CompressionLevel::strong, true, false, false},
-        {"quality=1\ncompression=light\nstripMetadata=1\nshareUsage=0\nselectResults=1\n", 1.0,
-         CompressionLevel::light, true, false, true},
+        {"quality=1\ncompression=light\nstripMetadata=1\nshareUsage=0\nselectResults=1\n", 1.0, CompressionLevel::light,
+         true, false, true},
         {"quality=high\ncompression=extreme\nstripMetadata=no\nshareUsage=maybe\nselectResults=2\n", 0.85,
          CompressionLevel::balanced, false, true, true},
         {"quality=1.7\ncompression=Strong\nstripMetadata=YES\nshareUsage=\nselectResults=@Variant(garbage)\n", 1.7,
@@ -189,9 +190,9 @@ TEST_F(PreferencesTest, EveryAssignmentWritesAtOnceAndSignals)
         EXPECT_EQ(spy->count(), 1);
     // Readable by a person, written without waiting for the store to go away.
     const std::string text = fileText();
-    for (const char* line : {"quality=0.85", "compression=balanced", "stripMetadata=false", "shareUsage=true",
-                             "selectResults=true", R"(shortcut.v2={\"modifiers\":1179648})",
-                             R"(outputDir="/tmp/out, with comma")"})
+    for (const char* line :
+         {"quality=0.85", "compression=balanced", "stripMetadata=false", "shareUsage=true", "selectResults=true",
+          R"(shortcut.v2={\"modifiers\":1179648})", R"(outputDir="/tmp/out, with comma")"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
     preferences.setQuality(0.3);

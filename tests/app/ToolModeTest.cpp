@@ -1,6 +1,6 @@
 // The command-line tool mode, run as a real process without a display.
-#include "CommandLine.h"
 #include "TestSupport.h"
+#include "app/CommandLine.h"
 
 #include <QImage>
 #include <QPainter>
@@ -116,7 +116,8 @@ TEST_F(ToolModeTest, MutesAVideo)
 {
     const std::string clip = (dir / "clip.mp4").string();
     ASSERT_EQ(test::runCommand("ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -f lavfi -i "
-                               "sine=duration=1 -shortest -pix_fmt yuv420p " + test::shellQuote(clip)),
+                               "sine=duration=1 -shortest -pix_fmt yuv420p " +
+                               test::shellQuote(clip)),
               0);
     const Outcome outcome = run({"--run", "mute", QString::fromStdString(clip)});
     EXPECT_EQ(outcome.exitCode, 0);
@@ -127,7 +128,8 @@ TEST_F(ToolModeTest, TakesTheOutputFolderFromTheSettings)
 {
     fs::create_directories(dir / "results");
     fs::create_directories(config() / "Morphlane");
-    test::writeFile(config() / "Morphlane" / "Morphlane.conf", "[General]\noutputDir=" + (dir / "results").string() + "\n");
+    test::writeFile(config() / "Morphlane" / "Morphlane.conf",
+                    "[General]\noutputDir=" + (dir / "results").string() + "\n");
     const Outcome outcome = run({"--run", "resize.half size", QString::fromStdString(image("wide.png").string())});
     EXPECT_EQ(outcome.out, "OK " + (dir / "results" / "wide (half size).png").string() + "\n");
 }

@@ -1,6 +1,6 @@
+#include "app/Updates.h"
 #include "HttpServer.h"
 #include "QtPrinters.h"
-#include "Updates.h"
 
 #include <QSignalSpy>
 #include <QTest>

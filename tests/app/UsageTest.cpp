@@ -1,10 +1,10 @@
-#include "AppInfo.h"
-#include "Defaults.h"
+#include "app/Usage.h"
 #include "HttpServer.h"
-#include "Preferences.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
-#include "Usage.h"
+#include "app/AppInfo.h"
+#include "app/Defaults.h"
+#include "app/Preferences.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -263,11 +263,11 @@ TEST_F(UsageTest, AnUnconfiguredAddressIsNeverContacted)
 
 TEST(UsageAction, TextsAndKinds)
 {
-    const UsageAction all[] = {UsageAction::image, UsageAction::pdf,    UsageAction::document, UsageAction::audio,
-                               UsageAction::video, UsageAction::shrink, UsageAction::crop,     UsageAction::resize,
-                               UsageAction::rotate, UsageAction::mute,  UsageAction::merge};
-    const char* texts[] = {"image", "pdf", "document", "audio", "video", "shrink",
-                           "crop",  "resize", "rotate", "mute", "merge"};
+    const UsageAction all[] = {UsageAction::image,  UsageAction::pdf,    UsageAction::document, UsageAction::audio,
+                               UsageAction::video,  UsageAction::shrink, UsageAction::crop,     UsageAction::resize,
+                               UsageAction::rotate, UsageAction::mute,   UsageAction::merge};
+    const char* texts[] = {"image", "pdf",    "document", "audio", "video", "shrink",
+                           "crop",  "resize", "rotate",   "mute",  "merge"};
     for (size_t i = 0; i < std::size(all); ++i) {
         EXPECT_EQ(rawValue(all[i]), texts[i]);
         EXPECT_EQ(usageActionFromRaw(texts[i]), all[i]);

@@ -1,9 +1,9 @@
 // The in-process audio re-encoder: containers, codecs, kept rate and channels, exact samples through the block
 // buffer, progress per block, empty files and refused targets.
-#include "AudioConverter.h"
-#include "ConvertError.h"
+#include "engine/AudioConverter.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Hostile and broken documents: only the designed sentence comes out, nothing crashes or hangs, and no
 // outside file is read.
-#include "ConvertError.h"
 #include "DocFixture.h"
-#include "DocumentConverter.h"
 #include "TestSupport.h"
-#include "ZipPackage.h"
+#include "document/ZipPackage.h"
+#include "engine/ConvertError.h"
+#include "engine/DocumentConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ QByteArray wordDocument(const QByteArray& prolog, const QByteArray& text)
 {
     return prolog +
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
-           "<w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>";
+           "<w:t>" +
+           text + "</w:t></w:r></w:p></w:body></w:document>";
 }
 
 void writeDocx(const fs::path& file, std::vector<std::pair<QString, QByteArray>> entries)
@@ -66,8 +67,8 @@ TEST(BadDocument, zipBombsAreRefused)
     // Each entry under the limit, together over it.
     const QByteArray half(static_cast<qsizetype>(ZipPackage::maxTotalSize / 2) + 4096, ' ');
     static_assert(ZipPackage::maxTotalSize / 2 + 8192 < ZipPackage::maxEntrySize);
-    const QByteArray styles = "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
-                              half + "</w:styles>";
+    const QByteArray styles =
+        "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + half + "</w:styles>";
     writeDocx(dir / "total.docx", {{QStringLiteral("word/numbering.xml"), styles},
                                    {QStringLiteral("word/styles.xml"), styles},
                                    {QStringLiteral("word/document.xml"), wordDocument({}, "x")}});

@@ -1,4 +1,4 @@
-#include "Capabilities.h"
+#include "engine/Capabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,8 @@ TEST_F(CapabilitiesTest, FFmpegSeamAndRealLookup)
 TEST_F(CapabilitiesTest, WritableImageTypesFollowTheSaversPresent)
 {
     const auto& types = Capabilities::writableImageTypes();
-    for (const char* mime : {"image/png", "image/jpeg", "image/heic", "image/tiff", "image/gif", "image/webp",
-                             "image/bmp"})
+    for (const char* mime :
+         {"image/png", "image/jpeg", "image/heic", "image/tiff", "image/gif", "image/webp", "image/bmp"})
         EXPECT_TRUE(types.contains(mime)) << mime;
 }
 

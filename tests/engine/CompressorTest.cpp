@@ -1,11 +1,11 @@
 // Shrinking: which files can shrink, the level settings, result names, the 3 % rule and that no failed shrink
 // leaves a file behind.
-#include "Compressor.h"
-#include "Capabilities.h"
+#include "engine/Compressor.h"
 #include "ImageFixtures.h"
 #include "MediaFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
+#include "engine/Capabilities.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The conversion entry point: result names and folders, the route each kind and target takes with ffmpeg
 // found or missing, and that failed audio and video conversions leave nothing behind.
-#include "Capabilities.h"
-#include "Converter.h"
-#include "ImageConverter.h"
 #include "ImageFixtures.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
+#include "engine/Capabilities.h"
+#include "engine/Converter.h"
+#include "engine/ImageConverter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Document conversion: loading by content, the writers read back by pandoc, PDF pages checked with qpdf and
 // poppler's tools, and refused targets.
-#include "ConvertError.h"
-#include "DocumentConverter.h"
+#include "engine/DocumentConverter.h"
 #include "DocFixture.h"
 #include "DocumentTestSupport.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
 
 #include <QFont>
 #include <QTextBlock>
@@ -111,7 +111,8 @@ TEST(DocumentLoad, pandocRtfKeepsHeadingsEmphasisAndTables)
         if (auto* table = qobject_cast<QTextTable*>(frame)) {
             ++tables;
             EXPECT_EQ(table->columns(), 2);
-            EXPECT_EQ(table->cellAt(table->rows() - 1, 1).firstCursorPosition().block().text(), QStringLiteral("cell2"));
+            EXPECT_EQ(table->cellAt(table->rows() - 1, 1).firstCursorPosition().block().text(),
+                      QStringLiteral("cell2"));
         }
     EXPECT_EQ(tables, 1);
     for (const char* word : {"apple", "pear", "first", "second"})
@@ -121,7 +122,8 @@ TEST(DocumentLoad, pandocRtfKeepsHeadingsEmphasisAndTables)
 TEST(DocumentLoad, wordBinaryGivesParagraphsAndEmphasis)
 {
     TempDir dir;
-    writeDoc(dir / "old.doc", {{"Hello "}, {"bold", true}, {" and "}, {"slanted", false, true}, {" caf\xe9\rSecond\r"}});
+    writeDoc(dir / "old.doc",
+             {{"Hello "}, {"bold", true}, {" and "}, {"slanted", false, true}, {" caf\xe9\rSecond\r"}});
     const StyledText text = DocumentConverter::load(dir / "old.doc");
     const QTextDocument& document = qtDocument(text);
     EXPECT_EQ(text.plainText(), "Hello bold and slanted caf\xc3\xa9\nSecond");
@@ -289,8 +291,7 @@ TEST(DocumentConvert, writeFailureIsTheSystemError)
     TempDir dir;
     writeFile(dir / "in.txt", "hello");
     for (OutputFormat target : {OutputFormat::txt, OutputFormat::docx, OutputFormat::odt, OutputFormat::html})
-        EXPECT_THROW(DocumentConverter::convert(dir / "in.txt", target, dir / "missing" / "out"),
-                     fs::filesystem_error)
+        EXPECT_THROW(DocumentConverter::convert(dir / "in.txt", target, dir / "missing" / "out"), fs::filesystem_error)
             << label(target);
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }

@@ -1,7 +1,7 @@
 #include "DocumentTestSupport.h"
 
-#include "StyledTextData.h"
 #include "TestSupport.h"
+#include "document/StyledTextData.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,9 +13,8 @@ void pandocConvert(const std::filesystem::path& input, const std::filesystem::pa
                    const std::string& extraArguments)
 {
     std::string log;
-    const int status = runCommand("pandoc " + extraArguments + " " + shellQuote(input.string()) + " -o " +
-                                      shellQuote(output.string()),
-                                  &log);
+    const int status = runCommand(
+        "pandoc " + extraArguments + " " + shellQuote(input.string()) + " -o " + shellQuote(output.string()), &log);
     ASSERT_EQ(status, 0) << log;
 }
 

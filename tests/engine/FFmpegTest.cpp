@@ -1,10 +1,10 @@
 // The ffmpeg runner: its command line, progress protocol, failure sentences and process handling, against a
 // scripted stand-in for ffmpeg and against the real program.
-#include "FFmpeg.h"
-#include "Capabilities.h"
-#include "ConvertError.h"
+#include "engine/FFmpeg.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
+#include "engine/Capabilities.h"
+#include "engine/ConvertError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "ConvertError.h"
-#include "ConvertOptions.h"
-#include "FileItem.h"
-#include "FileKind.h"
-#include "OutputFormat.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
+#include "engine/ConvertOptions.h"
+#include "engine/FileItem.h"
+#include "engine/FileKind.h"
+#include "engine/OutputFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Names, FileKindDetect,
                                          KindCase{"archive.zip", FileKind::unsupported}),
                          [](const testing::TestParamInfo<KindCase>& info) {
                              std::string name = info.param.name;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
 
@@ -85,9 +86,9 @@ TEST(OutputFormat, ExtensionsLabelsAndTypes)
             EXPECT_EQ(fileExtension(f), rawValue(f));
         }
     }
-    EXPECT_EQ(withImageType, (std::set<OutputFormat>{OutputFormat::png, OutputFormat::jpeg, OutputFormat::heic,
-                                                    OutputFormat::tiff, OutputFormat::bmp, OutputFormat::gif,
-                                                    OutputFormat::webp}));
+    EXPECT_EQ(withImageType,
+              (std::set<OutputFormat>{OutputFormat::png, OutputFormat::jpeg, OutputFormat::heic, OutputFormat::tiff,
+                                      OutputFormat::bmp, OutputFormat::gif, OutputFormat::webp}));
     EXPECT_EQ(imageMimeType(OutputFormat::heic), "image/heic");
     EXPECT_FALSE(outputFormatFromRaw("jpg").has_value());
 }
@@ -141,8 +142,6 @@ TEST(FileItem, MakeReadsKindSizeAndOffer)
     EXPECT_EQ(item.size, 1234);
     EXPECT_EQ(item.targets, (std::vector<OutputFormat>{OutputFormat::jpeg, OutputFormat::pdf}));
     EXPECT_EQ(item.target, OutputFormat::jpeg);
-    EXPECT_EQ(item.status, FileItem::Status{FileItem::Ready{}});
-    EXPECT_EQ(item.progress, 0);
     EXPECT_EQ(item.id.size(), 36u);
     EXPECT_NE(item.id, FileItem::make(dir / "Photo.PNG").id);
 

@@ -1,10 +1,10 @@
 // Broken and hostile image files: every operation ends with one of its sentences or with a readable result,
 // never with a crash, a hang or a half-written file.
-#include "ConvertError.h"
-#include "ImageConverter.h"
 #include "ImageFixtures.h"
-#include "ImageTools.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
+#include "engine/ImageConverter.h"
+#include "engine/ImageTools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #ifndef POINTERHOLDER_TRANSITION
 #define POINTERHOLDER_TRANSITION 4 // qpdf: std::shared_ptr throughout, no PointerHolder
 #endif
-#include "ImageConverter.h"
-#include "ConvertError.h"
+#include "engine/ImageConverter.h"
 #include "ImageFixtures.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>

@@ -1,6 +1,6 @@
 #include "ImageFixtures.h"
 
-#include "VipsRuntime.h"
+#include "image/VipsRuntime.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // Small images made with libvips for the image tests, and helpers that read results back.
 
-#include "ConvertError.h"
+#include "engine/ConvertError.h"
 
 #include <vips/vips8>
 

@@ -1,9 +1,9 @@
-#include "ImageTools.h"
-#include "ConvertError.h"
+#include "engine/ImageTools.h"
 #include "ImageFixtures.h"
-#include "ImageToolsDetail.h"
 #include "TestSupport.h"
-#include "VipsRuntime.h"
+#include "engine/ConvertError.h"
+#include "image/VipsRuntime.h"
+#include "tools/ImageToolsDetail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Handing work to the GUI thread: inline without a runner, through the event loop with one, exceptions
 // carried back to the caller.
-#include "ConvertError.h"
-#include "DocumentConverter.h"
-#include "MainThread.h"
+#include "engine/MainThread.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
+#include "engine/DocumentConverter.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
 // Markdown styling: inline syntax only, whitespace kept, the heading pass.
-#include "DocumentConverter.h"
 #include "DocumentTestSupport.h"
+#include "engine/DocumentConverter.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -19,8 +19,8 @@ enum class Look { base, bold, italic, boldItalic, code, heading };
 struct StyleCase {
     const char* name;
     const char* markdown;
-    const char* text;      // the characters after styling
-    const char* word;      // a word of `text` to look at
+    const char* text; // the characters after styling
+    const char* word; // a word of `text` to look at
     Look look;
     int pixelSize;
 };

@@ -22,9 +22,8 @@ namespace morphlane::test {
 void makeMedia(const std::string& ffmpegArgs, const std::filesystem::path& out)
 {
     std::string log;
-    const int status = runCommand("ffmpeg -hide_banner -nostdin -loglevel error -y " + ffmpegArgs + " " +
-                                      shellQuote(out.string()),
-                                  &log);
+    const int status = runCommand(
+        "ffmpeg -hide_banner -nostdin -loglevel error -y " + ffmpegArgs + " " + shellQuote(out.string()), &log);
     ASSERT_EQ(status, 0) << "fixture " << out << ": " << log;
 }
 
@@ -48,8 +47,7 @@ Probe probe(const std::filesystem::path& file, bool countPackets)
 {
     std::string json;
     const std::string command = std::string("ffprobe -v error -of json -show_format -show_streams ") +
-                                (countPackets ? "-count_packets " : "") + shellQuote(file.string()) +
-                                " 2>/dev/null";
+                                (countPackets ? "-count_packets " : "") + shellQuote(file.string()) + " 2>/dev/null";
     Probe result;
     if (runCommand(command, &json) != 0)
         return result;

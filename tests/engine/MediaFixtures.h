@@ -28,25 +28,25 @@ struct ProgressLog {
 
 /// What ffprobe reports about one stream.
 struct ProbedStream {
-    std::string type;        ///< "audio", "video", …
-    std::string codec;       ///< "aac", "pcm_s16le", "h264", …
+    std::string type;  ///< "audio", "video", …
+    std::string codec; ///< "aac", "pcm_s16le", "h264", …
     std::string sampleFormat;
     int sampleRate = 0;
     int channels = 0;
     long long bitRate = 0;
     int width = 0;
     int height = 0;
-    long long frames = -1;   ///< counted packets, -1 when not counted
-    std::string codecTag;    ///< "avc1", "hvc1", …
-    double rotation = 0;     ///< of the display matrix, degrees; 0 without one
+    long long frames = -1; ///< counted packets, -1 when not counted
+    std::string codecTag;  ///< "avc1", "hvc1", …
+    double rotation = 0;   ///< of the display matrix, degrees; 0 without one
 };
 
 /// What ffprobe reports about a file; `ok` is false when ffprobe cannot read it.
 struct Probe {
     bool ok = false;
-    std::string formatName;  ///< "mov,mp4,m4a,3gp,3g2,mj2", "wav", …
-    std::string majorBrand;  ///< the MP4 family's major brand ("M4A ", "isom", "qt  "), empty otherwise
-    double duration = 0;     ///< seconds
+    std::string formatName; ///< "mov,mp4,m4a,3gp,3g2,mj2", "wav", …
+    std::string majorBrand; ///< the MP4 family's major brand ("M4A ", "isom", "qt  "), empty otherwise
+    double duration = 0;    ///< seconds
     std::vector<ProbedStream> streams;
 
     int count(const std::string& type) const;

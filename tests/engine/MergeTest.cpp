@@ -1,8 +1,8 @@
-#include "ConvertError.h"
-#include "Converter.h"
 #include "ImageFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
+#include "engine/Converter.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

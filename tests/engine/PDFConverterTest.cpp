@@ -1,8 +1,8 @@
-#include "PDFConverter.h"
-#include "ConvertError.h"
+#include "engine/PDFConverter.h"
 #include "ImageFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "PDFFixtures.h"
 
 #include "TestSupport.h"
-#include "VipsRuntime.h"
+#include "image/VipsRuntime.h"
 
 #include <algorithm>
 #include <qpdf/Pl_Buffer.hh>

@@ -1,7 +1,7 @@
-#include "Compressor.h"
-#include "ConvertError.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
+#include "engine/Compressor.h"
+#include "engine/ConvertError.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,8 +1,8 @@
-#include "PDFTools.h"
-#include "ConvertError.h"
+#include "engine/PDFTools.h"
 #include "ImageFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
-#include "Tool.h"
+#include "engine/Tool.h"
+#include "engine/Tools.h"
 
 #include <gtest/gtest.h>
 #include <vips/vips8>

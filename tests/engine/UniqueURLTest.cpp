@@ -1,5 +1,5 @@
-#include "Converter.h"
 #include "TestSupport.h"
+#include "engine/Converter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "VideoConverter.h"
-#include "ConvertError.h"
+#include "engine/VideoConverter.h"
 #include "MediaFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
+#include "engine/ConvertError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "VideoTools.h"
-#include "Capabilities.h"
-#include "ConvertError.h"
+#include "engine/VideoTools.h"
 #include "ImageFixtures.h"
 #include "MediaFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
+#include "engine/Capabilities.h"
+#include "engine/ConvertError.h"
 
 #include <gtest/gtest.h>
 

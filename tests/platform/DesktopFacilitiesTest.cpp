@@ -1,6 +1,6 @@
-#include "DesktopPreviewer.h"
-#include "FreedesktopTrash.h"
 #include "TestSupport.h"
+#include "desktop/DesktopPreviewer.h"
+#include "desktop/FreedesktopTrash.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +20,8 @@ namespace {
 // Points the data folder at `home` for the life of the object.
 class DataHome final {
 public:
-    explicit DataHome(const fs::path& dataHome) : m_old(qgetenv("XDG_DATA_HOME"))
+    explicit DataHome(const fs::path& dataHome)
+        : m_old(qgetenv("XDG_DATA_HOME"))
     {
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome.string()));
     }
@@ -57,7 +58,8 @@ TEST(Trash, MovesIntoTheTrashEvenWithoutADataFolder)
     QDir::setCurrent(QString::fromStdString((dir / "work").string()));
 
     FreedesktopTrash trash;
-    const int moved = trash.moveToTrash({dir / "work/result (1).png", dir / "work/missing.png", dir / "work/other.png"});
+    const int moved =
+        trash.moveToTrash({dir / "work/result (1).png", dir / "work/missing.png", dir / "work/other.png"});
     QDir::setCurrent(oldCurrent);
 
     EXPECT_EQ(moved, 2);
@@ -76,8 +78,9 @@ TEST(Previewer, OpensTheFirstFileAsOneArgumentWithoutAShell)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     const fs::path opener = dir / "opener";
     const fs::path record = dir / "record";
-    test::writeFile(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + (dir / "partial").string()
-                                + "\"\nmv \"" + (dir / "partial").string() + "\" \"" + record.string() + "\"\n");
+    test::writeFile(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                (dir / "partial").string() + "\"\nmv \"" + (dir / "partial").string() + "\" \"" +
+                                record.string() + "\"\n");
     fs::permissions(opener, fs::perms::owner_all);
 
     const fs::path first = dir / "it's a \"test\" $(touch pwned) ; x.png";
@@ -103,9 +106,9 @@ TEST(Previewer, FallsBackWhenTheSessionBusHasNoPreviewer)
                                           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
                                           "</policy></busconfig>\n");
     QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                                                 QStringLiteral("--config-file=") +
-                                                     QString::fromStdString((dir / "bus.conf").string())});
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                  QStringLiteral("--config-file=") + QString::fromStdString((dir / "bus.conf").string())});
     ASSERT_TRUE(daemon.waitForStarted(10000));
     ASSERT_TRUE(daemon.waitForReadyRead(10000));
     const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -1,7 +1,6 @@
 #include "FileManagers.h"
-#include "Sounds.h"
-#include "X11Keys.h"
-
+#include "platform/Sounds.h"
+#include "x11/X11Keys.h"
 
 #include <gtest/gtest.h>
 

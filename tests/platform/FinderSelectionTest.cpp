@@ -1,5 +1,5 @@
-#include "FileManager.h"
-#include "FinderSelection.h"
+#include "platform/FinderSelection.h"
+#include "platform/FileManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Keyboard.h"
+#include "platform/Keyboard.h"
 
 #include <Qt>
 #include <gtest/gtest.h>
@@ -20,15 +20,32 @@ struct KeyCase {
 
 // A sample across the table: letters, digits in their odd order, punctuation, named keys, function keys.
 const KeyCase keyCases[] = {
-    {0, XK_a, Qt::Key_A},          {8, XK_c, Qt::Key_C},           {40, XK_k, Qt::Key_K},
-    {18, XK_1, Qt::Key_1},         {23, XK_5, Qt::Key_5},          {22, XK_6, Qt::Key_6},
-    {29, XK_0, Qt::Key_0},         {24, XK_equal, Qt::Key_Equal},  {50, XK_grave, Qt::Key_QuoteLeft},
-    {36, XK_Return, Qt::Key_Return}, {48, XK_Tab, Qt::Key_Tab},    {49, XK_space, Qt::Key_Space},
-    {51, XK_BackSpace, Qt::Key_Backspace}, {53, XK_Escape, Qt::Key_Escape}, {117, XK_Delete, Qt::Key_Delete},
-    {115, XK_Home, Qt::Key_Home},  {119, XK_End, Qt::Key_End},     {116, XK_Page_Up, Qt::Key_PageUp},
-    {121, XK_Page_Down, Qt::Key_PageDown}, {123, XK_Left, Qt::Key_Left}, {126, XK_Up, Qt::Key_Up},
-    {122, XK_F1, Qt::Key_F1},      {120, XK_F2, Qt::Key_F2},       {96, XK_F5, Qt::Key_F5},
-    {111, XK_F12, Qt::Key_F12},    {76, XK_KP_Enter, Qt::Key_Enter},
+    {0, XK_a, Qt::Key_A},
+    {8, XK_c, Qt::Key_C},
+    {40, XK_k, Qt::Key_K},
+    {18, XK_1, Qt::Key_1},
+    {23, XK_5, Qt::Key_5},
+    {22, XK_6, Qt::Key_6},
+    {29, XK_0, Qt::Key_0},
+    {24, XK_equal, Qt::Key_Equal},
+    {50, XK_grave, Qt::Key_QuoteLeft},
+    {36, XK_Return, Qt::Key_Return},
+    {48, XK_Tab, Qt::Key_Tab},
+    {49, XK_space, Qt::Key_Space},
+    {51, XK_BackSpace, Qt::Key_Backspace},
+    {53, XK_Escape, Qt::Key_Escape},
+    {117, XK_Delete, Qt::Key_Delete},
+    {115, XK_Home, Qt::Key_Home},
+    {119, XK_End, Qt::Key_End},
+    {116, XK_Page_Up, Qt::Key_PageUp},
+    {121, XK_Page_Down, Qt::Key_PageDown},
+    {123, XK_Left, Qt::Key_Left},
+    {126, XK_Up, Qt::Key_Up},
+    {122, XK_F1, Qt::Key_F1},
+    {120, XK_F2, Qt::Key_F2},
+    {96, XK_F5, Qt::Key_F5},
+    {111, XK_F12, Qt::Key_F12},
+    {76, XK_KP_Enter, Qt::Key_Enter},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "Keyboard.h"
-#include "TapDetector.h"
+#include "platform/TapDetector.h"
+#include "platform/Keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -58,28 +58,41 @@ TEST_P(TapCases, FiresExactlyAsOften)
 INSTANTIATE_TEST_SUITE_P(
     TapDetector, TapCases,
     testing::Values(
-        TapCase{"ShiftThenCommandReleasedInReverse", shift | command,
-                {{0ms, flags(shift)}, {50ms, flags(shift | command)}, {150ms, flags(shift)}, {200ms, flags(0)}}, 1},
+        TapCase{"ShiftThenCommandReleasedInReverse",
+                shift | command,
+                {{0ms, flags(shift)}, {50ms, flags(shift | command)}, {150ms, flags(shift)}, {200ms, flags(0)}},
+                1},
         TapCase{"ReleasedJustInsideTheWindow", shift | command, {{0ms, flags(shift | command)}, {599ms, flags(0)}}, 1},
         TapCase{"ReleasedAtTheWindow", shift | command, {{0ms, flags(shift | command)}, {600ms, flags(0)}}, 0},
-        TapCase{"HeldOneSecondThenTappedAgain", shift | command,
-                {{0ms, flags(shift | command)}, {1000ms, flags(0)}, {1200ms, flags(shift | command)},
-                 {1300ms, flags(0)}},
+        TapCase{
+            "HeldOneSecondThenTappedAgain",
+            shift | command,
+            {{0ms, flags(shift | command)}, {1000ms, flags(0)}, {1200ms, flags(shift | command)}, {1300ms, flags(0)}},
+            1},
+        TapCase{"RepeatedPressRearmsWithNewTime",
+                shift | command,
+                {{0ms, flags(shift | command)}, {500ms, flags(shift | command)}, {1000ms, flags(0)}},
                 1},
-        TapCase{"RepeatedPressRearmsWithNewTime", shift | command,
-                {{0ms, flags(shift | command)}, {500ms, flags(shift | command)}, {1000ms, flags(0)}}, 1},
-        TapCase{"ForeignModifierDisarms", shift | command,
-                {{0ms, flags(shift | command)}, {50ms, flags(shift | command | option)}, {100ms, flags(0)}}, 0},
+        TapCase{"ForeignModifierDisarms",
+                shift | command,
+                {{0ms, flags(shift | command)}, {50ms, flags(shift | command | option)}, {100ms, flags(0)}},
+                0},
         TapCase{"KeyDisarms", shift | command, {{0ms, flags(shift | command)}, {50ms, key}, {100ms, flags(0)}}, 0},
         TapCase{"ClickDisarms", shift | command, {{0ms, flags(shift | command)}, {50ms, click}, {100ms, flags(0)}}, 0},
-        TapCase{"PartialReleaseKeepsArm", control | option,
-                {{0ms, flags(control | option)}, {100ms, flags(option)}, {150ms, flags(0)}}, 1},
+        TapCase{"PartialReleaseKeepsArm",
+                control | option,
+                {{0ms, flags(control | option)}, {100ms, flags(option)}, {150ms, flags(0)}},
+                1},
         TapCase{"SubsetOnlyNeverArms", shift | command, {{0ms, flags(shift)}, {50ms, flags(0)}}, 0},
         TapCase{"ReleaseWithoutArmIsNothing", shift | command, {{0ms, flags(0)}, {10ms, flags(0)}}, 0},
-        TapCase{"SecondReleaseDoesNotFireTwice", shift | command,
-                {{0ms, flags(shift | command)}, {100ms, flags(0)}, {120ms, flags(0)}}, 1},
-        TapCase{"LockBitsAreIgnored", shift | command,
-                {{0ms, flags(shift | command | capsLock)}, {100ms, flags(capsLock)}}, 1}),
+        TapCase{"SecondReleaseDoesNotFireTwice",
+                shift | command,
+                {{0ms, flags(shift | command)}, {100ms, flags(0)}, {120ms, flags(0)}},
+                1},
+        TapCase{"LockBitsAreIgnored",
+                shift | command,
+                {{0ms, flags(shift | command | capsLock)}, {100ms, flags(capsLock)}},
+                1}),
     [](const testing::TestParamInfo<TapCase>& info) { return info.param.name; });
 
 TEST(TapDetector, KeyShortcutOrPauseNeverArmsAndClearsTheArm)

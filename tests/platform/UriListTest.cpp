@@ -1,4 +1,4 @@
-#include "UriList.h"
+#include "platform/UriList.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ TEST(UriList, LocalFilesInOrderDecodedCommentsAndForeignUrisSkipped)
                              "sftp://host/home/ana/y.png\r\n"
                              "\r\n"
                              "FILE:///home/ana/a.txt";
-    EXPECT_EQ(pathsFromUriList(list),
-              (Paths{"/home/ana/b two.txt", "/home/ana/\xC3\xBCml#%.png", "/home/ana/a.txt"}));
+    EXPECT_EQ(pathsFromUriList(list), (Paths{"/home/ana/b two.txt", "/home/ana/\xC3\xBCml#%.png", "/home/ana/a.txt"}));
 }
 
 TEST(UriList, MalformedUrisAreSkipped)

@@ -1,4 +1,4 @@
-#include "QuickChoice.h"
+#include "quick/QuickChoice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "QuickConvertModel.h"
 #include "QuickTestSupport.h"
 #include "TestSupport.h"
+#include "quick/QuickConvertModel.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

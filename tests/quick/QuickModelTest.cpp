@@ -1,7 +1,7 @@
-#include "Capabilities.h"
-#include "QuickConvertModel.h"
 #include "QuickTestSupport.h"
 #include "TestSupport.h"
+#include "engine/Capabilities.h"
+#include "quick/QuickConvertModel.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "QuickRun.h"
-#include "QuickConvertModel.h"
+#include "quick/QuickRun.h"
 #include "QuickTestSupport.h"
 #include "TestSupport.h"
+#include "quick/QuickConvertModel.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuickConvertModel.h"
+#include "quick/QuickConvertModel.h"
 
 #include <QKeyEvent>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "CanberraSounds.h"
+#include "desktop/CanberraSounds.h"
 
 #include <canberra.h>
 

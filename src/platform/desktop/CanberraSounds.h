@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sounds.h"
+#include "platform/Sounds.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "DesktopPreviewer.h"
+#include "desktop/DesktopPreviewer.h"
 
-#include "PathText.h"
+#include "platform/PathText.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -34,9 +34,8 @@ void openWithDefaultApplication(const QString& opener, const QString& file)
 // ServiceUnknown at once).
 void showInPreviewer(QDBusConnection bus, const QString& uri, std::function<void()> fallback)
 {
-    QDBusMessage current = QDBusMessage::createMethodCall(previewerService, previewerPath,
-                                                          QStringLiteral("org.gnome.NautilusPreviewer2"),
-                                                          QStringLiteral("ShowFile"));
+    QDBusMessage current = QDBusMessage::createMethodCall(
+        previewerService, previewerPath, QStringLiteral("org.gnome.NautilusPreviewer2"), QStringLiteral("ShowFile"));
     current << uri << QString() << false;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(current));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [bus, uri, fallback](QDBusPendingCallWatcher* w) {
@@ -57,7 +56,10 @@ void showInPreviewer(QDBusConnection bus, const QString& uri, std::function<void
 
 } // namespace
 
-DesktopPreviewer::DesktopPreviewer(QString opener) : m_opener(std::move(opener)) {}
+DesktopPreviewer::DesktopPreviewer(QString opener)
+    : m_opener(std::move(opener))
+{
+}
 
 void DesktopPreviewer::preview(const std::vector<std::filesystem::path>& files)
 {

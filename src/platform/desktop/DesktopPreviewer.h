@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Previewer.h"
+#include "platform/Previewer.h"
 
 #include <QString>
 

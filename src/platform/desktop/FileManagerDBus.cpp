@@ -1,6 +1,6 @@
-#include "FileManagerDBus.h"
+#include "desktop/FileManagerDBus.h"
 
-#include "PathText.h"
+#include "platform/PathText.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
-#include "FreedesktopTrash.h"
+#include "desktop/FreedesktopTrash.h"
 
-#include "PathText.h"
+#include "platform/PathText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Trash.h"
+#include "platform/Trash.h"
 
 namespace morphlane {
 

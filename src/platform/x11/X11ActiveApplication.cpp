@@ -1,7 +1,7 @@
-#include "X11ActiveApplication.h"
+#include "x11/X11ActiveApplication.h"
 
 #include "FileManagers.h"
-#include "X11Connection.h"
+#include "x11/X11Connection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,7 +12,8 @@
 namespace morphlane::x11 {
 
 X11ActiveApplication::X11ActiveApplication(X11Connection& connection)
-    : m_connection(connection), m_activeAtom(connection.atom("_NET_ACTIVE_WINDOW"))
+    : m_connection(connection)
+    , m_activeAtom(connection.atom("_NET_ACTIVE_WINDOW"))
 {
     Display* display = m_connection.display();
     XWindowAttributes attributes{};
@@ -21,8 +22,8 @@ X11ActiveApplication::X11ActiveApplication(X11Connection& connection)
     XSelectInput(display, m_connection.root(), attributes.your_event_mask | PropertyChangeMask);
     XFlush(display);
     m_connection.addEventHandler([this](XEvent& event) {
-        if (event.type == PropertyNotify && event.xproperty.window == m_connection.root()
-            && event.xproperty.atom == m_activeAtom) {
+        if (event.type == PropertyNotify && event.xproperty.window == m_connection.root() &&
+            event.xproperty.atom == m_activeAtom) {
             // Observers may add observers; walk a copy.
             const auto observers = m_observers;
             for (const auto& observer : observers)
@@ -44,8 +45,8 @@ unsigned long X11ActiveApplication::activeWindow()
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, m_connection.root(), m_activeAtom, 0, 1, False, XA_WINDOW,
-                                          &type, &format, &count, &remaining, &data);
+    const int status = XGetWindowProperty(display, m_connection.root(), m_activeAtom, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &remaining, &data);
     std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
     m_connection.dispatchQueuedLater();
     if (status != Success || type != XA_WINDOW || format != 32 || count < 1 || !data)

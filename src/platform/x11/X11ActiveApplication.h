@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ActiveApplication.h"
+#include "platform/ActiveApplication.h"
 
 #include <string>
 #include <utility>

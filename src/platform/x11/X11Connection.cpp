@@ -1,4 +1,4 @@
-#include "X11Connection.h"
+#include "x11/X11Connection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QLoggingCategory>
@@ -41,8 +41,7 @@ int onXError(Display* display, XErrorEvent* error)
     }
     char text[160] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
-    qCWarning(lcX11) << "X error" << text << "request" << int(error->request_code) << "minor"
-                     << int(error->minor_code);
+    qCWarning(lcX11) << "X error" << text << "request" << int(error->request_code) << "minor" << int(error->minor_code);
     return 0;
 }
 
@@ -64,7 +63,9 @@ std::unique_ptr<X11Connection> X11Connection::open()
     return std::unique_ptr<X11Connection>(new X11Connection(display));
 }
 
-X11Connection::X11Connection(_XDisplay* display) : m_display(display), m_root(DefaultRootWindow(display))
+X11Connection::X11Connection(_XDisplay* display)
+    : m_display(display)
+    , m_root(DefaultRootWindow(display))
 {
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11Connection::dispatchPending);

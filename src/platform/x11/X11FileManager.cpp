@@ -1,9 +1,9 @@
-#include "X11FileManager.h"
+#include "x11/X11FileManager.h"
 
-#include "FileManagerDBus.h"
-#include "UriList.h"
-#include "X11ActiveApplication.h"
-#include "X11Connection.h"
+#include "desktop/FileManagerDBus.h"
+#include "platform/UriList.h"
+#include "x11/X11ActiveApplication.h"
+#include "x11/X11Connection.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -28,13 +28,21 @@ const QString gnomeCopiedFormat = QStringLiteral("x-special/gnome-copied-files")
 bool isModifierKeysym(KeySym keysym)
 {
     switch (keysym) {
-    case XK_Shift_L: case XK_Shift_R: case XK_Control_L: case XK_Control_R:
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R:
-    case XK_Super_L: case XK_Super_R: case XK_Hyper_L: case XK_Hyper_R:
-    case XK_ISO_Level3_Shift: case XK_Mode_switch:
-        return true;
-    default:
-        return false;
+    case XK_Shift_L:
+    case XK_Shift_R:
+    case XK_Control_L:
+    case XK_Control_R:
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+    case XK_Super_L:
+    case XK_Super_R:
+    case XK_Hyper_L:
+    case XK_Hyper_R:
+    case XK_ISO_Level3_Shift:
+    case XK_Mode_switch: return true;
+    default: return false;
     }
 }
 
@@ -70,7 +78,8 @@ std::vector<std::filesystem::path> copiedPaths(const QMimeData* data)
 } // namespace
 
 X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication)
-    : m_connection(connection), m_activeApplication(activeApplication)
+    : m_connection(connection)
+    , m_activeApplication(activeApplication)
 {
     int eventBase = 0;
     int errorBase = 0;

@@ -1,8 +1,8 @@
-#include "X11GlobalInput.h"
+#include "x11/X11GlobalInput.h"
 
-#include "Keyboard.h"
-#include "X11Connection.h"
-#include "X11Keys.h"
+#include "platform/Keyboard.h"
+#include "x11/X11Connection.h"
+#include "x11/X11Keys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -25,7 +25,8 @@ bool isLockKey(KeySym keysym)
 
 } // namespace
 
-X11GlobalInput::X11GlobalInput(X11Connection& connection) : m_connection(connection)
+X11GlobalInput::X11GlobalInput(X11Connection& connection)
+    : m_connection(connection)
 {
     Display* display = m_connection.display();
     int opcode = 0;
@@ -51,8 +52,8 @@ bool X11GlobalInput::startMonitor(std::function<void(const InputEvent&)> handler
     XISetMask(bits, XI_RawKeyRelease);
     XISetMask(bits, XI_RawButtonPress);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    const int error = m_connection.trapErrors(
-        [&] { XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1); });
+    const int error =
+        m_connection.trapErrors([&] { XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1); });
     if (error != 0)
         return false;
     m_heldModifiers.clear();
@@ -84,8 +85,8 @@ void X11GlobalInput::handle(XEvent& event)
         handleRaw(cookie->evtype, raw->detail, raw->time);
         return;
     }
-    if (event.type == KeyPress && m_grabbedKey != 0 && event.xkey.keycode == m_grabbedKey
-        && withoutLocks(event.xkey.state, m_grabbedNumLock) == m_grabbedModifiers) {
+    if (event.type == KeyPress && m_grabbedKey != 0 && event.xkey.keycode == m_grabbedKey &&
+        withoutLocks(event.xkey.state, m_grabbedNumLock) == m_grabbedModifiers) {
         if (!m_hotKeyDown && m_hotKeyPressed) {
             m_hotKeyDown = true;
             m_hotKeyPressed();
@@ -153,8 +154,7 @@ unsigned X11GlobalInput::numLockMask() const
     const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
     if (numLock == 0)
         return 0;
-    std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)> map(XGetModifierMapping(display),
-                                                                   XFreeModifiermap);
+    std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)> map(XGetModifierMapping(display), XFreeModifiermap);
     if (!map)
         return 0;
     for (int modifier = 0; modifier < 8; ++modifier)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GlobalInput.h"
+#include "platform/GlobalInput.h"
 
 #include <chrono>
 #include <map>

@@ -1,4 +1,4 @@
-#include "X11Keys.h"
+#include "x11/X11Keys.h"
 
 #include <X11/X.h>
 
@@ -19,7 +19,8 @@ std::vector<unsigned> grabModifierVariants(unsigned modifiers, unsigned numLockM
 
 unsigned withoutLocks(unsigned state, unsigned numLockMask)
 {
-    constexpr unsigned keyModifiers = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+    constexpr unsigned keyModifiers =
+        ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
     return state & keyModifiers & ~(unsigned(LockMask) | numLockMask);
 }
 

@@ -1,7 +1,7 @@
-#include "FinderSelection.h"
-#include "Platform.h"
 #include "TestSupport.h"
 #include "X11Session.h"
+#include "platform/FinderSelection.h"
+#include "platform/Platform.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -39,10 +39,12 @@ protected:
         fileManager = std::make_unique<FileManagerWindow>(folder);
         ASSERT_TRUE(fileManager->waitFrontmost()) << "Thunar never became the active window";
         // Thunar lists the folder asynchronously; wait until select-all copies everything.
-        ASSERT_TRUE(waitUntil([&] {
-            xdotool({"key", "ctrl+a"});
-            return FinderSelection::fetch().files.size() == files.size();
-        }, 60000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                xdotool({"key", "ctrl+a"});
+                return FinderSelection::fetch().files.size() == files.size();
+            },
+            60000));
     }
 
     /// The clipboard as another client reads it; empty text when nobody owns it.
@@ -66,9 +68,9 @@ TEST_F(X11Selection, SelectedItemsComeBackInOrderAndTheClipboardIsPutBack)
     openFileManager();
 
     // Another client owns the clipboard with text.
-    ASSERT_EQ(run(QStringLiteral("xclip"), {"-selection", "clipboard", "-i", "-t", "UTF8_STRING"}, nullptr,
-                  "held before"),
-              0);
+    ASSERT_EQ(
+        run(QStringLiteral("xclip"), {"-selection", "clipboard", "-i", "-t", "UTF8_STRING"}, nullptr, "held before"),
+        0);
     ASSERT_TRUE(waitUntil([] { return clipboardAs("UTF8_STRING") == "held before"; }));
 
     xdotool({"key", "ctrl+a"});
@@ -143,12 +145,14 @@ TEST_F(X11Selection, ResultsAreShownSelectedInTheFileManager)
 
     // The file manager (reached over the session bus) shows the results selected. Thunar selects one item
     // per call (the last one), so any selection made only of results shows that the call arrived.
-    EXPECT_TRUE(waitUntil([&] {
-        const Paths shown = FinderSelection::fetch().files;
-        return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](const fs::path& item) {
-            return std::find(results.begin(), results.end(), item) != results.end();
-        });
-    }, 60000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const Paths shown = FinderSelection::fetch().files;
+            return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](const fs::path& item) {
+                return std::find(results.begin(), results.end(), item) != results.end();
+            });
+        },
+        60000));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "X11Session.h"
 
-#include "ActiveApplication.h"
-#include "Platform.h"
+#include "platform/ActiveApplication.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,7 +73,8 @@ void OtherWindow::keyPressEvent(QKeyEvent* event)
     keys.push_back({event->key(), event->modifiers()});
 }
 
-FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder) : m_process(std::make_unique<QProcess>())
+FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder)
+    : m_process(std::make_unique<QProcess>())
 {
     m_process->setProgram(QStringLiteral("Thunar"));
     m_process->setArguments({QString::fromStdString(folder.string())});

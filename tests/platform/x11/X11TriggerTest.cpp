@@ -1,12 +1,11 @@
-#include "GlobalInput.h"
-#include "Keyboard.h"
-#include "ModifierTap.h"
-#include "Platform.h"
 #include "TestSupport.h"
 #include "X11Session.h"
+#include "platform/GlobalInput.h"
+#include "platform/Keyboard.h"
+#include "platform/ModifierTap.h"
+#include "platform/Platform.h"
 
 #include <QKeyEvent>
-
 
 #include <gtest/gtest.h>
 
@@ -62,7 +61,8 @@ TEST_F(X11Trigger, TapFiresOnlyWithTheFileManagerFrontmost)
     ASSERT_TRUE(waitUntil([&] { return fired == 1; }, 20000));
 
     // Disarmed on the way: a third modifier, a key, a click; and a press held too long.
-    xdotool({"keydown", "shift", "keydown", "ctrl", "keydown", "alt", "keyup", "ctrl", "keyup", "alt", "keyup", "shift"});
+    xdotool(
+        {"keydown", "shift", "keydown", "ctrl", "keydown", "alt", "keyup", "ctrl", "keyup", "alt", "keyup", "shift"});
     settle(1500);
     EXPECT_EQ(fired, 1);
     xdotool({"keydown", "shift", "keydown", "ctrl", "key", "x", "keyup", "ctrl", "keyup", "shift"});

@@ -1,0 +1,62 @@
+#include "engine/Converter.h"
+
+#include "core/PathNames.h"
+#include "engine/AudioConverter.h"
+#include "engine/Capabilities.h"
+#include "engine/ConvertError.h"
+#include "engine/DocumentConverter.h"
+#include "engine/FFmpeg.h"
+#include "engine/ImageConverter.h"
+#include "engine/PDFConverter.h"
+#include "engine/VideoConverter.h"
+
+namespace fs = std::filesystem;
+
+namespace morphlane::Converter {
+
+std::vector<fs::path> convert(const fs::path& source, FileKind kind, OutputFormat target, const ConvertOptions& options,
+                              const Progress& progress)
+{
+    const fs::path dir = outputFolder(source, options.outputDir);
+    const std::string base = baseName(source);
+    const std::string ext = lowerExtension(source);
+
+    switch (kind) {
+    case FileKind::image: {
+        const fs::path out = uniqueURL(dir, base, fileExtension(target));
+        if (target == OutputFormat::pdf)
+            ImageConverter::makePDF({source}, out);
+        else
+            ImageConverter::convert(source, target, options.quality, std::nullopt, !options.stripMetadata, out);
+        return {out};
+    }
+    case FileKind::pdf: return PDFConverter::convert(source, target, options.quality, dir, base, progress);
+    case FileKind::document: {
+        const fs::path out = uniqueURL(dir, base, fileExtension(target));
+        DocumentConverter::convert(source, target, out); // runs itself on the GUI thread and waits
+        return {out};
+    }
+    case FileKind::audio:
+    case FileKind::video: {
+        const fs::path out = uniqueURL(dir, base, fileExtension(target));
+        try {
+            if (Capabilities::needsFFmpeg(kind, ext, target))
+                FFmpeg::run(source, FFmpeg::arguments(target, options.quality), out, progress);
+            else if (kind == FileKind::audio)
+                AudioConverter::convert(source, target, options.quality, out, progress);
+            else
+                VideoConverter::exportMedia(
+                    source, target, target == OutputFormat::m4a ? ExportPreset::appleM4A : ExportPreset::highestQuality,
+                    out, progress);
+        } catch (...) {
+            removeQuietly(out); // a partial result must not stay
+            throw;
+        }
+        return {out};
+    }
+    case FileKind::unsupported: break;
+    }
+    throw ConvertError("This file type isn't supported");
+}
+
+} // namespace morphlane::Converter

@@ -1,0 +1,72 @@
+#pragma once
+// The intermediate form the format readers fill: paragraphs with formatted runs, lists and tables. One
+// builder turns it into a Qt text document, so every reader shares the same list and table handling.
+
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+namespace morphlane::DocumentModel {
+
+struct Run {
+    QString text; // may hold QChar::LineSeparator for a line break inside the paragraph
+    QTextCharFormat format;
+};
+
+struct ListRef {
+    QString key;   // paragraphs with the same key and level belong to one list
+    int level = 0; // 0 = outermost
+    bool ordered = false;
+};
+
+struct Paragraph {
+    QTextBlockFormat format;    // alignment, heading level
+    QTextCharFormat charFormat; // the paragraph's own character format (empty paragraphs keep their size)
+    std::vector<Run> runs;
+    std::optional<ListRef> list;
+};
+
+struct Table;
+
+/// A paragraph or a table.
+struct Block {
+    Paragraph paragraph;
+    std::shared_ptr<Table> table; // set for a table; the paragraph is then unused
+};
+
+struct Cell {
+    std::vector<Block> blocks;
+    int columnSpan = 1;
+    int rowSpan = 1;
+    bool covered = false;  // a grid position taken by a span from the left or from above
+    int verticalMerge = 0; // as read: 1 starts a vertical merge, 2 continues the one above
+};
+
+/// Every row lists its grid positions from the left, covered ones included.
+struct Table {
+    std::vector<std::vector<Cell>> rows;
+};
+
+/// The character a Windows-1252 byte stands for (U+FFFD for the five bytes it leaves undefined).
+QChar fromWindows1252(unsigned char byte);
+
+/// Appends a run to the paragraph, joining it to the last run when the format is the same.
+void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& format);
+
+/// Sets the row span of every cell that starts a vertical merge to cover the continuing cells below it in
+/// the same grid column, and marks those as covered.
+void resolveVerticalMerges(Table& table);
+
+/// Fills `document` (replacing its content) with `blocks`.
+void build(const std::vector<Block>& blocks, QTextDocument& document);
+
+/// The heading level (1–6) a style name stands for ("Heading 2", "heading2", "Heading_20_2"), else 0.
+int headingLevelOfStyleName(const QString& name);
+
+} // namespace morphlane::DocumentModel

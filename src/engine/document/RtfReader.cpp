@@ -1,0 +1,580 @@
+#include "document/RtfReader.h"
+
+#include "document/DocumentModel.h"
+
+#include <QColor>
+#include <QHash>
+#include <QStringDecoder>
+#include <QTextDocument>
+
+#include <stdexcept>
+
+namespace morphlane::RtfReader {
+
+namespace {
+
+using namespace DocumentModel;
+
+constexpr int maxDepth = 1000;
+
+enum class Destination { text, skip, fontTable, colorTable, styleSheet };
+
+struct State {
+    Destination destination = Destination::text;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int halfPoints = 0; // 0 = not set
+    int color = 0;      // 0 = automatic
+    int font = -1;
+    int unicodeSkip = 1;
+    int style = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    void read(QTextDocument& document)
+    {
+        std::vector<State> stack;
+        State state;
+        bool started = false;
+        qsizetype skipFallback = 0;
+        const qsizetype n = m_bytes.size();
+        qsizetype i = m_bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+        while (i < n) {
+            const char c = m_bytes[i];
+            if (!started && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+                ++i;
+                continue;
+            }
+            if (c == '{' || c == '}')
+                m_ignorable = false;
+            if (c == '{') {
+                if (stack.size() >= maxDepth)
+                    throw std::runtime_error("RTF: nested too deeply");
+                flushText(state);
+                stack.push_back(state);
+                started = true;
+                ++i;
+                continue;
+            }
+            if (c == '}') {
+                if (stack.empty())
+                    throw std::runtime_error("RTF: unbalanced group");
+                flushText(state);
+                if (state.destination == Destination::fontTable && !m_fontName.isEmpty())
+                    endFontEntry(state);
+                state = stack.back();
+                stack.pop_back();
+                ++i;
+                if (stack.empty())
+                    break; // the document's own group is closed: what follows is not part of it
+                continue;
+            }
+            if (!started)
+                throw std::runtime_error("RTF: no group");
+            if (c == '\\') {
+                i = control(i, state, skipFallback);
+                continue;
+            }
+            ++i;
+            if (c == '\r' || c == '\n')
+                continue;
+            if (skipFallback > 0) {
+                --skipFallback;
+                continue;
+            }
+            textByte(static_cast<unsigned char>(c), state);
+        }
+        if (!stack.empty())
+            throw std::runtime_error("RTF: unclosed group");
+        flushText(state);
+        if (!m_paragraph.runs.empty())
+            endParagraph();
+        closeTable();
+        build(m_blocks, document);
+    }
+
+private:
+    qsizetype control(qsizetype i, State& state, qsizetype& skipFallback)
+    {
+        const qsizetype n = m_bytes.size();
+        ++i; // past the backslash
+        if (i >= n)
+            return i;
+        const char c = m_bytes[i];
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            ++i;
+            switch (c) {
+            case '\\':
+            case '{':
+            case '}':
+                if (skipFallback > 0)
+                    --skipFallback;
+                else
+                    textByte(static_cast<unsigned char>(c), state);
+                break;
+            case '\'': {
+                if (i + 2 <= n) {
+                    bool ok = false;
+                    const int value = m_bytes.mid(i, 2).toInt(&ok, 16);
+                    i += 2;
+                    if (skipFallback > 0)
+                        --skipFallback;
+                    else if (ok)
+                        textByte(static_cast<unsigned char>(value), state);
+                }
+                break;
+            }
+            case '~': addText(QString(QChar(0x00A0)), state); break;
+            case '_': addText(QStringLiteral("-"), state); break;
+            case '*': m_ignorable = true; return i;
+            case '\r':
+            case '\n': word("par", false, 0, state); break;
+            default: break;
+            }
+            return i;
+        }
+        const qsizetype start = i;
+        while (i < n && std::isalpha(static_cast<unsigned char>(m_bytes[i])) && i - start < 32)
+            ++i;
+        const QByteArray name = m_bytes.mid(start, i - start);
+        bool hasParameter = false;
+        int parameter = 0;
+        const qsizetype numberStart = i;
+        if (i < n && (m_bytes[i] == '-' || std::isdigit(static_cast<unsigned char>(m_bytes[i])))) {
+            ++i;
+            while (i < n && std::isdigit(static_cast<unsigned char>(m_bytes[i])) && i - numberStart < 10)
+                ++i;
+            bool ok = false;
+            parameter = m_bytes.mid(numberStart, i - numberStart).toInt(&ok);
+            hasParameter = ok;
+        }
+        if (i < n && m_bytes[i] == ' ')
+            ++i;
+        if (name == "bin") { // binary data: skip it whole
+            i = std::min(n, i + std::max(0, parameter));
+            return i;
+        }
+        if (name == "u" && hasParameter) {
+            if (skipFallback > 0) {
+                --skipFallback;
+                return i;
+            }
+            addText(QString(QChar(static_cast<char16_t>(parameter < 0 ? parameter + 65536 : parameter))), state);
+            skipFallback = state.unicodeSkip;
+            return i;
+        }
+        skipFallback = 0;
+        word(name, hasParameter, parameter, state);
+        return i;
+    }
+
+    void word(const QByteArray& name, bool hasParameter, int parameter, State& state)
+    {
+        const bool ignorable = m_ignorable;
+        m_ignorable = false;
+        const bool on = !hasParameter || parameter != 0;
+        // Destinations.
+        static const QList<QByteArray> skipped = {"info",
+                                                  "pict",
+                                                  "object",
+                                                  "header",
+                                                  "headerl",
+                                                  "headerr",
+                                                  "headerf",
+                                                  "footer",
+                                                  "footerl",
+                                                  "footerr",
+                                                  "footerf",
+                                                  "footnote",
+                                                  "annotation",
+                                                  "fldinst",
+                                                  "themedata",
+                                                  "colorschememapping",
+                                                  "datastore",
+                                                  "latentstyles",
+                                                  "xmlnstbl",
+                                                  "listtable",
+                                                  "listoverridetable",
+                                                  "rsidtbl",
+                                                  "generator",
+                                                  "pntxta",
+                                                  "pntxtb",
+                                                  "filetbl",
+                                                  "revtbl",
+                                                  "docvar",
+                                                  "mmathPr",
+                                                  "bkmkstart",
+                                                  "bkmkend",
+                                                  "xe",
+                                                  "tc",
+                                                  "private",
+                                                  "pgdsctbl",
+                                                  "nonshppict",
+                                                  "shp",
+                                                  "atnid",
+                                                  "atnauthor",
+                                                  "atrfstart",
+                                                  "atrfend",
+                                                  "comment"};
+        if (name == "fonttbl") {
+            flushText(state);
+            state.destination = Destination::fontTable;
+            return;
+        }
+        if (name == "colortbl") {
+            flushText(state);
+            state.destination = Destination::colorTable;
+            m_red = m_green = m_blue = 0;
+            return;
+        }
+        if (name == "stylesheet") {
+            flushText(state);
+            state.destination = Destination::styleSheet;
+            return;
+        }
+        if (skipped.contains(name)) {
+            flushText(state);
+            state.destination = Destination::skip;
+            return;
+        }
+        if (ignorable) { // an optional destination this reader does not know
+            flushText(state);
+            state.destination = Destination::skip;
+            return;
+        }
+        if (state.destination == Destination::colorTable) {
+            if (name == "red")
+                m_red = parameter;
+            else if (name == "green")
+                m_green = parameter;
+            else if (name == "blue")
+                m_blue = parameter;
+            return;
+        }
+        if (state.destination == Destination::fontTable) {
+            if (name == "f" && hasParameter)
+                m_fontNumber = parameter;
+            return;
+        }
+        if (state.destination == Destination::styleSheet) {
+            if (name == "s" && hasParameter)
+                m_styleNumber = parameter;
+            else if (name == "outlinelevel" && hasParameter && parameter >= 0 && parameter < 6)
+                m_styleLevels[m_styleNumber] = parameter + 1;
+            return;
+        }
+        if (state.destination == Destination::skip)
+            return;
+
+        // Character formatting.
+        const auto format = [&](auto&& change) {
+            flushText(state);
+            change();
+        };
+        if (name == "b")
+            format([&] { state.bold = on; });
+        else if (name == "i")
+            format([&] { state.italic = on; });
+        else if (name == "ul" || name == "uld" || name == "uldb" || name == "uldash" || name == "ulw" ||
+                 name == "ulth" || name == "ulwave")
+            format([&] { state.underline = on; });
+        else if (name == "ulnone")
+            format([&] { state.underline = false; });
+        else if (name == "strike" || name == "striked")
+            format([&] { state.strike = on; });
+        else if (name == "fs" && hasParameter)
+            format([&] { state.halfPoints = parameter > 0 && parameter <= 3276 ? parameter : 0; });
+        else if (name == "cf" && hasParameter)
+            format([&] { state.color = parameter; });
+        else if (name == "f" && hasParameter)
+            format([&] { state.font = parameter; });
+        else if (name == "plain")
+            format([&] {
+                const State fresh;
+                state.bold = fresh.bold;
+                state.italic = fresh.italic;
+                state.underline = fresh.underline;
+                state.strike = fresh.strike;
+                state.halfPoints = fresh.halfPoints;
+                state.color = fresh.color;
+                state.font = fresh.font;
+            });
+        else if (name == "uc" && hasParameter)
+            state.unicodeSkip = std::clamp(parameter, 0, 8);
+        else if (name == "ansicpg" && hasParameter)
+            setCodePage(parameter);
+        // Special characters.
+        else if (name == "par" || name == "sect")
+            endParagraph(state);
+        else if (name == "line")
+            addText(QString(QChar::LineSeparator), state);
+        else if (name == "tab")
+            addText(QStringLiteral("\t"), state);
+        else if (name == "emdash")
+            addText(QString(QChar(0x2014)), state);
+        else if (name == "endash")
+            addText(QString(QChar(0x2013)), state);
+        else if (name == "bullet")
+            addText(QString(QChar(0x2022)), state);
+        else if (name == "lquote")
+            addText(QString(QChar(0x2018)), state);
+        else if (name == "rquote")
+            addText(QString(QChar(0x2019)), state);
+        else if (name == "ldblquote")
+            addText(QString(QChar(0x201C)), state);
+        else if (name == "rdblquote")
+            addText(QString(QChar(0x201D)), state);
+        else if (name == "emspace" || name == "enspace" || name == "qmspace")
+            addText(QStringLiteral(" "), state);
+        // Paragraph formatting.
+        else if (name == "pard") {
+            flushText(state);
+            m_paragraph.format = QTextBlockFormat();
+            m_inTable = false;
+            m_level = 0;
+        } else if (name == "qc" || name == "qr" || name == "qj" || name == "ql") {
+            m_paragraph.format.setAlignment(name == "qc"   ? Qt::AlignHCenter
+                                            : name == "qr" ? Qt::AlignRight
+                                            : name == "qj" ? Qt::AlignJustify
+                                                           : Qt::AlignLeft);
+        } else if (name == "outlinelevel" && hasParameter) {
+            m_level = parameter >= 0 && parameter < 6 ? parameter + 1 : 0;
+        } else if (name == "s" && hasParameter) {
+            m_level = m_styleLevels.value(parameter, m_level);
+        }
+        // Tables.
+        else if (name == "intbl") {
+            m_inTable = true;
+        } else if (name == "trowd") {
+            m_cellMerges.clear();
+            m_pendingMerge = 0;
+        } else if (name == "clvmgf") {
+            m_pendingMerge = 1;
+        } else if (name == "clvmrg") {
+            m_pendingMerge = 2;
+        } else if (name == "cellx") {
+            m_cellMerges.push_back(m_pendingMerge);
+            m_pendingMerge = 0;
+        } else if (name == "cell" || name == "nestcell") {
+            endCell(state);
+        } else if (name == "row") {
+            endRow();
+        }
+    }
+
+    void setCodePage(int page)
+    {
+        if (page == 1252)
+            return;
+        QStringDecoder decoder(QByteArray("windows-") + QByteArray::number(page));
+        if (decoder.isValid())
+            m_codec = std::move(decoder);
+    }
+
+    void textByte(unsigned char byte, State& state)
+    {
+        if (state.destination == Destination::skip || state.destination == Destination::colorTable) {
+            if (state.destination == Destination::colorTable && byte == ';') {
+                m_colors.push_back(
+                    QColor(std::clamp(m_red, 0, 255), std::clamp(m_green, 0, 255), std::clamp(m_blue, 0, 255)));
+                m_red = m_green = m_blue = 0;
+            }
+            return;
+        }
+        m_pendingBytes += static_cast<char>(byte);
+    }
+
+    QString decode(const QByteArray& bytes)
+    {
+        if (m_codec.isValid())
+            return m_codec.decode(bytes);
+        QString text;
+        text.reserve(bytes.size());
+        for (const char ch : bytes)
+            text += fromWindows1252(static_cast<unsigned char>(ch));
+        return text;
+    }
+
+    void flushText(State& state)
+    {
+        if (m_pendingBytes.isEmpty())
+            return;
+        const QString text = decode(m_pendingBytes);
+        m_pendingBytes.clear();
+        addText(text, state);
+    }
+
+    void addText(const QString& text, State& state)
+    {
+        if (!m_pendingBytes.isEmpty()) {
+            const QString before = decode(m_pendingBytes);
+            m_pendingBytes.clear();
+            addText(before, state);
+        }
+        switch (state.destination) {
+        case Destination::text: append(m_paragraph, text, charFormat(state)); break;
+        case Destination::fontTable:
+            for (const QChar c : text) {
+                if (c == QLatin1Char(';'))
+                    endFontEntry(state);
+                else
+                    m_fontName += c;
+            }
+            break;
+        case Destination::styleSheet:
+            for (const QChar c : text) {
+                if (c == QLatin1Char(';')) {
+                    if (const int level = headingLevelOfStyleName(m_styleName))
+                        m_styleLevels[m_styleNumber] = level;
+                    m_styleName.clear();
+                    m_styleNumber = 0;
+                } else {
+                    m_styleName += c;
+                }
+            }
+            break;
+        default: break;
+        }
+    }
+
+    void endFontEntry(State&)
+    {
+        m_fonts[m_fontNumber] = m_fontName.trimmed();
+        m_fontName.clear();
+    }
+
+    QTextCharFormat charFormat(const State& state) const
+    {
+        QTextCharFormat format;
+        if (state.bold)
+            format.setFontWeight(QFont::Bold);
+        if (state.italic)
+            format.setFontItalic(true);
+        if (state.underline)
+            format.setFontUnderline(true);
+        if (state.strike)
+            format.setFontStrikeOut(true);
+        if (state.halfPoints > 0)
+            format.setFontPointSize(state.halfPoints / 2.0);
+        if (state.color > 0 && state.color <= static_cast<int>(m_colors.size()) - 1)
+            format.setForeground(m_colors[static_cast<std::size_t>(state.color)]);
+        if (const auto it = m_fonts.constFind(state.font); it != m_fonts.constEnd() && !it->isEmpty())
+            format.setFontFamilies({*it});
+        return format;
+    }
+
+    Paragraph takeParagraph()
+    {
+        Paragraph paragraph = std::move(m_paragraph);
+        if (m_level)
+            paragraph.format.setHeadingLevel(m_level);
+        m_paragraph = Paragraph();
+        m_paragraph.format = paragraph.format; // paragraph properties last until \pard
+        m_paragraph.format.setHeadingLevel(0);
+        return paragraph;
+    }
+
+    void endParagraph(State& state)
+    {
+        flushText(state);
+        endParagraph();
+    }
+
+    void endParagraph()
+    {
+        Block block;
+        block.paragraph = takeParagraph();
+        if (m_inTable) {
+            m_cell.blocks.push_back(std::move(block));
+            return;
+        }
+        closeTable();
+        m_blocks.push_back(std::move(block));
+    }
+
+    void endCell(State& state)
+    {
+        flushText(state);
+        Block block;
+        block.paragraph = takeParagraph();
+        m_cell.blocks.push_back(std::move(block));
+        m_row.push_back(std::move(m_cell));
+        m_cell = Cell();
+    }
+
+    void endRow()
+    {
+        if (!m_table)
+            m_table = std::make_shared<Table>();
+        for (std::size_t c = 0; c < m_row.size(); ++c) {
+            const int merge = c < m_cellMerges.size() ? m_cellMerges[c] : 0;
+            m_row[c].verticalMerge = merge;
+        }
+        m_table->rows.push_back(std::move(m_row));
+        m_row.clear();
+    }
+
+    void closeTable()
+    {
+        if (!m_row.empty())
+            endRow();
+        if (!m_table)
+            return;
+        resolveVerticalMerges(*m_table);
+        Block block;
+        block.table = std::move(m_table);
+        m_blocks.push_back(std::move(block));
+        m_table.reset();
+    }
+
+    const QByteArray& m_bytes;
+    std::vector<Block> m_blocks;
+    Paragraph m_paragraph;
+    int m_level = 0;
+    bool m_inTable = false;
+    bool m_ignorable = false;
+    QByteArray m_pendingBytes;
+    QStringDecoder m_codec;
+    // tables
+    std::shared_ptr<Table> m_table;
+    std::vector<Cell> m_row;
+    Cell m_cell;
+    std::vector<int> m_cellMerges;
+    int m_pendingMerge = 0;
+    // tables of the header
+    std::vector<QColor> m_colors;
+    int m_red = 0, m_green = 0, m_blue = 0;
+    QHash<int, QString> m_fonts;
+    int m_fontNumber = 0;
+    QString m_fontName;
+    QHash<int, int> m_styleLevels;
+    int m_styleNumber = 0;
+    QString m_styleName;
+};
+
+} // namespace
+
+bool recognises(const QByteArray& bytes)
+{
+    qsizetype i = 0;
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        i = 3;
+    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i])))
+        ++i;
+    return bytes.mid(i, 5) == "{\\rtf";
+}
+
+void read(const QByteArray& bytes, QTextDocument& document)
+{
+    Reader(bytes).read(document);
+}
+
+} // namespace morphlane::RtfReader

@@ -1,0 +1,68 @@
+#pragma once
+// Internal to the engine: the libvips building blocks of ImageConverter that the image tools share.
+// Includes libvips, so only the engine's own .cpp files (and its tests) include it.
+
+#include "engine/OutputFormat.h"
+
+#include <vips/vips8>
+
+#include <filesystem>
+#include <string>
+
+namespace morphlane::ImageConverter {
+
+/// The most pixels a source may claim before it is refused as undecodable (a picture of 16384 × 16384).
+/// Guards against files whose header promises far more pixels than anyone could decode or store.
+inline constexpr double maxSourcePixels = 16384.0 * 16384.0;
+
+/// Opens the image at `file` for reading, header only; pixels are decoded on demand. Any file name works,
+/// including names libvips would otherwise read as load options. Throws vips::VError.
+vips::VImage open(const std::filesystem::path& file, bool sequential);
+
+/// Opens the source image at `file` as the converters and tools start (libvips started first, header only):
+/// ConvertError "Couldn't read this image" when it does not open, "Couldn't decode this image" when it claims
+/// more than maxSourcePixels.
+vips::VImage openSource(const std::filesystem::path& file);
+
+/// Decodes the image at `file` once, orientation applied, its longer side shrunk to at most `maxSide`
+/// (shrink-on-load where the format allows it). `exactWidth`/`exactHeight`, when positive, force that size.
+/// Throws vips::VError.
+vips::VImage decodeUpright(const std::filesystem::path& file, int maxSide, int exactWidth = 0, int exactHeight = 0);
+
+/// The whole image at `file` upright at full size, decoded once; `opened` is `open(file, …)`. Throws vips::VError.
+vips::VImage decodeFullSize(const std::filesystem::path& file, const vips::VImage& opened);
+
+/// Whether the whole image at `file` decodes at a longer side of at most `maxSide`; tells a broken source
+/// from a failed write after `save` fails, as pixels are decoded while the encoder runs.
+bool decodes(const std::filesystem::path& file, int maxSide);
+
+/// An 8-bit (or 16-bit) RGB or grey image, as a PDF page and the flattening need.
+vips::VImage deviceImage(const vips::VImage& image);
+
+/// Whether `format` keeps transparency (png, heic, tiff, gif, webp).
+bool keepsTransparency(OutputFormat format);
+
+/// An opaque copy composited over white; the image itself when it has no alpha.
+vips::VImage flatten(const vips::VImage& image);
+
+/// The image's properties without the orientation and pixel-size keys (the pixels are upright and the size
+/// may change); camera, date, location and the colour profile stay.
+vips::VImage uprightMetadata(const vips::VImage& image);
+
+/// The image without any copied property (EXIF, XMP, IPTC, comments); the colour profile stays, as it
+/// belongs to the pixels.
+vips::VImage withoutMetadata(const vips::VImage& image);
+
+/// Encodes `image` as `format` with the lossy `quality` (0 to 1) into a new file `out` (see writeNewFile).
+/// Writes the properties the image carries. Throws ConvertError "Can't write X on this computer" when no
+/// encoder exists, "Failed to save X" when encoding or writing fails (nothing is left at `out` then).
+void save(const vips::VImage& image, OutputFormat format, double quality, const std::filesystem::path& out);
+
+/// Writes `image`, decoded from `source`, as `format` into the new file `out`: flattened onto white when the
+/// format keeps no transparency, its properties kept upright (`keepMetadata`) or stripped. Throws as `save`;
+/// when that fails and `checkSide` is positive, a source that does not decode at that longer side throws
+/// "Couldn't decode this image" instead (pixels decoded while the encoder runs fail there).
+void saveDecoded(vips::VImage image, const std::filesystem::path& source, int checkSide, OutputFormat format,
+                 double quality, bool keepMetadata, const std::filesystem::path& out);
+
+} // namespace morphlane::ImageConverter

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/OutputFormat.h"
+#include "engine/Progress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace poppler {
+class page;
+}
+
+namespace morphlane::PDFConverter {
+
+/// Turns a PDF into its text (`target` txt: "<base>.txt") or into page images in `target`'s format: one page
+/// gives "<base>.<ext>" in `dir`; two or more pages give a new folder "<base> pages" in `dir` holding
+/// "<base> - page N.<ext>" (N from 1), and only that folder is returned. A PDF without pages writes nothing
+/// and returns an empty list. Names never replace existing items. Progress (i + 1) / pages after each page
+/// image; none for text. Throws ConvertError "Couldn't open this PDF", "This PDF is password protected", the
+/// render and encoder sentences, or the platform error when the folder or the text cannot be written.
+/// Pages written before a failure stay. Synchronous, any thread.
+std::vector<std::filesystem::path> convert(const std::filesystem::path& source, OutputFormat target, double quality,
+                                           const std::filesystem::path& dir, const std::string& base,
+                                           const Progress& progress);
+
+/// An upright page image: 8-bit RGB, rows `stride` bytes apart.
+struct PageBitmap {
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+    std::shared_ptr<const std::uint8_t> pixels;
+};
+
+/// Renders a page on white paper at `scale` pixels per point, its rotation applied (a quarter turn swaps
+/// width and height); the pixel size is the page size times `scale`, truncated. Throws ConvertError "Out of
+/// memory rendering page" when no bitmap of that size can be made, "Failed to render page" when rendering
+/// gives no image.
+PageBitmap render(const poppler::page& page, double scale);
+
+} // namespace morphlane::PDFConverter

@@ -1,0 +1,361 @@
+#include "engine/FFmpeg.h"
+
+#include "engine/Capabilities.h"
+#include "engine/ConvertError.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace morphlane::FFmpeg {
+namespace {
+
+constexpr std::size_t logLimit = 4000; // characters of ffmpeg's error output kept for the failure sentence
+
+std::string wholeKilo(double value)
+{
+    return std::to_string(static_cast<long long>(std::trunc(value))) + "k";
+}
+
+/// What the two pipe readers of one run share.
+struct RunState {
+    std::mutex lock;
+    double duration = 0; // seconds; 0 until "Duration:" was seen
+    std::string log;     // the last logLimit characters of the error stream
+};
+
+/// Keeps the last `limit` UTF-8 characters of `text` (continuation bytes do not count).
+void keepTail(std::string& text, std::size_t limit)
+{
+    std::size_t characters = 0;
+    std::size_t pos = text.size();
+    while (pos > 0) {
+        --pos;
+        if ((static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80 && ++characters == limit)
+            break;
+    }
+    if (characters >= limit && pos > 0)
+        text.erase(0, pos);
+}
+
+std::optional<double> readDouble(std::string_view text)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end == text.data())
+        return std::nullopt;
+    return value;
+}
+
+/// The duration in seconds written by ffmpeg as "Duration: hh:mm:ss.xx", if `text` holds one.
+std::optional<double> findDuration(const std::string& text)
+{
+    static const std::regex pattern(R"(Duration: (\d+):(\d+):([\d.]+))");
+    std::smatch match;
+    if (!std::regex_search(text, match, pattern))
+        return std::nullopt;
+    const auto h = readDouble(match.str(1));
+    const auto m = readDouble(match.str(2));
+    const auto s = readDouble(match.str(3));
+    if (!h || !m || !s)
+        return std::nullopt;
+    return *h * 3600 + *m * 60 + *s;
+}
+
+/// Splits complete lines off the front of `pending` (line feeds removed, a trailing carriage return too).
+std::vector<std::string> takeLines(std::string& pending)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = pending.substr(start, nl - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(std::move(line));
+    }
+    pending.erase(0, start);
+    return lines;
+}
+
+void onErrorText(RunState& state, const std::string& chunk)
+{
+    if (chunk.empty())
+        return;
+    const std::lock_guard guard(state.lock);
+    state.log += chunk;
+    keepTail(state.log, logLimit);
+    // The kept log is searched, not the chunk alone: a read can end in the middle of the "Duration:" line.
+    if (state.duration == 0)
+        if (const auto seconds = findDuration(state.log))
+            state.duration = *seconds;
+}
+
+void onProgressLines(RunState& state, const std::vector<std::string>& lines, const Progress& progress)
+{
+    static constexpr std::string_view key = "out_time_us=";
+    for (const std::string& line : lines) {
+        if (!line.starts_with(key))
+            continue;
+        const auto micros = readDouble(std::string_view(line).substr(key.size()));
+        if (!micros)
+            continue;
+        double duration = 0;
+        {
+            const std::lock_guard guard(state.lock);
+            duration = state.duration;
+        }
+        // ffmpeg reports a negative time while the first packets are still before the start; the callback's
+        // contract is a fraction from 0 to 1.
+        if (duration > 0 && progress)
+            progress(std::clamp(*micros / 1'000'000 / duration, 0.0, 1.0));
+    }
+}
+
+/// Reads `fd` (non-blocking) until end of file, or until the process has exited and the pipe is drained:
+/// a grandchild that inherited the pipe cannot hold the run open.
+template <typename OnBytes> void readPipe(int fd, const std::atomic<bool>& exited, OnBytes onBytes)
+{
+    char buffer[16384];
+    for (;;) {
+        const bool processGone = exited.load(std::memory_order_acquire);
+        pollfd pfd{fd, POLLIN, 0};
+        if (!processGone)
+            ::poll(&pfd, 1, 100);
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                onBytes(std::string(buffer, static_cast<std::size_t>(n)));
+                continue;
+            }
+            if (n == 0)
+                return; // every writer closed the pipe
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return;
+            break;
+        }
+        if (processGone)
+            return;
+    }
+}
+
+/// A pipe whose ends are closed on destruction; both ends close on exec.
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    Pipe()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        read = fds[0];
+        write = fds[1];
+    }
+    ~Pipe()
+    {
+        closeRead();
+        closeWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    void closeRead()
+    {
+        if (read >= 0)
+            ::close(read);
+        read = -1;
+    }
+    void closeWrite()
+    {
+        if (write >= 0)
+            ::close(write);
+        write = -1;
+    }
+};
+
+struct SpawnActions {
+    posix_spawn_file_actions_t actions;
+    SpawnActions() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+};
+
+struct SpawnAttributes {
+    posix_spawnattr_t attributes;
+    SpawnAttributes() { posix_spawnattr_init(&attributes); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+void check(int rc, const char* what)
+{
+    if (rc != 0)
+        throw std::system_error(rc, std::generic_category(), what);
+}
+
+/// Waits for `pid`, retrying on interruption; returns its wait status.
+int reap(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+/// Starts `program` with `args` (argv[0] included) writing its standard output and error to the pipes.
+/// Only descriptors 0 to 2 are inherited; signals start with their default handling and none blocked.
+pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const Pipe& out, const Pipe& err)
+{
+    SpawnActions actions;
+    check(posix_spawn_file_actions_adddup2(&actions.actions, out.write, STDOUT_FILENO), "posix_spawn");
+    check(posix_spawn_file_actions_adddup2(&actions.actions, err.write, STDERR_FILENO), "posix_spawn");
+    check(posix_spawn_file_actions_addclosefrom_np(&actions.actions, STDERR_FILENO + 1), "posix_spawn");
+
+    SpawnAttributes attributes;
+    sigset_t none;
+    sigset_t defaults;
+    sigemptyset(&none);
+    sigfillset(&defaults);
+    check(posix_spawnattr_setsigmask(&attributes.attributes, &none), "posix_spawn");
+    check(posix_spawnattr_setsigdefault(&attributes.attributes, &defaults), "posix_spawn");
+    check(posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
+          "posix_spawn");
+
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    check(::posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes, argv.data(), environ),
+          "posix_spawn");
+    return pid;
+}
+
+} // namespace
+
+std::vector<std::string> h264(double bitrate)
+{
+    return {"-c:v", "libx264", "-b:v", wholeKilo(bitrate * 1000), "-pix_fmt", "yuv420p"};
+}
+
+std::vector<std::string> arguments(OutputFormat target, double quality)
+{
+    const auto join = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    switch (target) {
+    case OutputFormat::gif:
+        return {"-vf", "fps=15,scale='min(640,iw)':-1:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse",
+                "-loop", "0"};
+    case OutputFormat::mp3: {
+        const long long q = std::clamp(static_cast<long long>(std::trunc((1 - quality) * 9)), 0LL, 9LL);
+        return {"-vn", "-c:a", "libmp3lame", "-q:a", std::to_string(q)};
+    }
+    case OutputFormat::m4a: return {"-vn", "-c:a", "aac", "-b:a", wholeKilo(std::trunc(quality * 192) + 128)};
+    case OutputFormat::opus: return {"-vn", "-c:a", "libopus", "-b:a", wholeKilo(std::trunc(quality * 128) + 64)};
+    case OutputFormat::wav:
+    case OutputFormat::caf: return {"-vn", "-c:a", "pcm_s16le"};
+    case OutputFormat::aiff: return {"-vn", "-c:a", "pcm_s16be"};
+    case OutputFormat::flac: return {"-vn", "-c:a", "flac"};
+    case OutputFormat::mp4:
+        return join(h264(8 * quality + 4), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
+    case OutputFormat::mov:
+    case OutputFormat::mkv: return join(h264(8 * quality + 4), {"-c:a", "aac", "-b:a", "192k"});
+    default: return {};
+    }
+}
+
+void run(const fs::path& input, const std::vector<std::string>& formatArguments, const fs::path& out,
+         const Progress& progress)
+{
+    const std::optional<fs::path> program = Capabilities::ffmpeg();
+    if (!program)
+        throw ConvertError("ffmpeg isn't installed (install the ffmpeg package)");
+
+    // Absolute paths: a relative name such as "-x.mp4" or "http:clip.mkv" would read as an option or a protocol.
+    std::vector<std::string> args = {program->string(),           "-hide_banner", "-nostdin", "-y", "-i",
+                                     fs::absolute(input).string()};
+    args.insert(args.end(), formatArguments.begin(), formatArguments.end());
+    for (const char* arg : {"-progress", "pipe:1", "-nostats"})
+        args.emplace_back(arg);
+    args.push_back(fs::absolute(out).string());
+
+    Pipe outPipe;
+    Pipe errPipe;
+    const pid_t pid = spawn(*program, args, outPipe, errPipe);
+    // Only the child holds the write ends now: the readers see end of file when it closes them.
+    outPipe.closeWrite();
+    errPipe.closeWrite();
+    for (int fd : {outPipe.read, errPipe.read})
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+    RunState state;
+    std::atomic<bool> exited = false;
+    int status = -1;
+    {
+        std::jthread errorReader;
+        std::jthread progressReader;
+        try {
+            errorReader = std::jthread(
+                [&] { readPipe(errPipe.read, exited, [&](const std::string& chunk) { onErrorText(state, chunk); }); });
+            progressReader = std::jthread([&] {
+                std::string pending;
+                readPipe(outPipe.read, exited, [&](const std::string& chunk) {
+                    pending += chunk;
+                    onProgressLines(state, takeLines(pending), progress);
+                });
+            });
+        } catch (...) {
+            // No reader: close the pipes so ffmpeg cannot block on a full one, and still reap it.
+            exited = true;
+            if (errorReader.joinable())
+                errorReader.join();
+            outPipe.closeRead();
+            errPipe.closeRead();
+            reap(pid);
+            throw;
+        }
+        status = reap(pid);
+        exited.store(true, std::memory_order_release);
+    } // the readers drain what is left and end here
+
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return;
+
+    std::string log;
+    {
+        const std::lock_guard guard(state.lock);
+        log = state.log;
+    }
+    log += '\n';
+    const std::vector<std::string> lines = takeLines(log);
+    throw ConvertError(lines.empty() ? "ffmpeg failed" : lines.back());
+}
+
+} // namespace morphlane::FFmpeg

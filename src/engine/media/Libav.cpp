@@ -1,0 +1,249 @@
+#include "media/Libav.h"
+
+#include "engine/ConvertError.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/display.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace morphlane::libav {
+namespace {
+
+/// The library's text for an error code, or nothing when it has none.
+std::string errorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(error, text, sizeof text) < 0)
+        return {};
+    return text;
+}
+
+/// The URL under which the libraries read or write `file` as a local file whatever its name: "file:" and the
+/// absolute path, so that a relative name such as "http:clip.mov" or "concat:a|b" is never taken for another
+/// protocol.
+std::string fileURL(const std::filesystem::path& file)
+{
+    return "file:" + std::filesystem::absolute(file).string();
+}
+
+} // namespace
+
+void InputDeleter::operator()(AVFormatContext* context) const noexcept
+{
+    avformat_close_input(&context);
+}
+
+void OutputDeleter::operator()(AVFormatContext* context) const noexcept
+{
+    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&context->pb);
+    avformat_free_context(context);
+}
+
+void CodecDeleter::operator()(AVCodecContext* context) const noexcept
+{
+    avcodec_free_context(&context);
+}
+
+void FrameDeleter::operator()(AVFrame* frame) const noexcept
+{
+    av_frame_free(&frame);
+}
+
+void PacketDeleter::operator()(AVPacket* packet) const noexcept
+{
+    av_packet_free(&packet);
+}
+
+void SwsDeleter::operator()(SwsContext* context) const noexcept
+{
+    sws_freeContext(context);
+}
+
+void SwrDeleter::operator()(SwrContext* context) const noexcept
+{
+    swr_free(&context);
+}
+
+void FifoDeleter::operator()(AVAudioFifo* fifo) const noexcept
+{
+    av_audio_fifo_free(fifo);
+}
+
+int check(int result)
+{
+    if (result >= 0)
+        return result;
+    const std::string text = errorText(result);
+    throw ConvertError(text.empty() ? "Export failed" : text);
+}
+
+int openInput(const std::filesystem::path& file, Input& input)
+{
+    AVFormatContext* context = nullptr;
+    int result = avformat_open_input(&context, fileURL(file).c_str(), nullptr, nullptr);
+    if (result < 0)
+        return result;
+    input.reset(context);
+    result = avformat_find_stream_info(context, nullptr);
+    if (result < 0)
+        input.reset();
+    return result;
+}
+
+Output createOutput(const std::filesystem::path& file, const char* formatName)
+{
+    AVFormatContext* context = nullptr;
+    check(avformat_alloc_output_context2(&context, nullptr, formatName, fileURL(file).c_str()));
+    return Output(context);
+}
+
+bool canStore(const AVFormatContext* output, int codecId)
+{
+    return avformat_query_codec(output->oformat, static_cast<AVCodecID>(codecId), FF_COMPLIANCE_NORMAL) == 1;
+}
+
+void writeHeader(AVFormatContext* output, const std::string& movflags)
+{
+    if (!(output->oformat->flags & AVFMT_NOFILE))
+        check(avio_open(&output->pb, output->url, AVIO_FLAG_WRITE));
+    AVDictionary* options = nullptr;
+    if (!movflags.empty())
+        av_dict_set(&options, "movflags", movflags.c_str(), 0);
+    const int result = avformat_write_header(output, &options);
+    av_dict_free(&options);
+    check(result);
+}
+
+void copyDisplayMatrix(const AVStream* from, AVStream* to)
+{
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return;
+    if (uint8_t* copy = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, size))
+        std::memcpy(copy, matrix, size);
+}
+
+namespace {
+
+/// Takes over a copied codec tag only when the output's format accepts it for that codec; otherwise the muxer
+/// chooses its own tag.
+void adoptCodecTag(const AVFormatContext* output, AVStream* stream)
+{
+    AVCodecParameters* parameters = stream->codecpar;
+    const auto* const* tags = output->oformat->codec_tag;
+    unsigned int own = 0;
+    const bool accepted = !tags || av_codec_get_id(tags, parameters->codec_tag) == parameters->codec_id ||
+                          !av_codec_get_tag2(tags, parameters->codec_id, &own);
+    if (!accepted)
+        parameters->codec_tag = 0;
+}
+
+} // namespace
+
+bool isPicture(const AVStream* stream)
+{
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+AVStream* newStream(AVFormatContext* output)
+{
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    if (!stream)
+        check(AVERROR(ENOMEM));
+    return stream;
+}
+
+AVStream* addCopiedStream(AVFormatContext* output, const AVStream* source)
+{
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    if (!stream)
+        return nullptr;
+    check(avcodec_parameters_copy(stream->codecpar, source->codecpar));
+    adoptCodecTag(output, stream);
+    stream->time_base = source->time_base;
+    stream->sample_aspect_ratio = source->sample_aspect_ratio;
+    stream->avg_frame_rate = source->avg_frame_rate;
+    stream->disposition = source->disposition;
+    av_dict_copy(&stream->metadata, source->metadata, 0);
+    copyDisplayMatrix(source, stream);
+    return stream;
+}
+
+std::int64_t startOffset(const AVFormatContext* input, const AVStream* stream)
+{
+    const std::int64_t start = input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
+    return av_rescale_q(start, AV_TIME_BASE_Q, stream->time_base);
+}
+
+void writeCopied(AVFormatContext* output, AVPacket* packet, const AVStream* source, AVStream* stream,
+                 std::int64_t offset)
+{
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts -= offset;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts -= offset;
+    av_packet_rescale_ts(packet, source->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    packet->pos = -1;
+    check(av_interleaved_write_frame(output, packet));
+}
+
+double fraction(const AVFormatContext* input, const AVStream* stream, const AVPacket* packet)
+{
+    const std::int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (timestamp == AV_NOPTS_VALUE)
+        return 0;
+    double duration = 0;
+    double start = 0;
+    if (input->duration > 0) {
+        duration = static_cast<double>(input->duration) / AV_TIME_BASE;
+        if (input->start_time != AV_NOPTS_VALUE)
+            start = static_cast<double>(input->start_time) / AV_TIME_BASE;
+    } else if (stream->duration > 0) {
+        duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        if (stream->start_time != AV_NOPTS_VALUE)
+            start = static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
+    }
+    if (duration <= 0)
+        return 0;
+    const double seconds = static_cast<double>(timestamp) * av_q2d(stream->time_base) - start;
+    return std::clamp(seconds / duration, 0.0, 1.0);
+}
+
+int makeResampler(const AVFrame* frame, const AVCodecContext* encoder, Resampler& out)
+{
+    out.reset();
+    AVChannelLayout layout{};
+    int result = 0;
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+    else
+        result = av_channel_layout_copy(&layout, &frame->ch_layout);
+    SwrContext* resampler = nullptr;
+    // This libswresample takes the layouts by non-const pointer but only reads them.
+    if (result >= 0)
+        result = swr_alloc_set_opts2(&resampler, const_cast<AVChannelLayout*>(&encoder->ch_layout), encoder->sample_fmt,
+                                     encoder->sample_rate, &layout, static_cast<AVSampleFormat>(frame->format),
+                                     frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    Resampler made(resampler);
+    if (result >= 0)
+        result = swr_init(resampler);
+    if (result >= 0)
+        out = std::move(made);
+    return result;
+}
+
+} // namespace morphlane::libav

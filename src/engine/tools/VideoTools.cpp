@@ -1,0 +1,103 @@
+#include "engine/VideoTools.h"
+#include "core/PathNames.h"
+
+#include "engine/Capabilities.h"
+#include "engine/ConvertError.h"
+#include "engine/Converter.h"
+#include "engine/FFmpeg.h"
+#include "media/Libav.h"
+#include "media/ProgressPoller.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace morphlane::VideoTools {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Copies the first video stream of `file` into a new movie, leaving every other stream out.
+std::filesystem::path muteNatively(const std::filesystem::path& file, const std::string& ext,
+                                   const std::filesystem::path& dir, const std::string& base, const Progress& progress)
+{
+    libav::Input input;
+    libav::check(libav::openInput(file, input));
+    const AVStream* source = nullptr;
+    for (unsigned i = 0; i < input->nb_streams && !source; ++i) {
+        if (libav::isPicture(input->streams[i]))
+            source = input->streams[i];
+    }
+    if (!source)
+        throw ConvertError("No video in this file");
+
+    const bool quickTime = ext == "mov";
+    const std::filesystem::path out = Converter::uniqueURL(dir, base, quickTime ? "mov" : "mp4");
+    libav::Output output = libav::createOutput(out, quickTime ? "mov" : "mp4");
+    if (!libav::canStore(output.get(), source->codecpar->codec_id))
+        throw ConvertError("Can't export this video");
+    AVStream* stream = libav::addCopiedStream(output.get(), source);
+    if (!stream)
+        throw ConvertError("Couldn't read this video");
+
+    try {
+        std::atomic<double> done{0};
+        ProgressPoller poller(
+            150ms, [&done] { return done.load(std::memory_order_relaxed); }, progress);
+        libav::writeHeader(output.get(), {});
+        libav::Packet packet(av_packet_alloc());
+        if (!packet)
+            libav::check(AVERROR(ENOMEM));
+        const std::int64_t offset = libav::startOffset(input.get(), source);
+        for (;;) {
+            const int result = av_read_frame(input.get(), packet.get());
+            if (result == AVERROR_EOF)
+                break;
+            libav::check(result);
+            if (packet->stream_index == source->index) {
+                done.store(
+                    std::max(done.load(std::memory_order_relaxed), libav::fraction(input.get(), source, packet.get())),
+                    std::memory_order_relaxed);
+                libav::writeCopied(output.get(), packet.get(), source, stream, offset);
+            }
+            av_packet_unref(packet.get());
+        }
+        libav::check(av_write_trailer(output.get()));
+        libav::check(avio_closep(&output->pb));
+        poller.stop();
+    } catch (...) {
+        output.reset();
+        removeQuietly(out);
+        throw;
+    }
+    return out;
+}
+
+} // namespace
+
+std::filesystem::path mute(const std::filesystem::path& file, const ConvertOptions& options, const Progress& progress)
+{
+    const std::string ext = lowerExtension(file);
+    const std::filesystem::path dir = outputFolder(file, options.outputDir);
+    const std::string base = baseName(file) + " (muted)";
+    if (Capabilities::nativeAVExts().contains(ext))
+        return muteNatively(file, ext, dir, base, progress);
+
+    const std::filesystem::path out = Converter::uniqueURL(dir, base, ext);
+    try {
+        FFmpeg::run(file, {"-an", "-c:v", "copy"}, out, progress);
+    } catch (...) {
+        removeQuietly(out);
+        throw;
+    }
+    return out;
+}
+
+} // namespace morphlane::VideoTools
