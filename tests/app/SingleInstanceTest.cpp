@@ -1,5 +1,5 @@
-#include "app/InstanceProtocol.h"
 #include "app/SingleInstance.h"
+#include "app/InstanceProtocol.h"
 
 #include "TestSupport.h"
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -233,8 +234,8 @@ TEST(SingleInstanceProgram, SecondLaunchIsForwardedAndExits)
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(MORPHLANE_EXECUTABLE, {});
     ASSERT_TRUE(first.waitForStarted());
-    const QString socket = QString::fromStdString(runtime.path().string()) +
-                           QStringLiteral("/morphlane-%1.socket").arg(::getuid());
+    const QString socket =
+        QString::fromStdString(runtime.path().string()) + QStringLiteral("/morphlane-%1.socket").arg(::getuid());
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(socket); }, 20000)) << first.readAll().toStdString();
 
     QByteArray log;
