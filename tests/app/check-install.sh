@@ -4,7 +4,7 @@
 # entries, each of which must hand the selected files to "morphlane --convert" or "morphlane --shrink".
 #   check-install.sh BUILD_DIR
 set -eu
-build="$1"
+build="$(cd "$1" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-install-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 failures=0
