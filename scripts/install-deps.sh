@@ -16,7 +16,7 @@ libx11-dev libxi-dev libxtst-dev libxfixes-dev
 libcanberra-dev
 libgtest-dev libgmock-dev googletest
 pandoc
-xvfb xauth openbox xdotool pcmanfm thunar xclip dbus dbus-x11
+xvfb xauth openbox xdotool pcmanfm thunar xclip dbus dbus-x11 xcompmgr
 fonts-dejavu-core adwaita-icon-theme
 time hyperfine
 "
