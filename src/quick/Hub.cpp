@@ -338,7 +338,7 @@ void Hub::paintResult(QPainter& painter) const
     case Result::check: {
         QColor glow = accent;
         glow.setAlphaF(0.7f);
-        SoftShadow::draw(painter, circle(c, tile), glow, 12);
+        SoftShadow::drawCircle(painter, c, tile, glow, 12);
         paintCheck(painter, c, tile, 24);
         break;
     }

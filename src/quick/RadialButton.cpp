@@ -110,7 +110,7 @@ void RadialButton::paintEvent(QPaintEvent*)
     if (highlighted) {
         QColor glow = color;
         glow.setAlphaF(0.7);
-        SoftShadow::draw(painter, face, glow, glowRadius);
+        SoftShadow::drawCircle(painter, QPointF(), diameter, glow, glowRadius);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QuickLook::gentleGradient(color, QRectF(-r, -r, diameter, diameter)));
     } else {

@@ -308,7 +308,7 @@ void RadialMenu::paintEvent(QPaintEvent*)
     painter.translate(-c);
     const QPainterPath shape = disc();
     if (m_composited)
-        SoftShadow::draw(painter, shape, QuickLook::black(0.45), 16, QPointF(0, 8));
+        SoftShadow::drawCircle(painter, c, ring().discDiameter(), QuickLook::black(0.45), 16, QPointF(0, 8));
     Glass::paint(painter, shape, m_composited);
     const double radius = ring().discDiameter() / 2 - 0.5;
     painter.setPen(QPen(QuickLook::white(0.12), 1));

@@ -1,80 +1,26 @@
 #include "SoftShadow.h"
 
+#include "ui/ShadowCache.h"
+
 #include <QImage>
 #include <QPainter>
+#include <QPaintDevice>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 namespace morphlane::SoftShadow {
 namespace {
 
-// Box widths whose three passes match a Gaussian of `sigma` (W. Jarosz / I. Kutskir's construction).
-std::array<int, 3> boxSizes(double sigma)
+// Device pixels per logical pixel where the painter draws: the device's ratio and the painter's own scale.
+qreal pixelsPerPoint(const QPainter& painter)
 {
-    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    const int upper = lower + 2;
-    const double m = std::round((12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4 * lower - 4));
-    std::array<int, 3> sizes{};
-    for (int i = 0; i < 3; ++i)
-        sizes[static_cast<std::size_t>(i)] = i < m ? lower : upper;
-    return sizes;
-}
-
-// One box pass of half width `r` along a line of `count` pixels `stride` apart, for every channel.
-void boxLine(const QRgb* source, QRgb* target, int count, int stride, int r)
-{
-    const int width = 2 * r + 1;
-    std::array<int, 4> sum{};
-    const auto add = [&sum](QRgb p, int sign) {
-        sum[0] += sign * qAlpha(p);
-        sum[1] += sign * qRed(p);
-        sum[2] += sign * qGreen(p);
-        sum[3] += sign * qBlue(p);
-    };
-    const auto at = [&](int i) -> QRgb { return i < 0 || i >= count ? 0 : source[i * stride]; };
-    for (int i = -r; i <= r; ++i)
-        add(at(i), 1);
-    for (int i = 0; i < count; ++i) {
-        target[i * stride] = qRgba(sum[1] / width, sum[2] / width, sum[3] / width, sum[0] / width);
-        add(at(i + r + 1), 1);
-        add(at(i - r), -1);
-    }
+    const qreal device = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal transform = std::sqrt(std::abs(painter.worldTransform().determinant()));
+    return device * std::max<qreal>(transform, 1.0);
 }
 
 } // namespace
-
-void blur(QImage& image, double sigma)
-{
-    if (sigma <= 0 || image.isNull())
-        return;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<QRgb> line(static_cast<std::size_t>(std::max(w, h)));
-    for (int size : boxSizes(sigma)) {
-        const int r = (size - 1) / 2;
-        if (r <= 0)
-            continue;
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            std::copy(row, row + w, line.begin());
-            boxLine(line.data(), row, w, 1, r);
-        }
-        const int stride = static_cast<int>(image.bytesPerLine() / sizeof(QRgb));
-        auto* bits = reinterpret_cast<QRgb*>(image.bits());
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                line[static_cast<std::size_t>(y)] = bits[y * stride + x];
-            boxLine(line.data(), bits + x, h, stride, r);
-        }
-    }
-}
 
 void draw(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius, QPointF offset)
 {
@@ -88,13 +34,9 @@ void draw(QPainter& painter, const QPainterPath& shape, const QColor& color, dou
         painter.restore();
         return;
     }
-    const double sigma = radius / 2;
-    const double margin = std::ceil(3 * sigma);
+    const double margin = std::ceil(1.5 * radius);
     const QRectF area = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
-    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    // The scale of the painter's own transform counts too, so a scaled button keeps a sharp enough shadow.
-    const qreal transformScale = std::sqrt(std::abs(painter.worldTransform().determinant()));
-    const qreal pixels = scale * std::max<qreal>(transformScale, 1.0);
+    const qreal pixels = pixelsPerPoint(painter);
     QImage image((area.size() * pixels).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -106,7 +48,7 @@ void draw(QPainter& painter, const QPainterPath& shape, const QColor& color, dou
         p.setBrush(color);
         p.drawPath(shape);
     }
-    blur(image, sigma * pixels);
+    ShadowCache::blur(image, radius / 2 * pixels);
     image.setDevicePixelRatio(pixels);
     painter.drawImage(area.topLeft() + offset, image);
 }
@@ -115,10 +57,8 @@ void drawImage(QPainter& painter, const QImage& image, const QRectF& target, dou
 {
     if (image.isNull())
         return;
-    const double sigma = radius / 2;
-    const double margin = std::ceil(3 * sigma);
     const qreal pixels = image.width() / std::max<qreal>(target.width(), 1);
-    const int pad = static_cast<int>(std::ceil(margin * pixels));
+    const int pad = static_cast<int>(std::ceil(1.5 * radius * pixels));
     QImage padded(image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
     padded.fill(Qt::transparent);
     {
@@ -127,9 +67,19 @@ void drawImage(QPainter& painter, const QImage& image, const QRectF& target, dou
         source.setDevicePixelRatio(1);
         p.drawImage(QPoint(pad, pad), source);
     }
-    blur(padded, sigma * pixels);
+    ShadowCache::blur(padded, radius / 2 * pixels);
     padded.setDevicePixelRatio(pixels);
     painter.drawImage(target.topLeft() - QPointF(pad / pixels, pad / pixels) + offset, padded);
+}
+
+void drawCircle(QPainter& painter, QPointF center, double diameter, const QColor& color, double radius,
+                QPointF offset)
+{
+    // Cached at the device's ratio only, so that a scaling animation does not fill the cache.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap shadow = ShadowCache::roundedRect(QSizeF(diameter, diameter), diameter / 2, radius, color, dpr);
+    const double margin = std::ceil(radius);
+    painter.drawPixmap(center + offset - QPointF(diameter / 2 + margin, diameter / 2 + margin), shadow);
 }
 
 } // namespace morphlane::SoftShadow

@@ -1,6 +1,6 @@
 #include "ui/OnboardingKeycap.h"
 
-#include "ShadowCache.h"
+#include "ui/ShadowCache.h"
 #include "ui/LookGeometry.h"
 
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "ShadowCache.h"
+#include "ui/ShadowCache.h"
 
 #include <QCache>
 #include <QImage>

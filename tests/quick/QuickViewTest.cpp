@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,8 @@ TEST_F(QuickViews, PointerOutsideTheHitAreaIsOutsideThePanel)
     showRing(1);
     settle();
     const QPointF top = ring().point(0);
+    // From a corner first: the pointer may rest on that spot since an earlier test.
+    QTest::mouseMove(&ring(), QPoint(1, 1));
     QTest::mouseMove(&ring(), top.toPoint());
     EXPECT_TRUE(model.hovering());
     EXPECT_EQ(model.selected(), 0);
@@ -265,15 +268,15 @@ TEST_F(QuickViews, TheRingStartsAfreshAfterAProblem)
 {
     showRing(1);
     settle();
-    const RadialMenu* before = view->ring();
+    const QPointer<RadialMenu> before = view->ring();
     model.load({}, Model::Problem::noSelection);
+    EXPECT_TRUE(before.isNull());
     EXPECT_EQ(view->ring(), nullptr);
     ASSERT_NE(view->pill(), nullptr);
     EXPECT_EQ(view->sizeHint().height(), 56);
     model.load({dir.path() / "i0.png"});
     ASSERT_NE(view->ring(), nullptr);
     EXPECT_EQ(view->pill(), nullptr);
-    EXPECT_NE(view->ring(), before);
     EXPECT_FALSE(view->ring()->areOptionsOut());
     EXPECT_EQ(view->sizeHint(), view->ring()->sizeHint());
 }
@@ -297,6 +300,7 @@ TEST(ProblemPillTest, TheButtonEndsTheRowAndThePillIsAsWideAsItsRow)
         SCOPED_TRACE(static_cast<int>(problem));
         ProblemPill pill(problem);
         pill.resize(pill.sizeHint().width() + 100, 56);
+        pill.show();
         const MessageRow& row = *pill.row();
         EXPECT_EQ(pill.sizeHint().height(), 56);
         EXPECT_EQ(pill.sizeHint().width(), row.sizeHint().width() + 20);

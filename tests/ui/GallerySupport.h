@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QProcess>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,21 @@ void keep(const QImage& image, const QString& name);
 QColor at(const QImage& image, qreal x, qreal y);
 /// Whether the colours' channels (and opacity) lie within `tolerance` of each other.
 bool near(const QColor& a, const QColor& b, int tolerance = 12);
+
+/// A compositing manager (xcompmgr) for the length of a test.
+class Compositor final {
+public:
+    Compositor();
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    /// Waits until it owns the screen's compositing selection; false when it did not start.
+    bool running();
+
+private:
+    QProcess m_process;
+};
 
 } // namespace morphlane::test
 

@@ -11,7 +11,6 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -25,6 +24,7 @@
 namespace morphlane {
 namespace {
 
+using test::Compositor;
 using test::near;
 using test::waitUntil;
 
@@ -32,35 +32,6 @@ WindowSystem& windows()
 {
     return Platform::instance().windowSystem();
 }
-
-// A compositing manager for the length of a test.
-class Compositor final {
-public:
-    Compositor()
-    {
-        m_process.setProgram(QStringLiteral("xcompmgr"));
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start();
-    }
-    ~Compositor()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-        waitUntil([] { return !windows().hasCompositor(); }, 5000);
-    }
-    Compositor(const Compositor&) = delete;
-    Compositor& operator=(const Compositor&) = delete;
-
-    bool running()
-    {
-        return waitUntil([] { return windows().hasCompositor(); }, 10000);
-    }
-
-private:
-    QProcess m_process;
-};
 
 // An opaque red window: what lies behind the backdrop.
 std::unique_ptr<QWidget> redWindow(const QRect& geometry)
