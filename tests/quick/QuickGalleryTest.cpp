@@ -305,9 +305,12 @@ TEST_P(QuickGallery, EveryProblemPill)
 {
     using P = Model::Problem;
     const std::pair<P, const char*> problems[] = {
-        {P::noSelection, "pill-noSelection"}, {P::notAllowed, "pill-notAllowed"},
-        {P::unsupported, "pill-unsupported"}, {P::mixed, "pill-mixed"},
-        {P::needsAccessibility, "pill-needsAccessibility"}, {P::ready, "pill-ready"},
+        {P::noSelection, "pill-noSelection"},
+        {P::notAllowed, "pill-notAllowed"},
+        {P::unsupported, "pill-unsupported"},
+        {P::mixed, "pill-mixed"},
+        {P::needsAccessibility, "pill-needsAccessibility"},
+        {P::ready, "pill-ready"},
     };
     for (const auto& [problem, name] : problems) {
         SCOPED_TRACE(name);
@@ -331,10 +334,9 @@ TEST_P(QuickGallery, EveryProblemPill)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositor, QuickGallery, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Composited") : std::string("Opaque");
-                         });
+INSTANTIATE_TEST_SUITE_P(Compositor, QuickGallery, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("Composited") : std::string("Opaque");
+});
 
 } // namespace
 } // namespace morphlane
