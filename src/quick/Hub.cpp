@@ -310,7 +310,8 @@ void Hub::paintResult(QPainter& painter) const
 {
     const QPointF c(width() / 2.0, height() / 2.0);
     const double shown = std::clamp(m_resultShown.value(), 0.0, 1.0);
-    const double from = m_result == Result::undone ? 0.6 : 0.5;
+    // The results grow in from half their size, the undo sign from 0.6; the warning only fades.
+    const double from = m_result == Result::undone ? 0.6 : (m_result == Result::warning ? 1.0 : 0.5);
     painter.save();
     painter.setOpacity(shown);
     painter.translate(c);
