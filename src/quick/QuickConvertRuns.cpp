@@ -1,5 +1,6 @@
 #include "quick/QuickConvertModel.h"
 
+#include "app/Background.h"
 #include "app/Preferences.h"
 #include "app/Usage.h"
 #include "platform/FileManager.h"
@@ -10,9 +11,7 @@
 #include "platform/Trash.h"
 #include "quick/QuickRun.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace fs = std::filesystem;
@@ -96,32 +95,25 @@ void QuickConvertModel::runFile(const std::shared_ptr<Run>& run, std::size_t ind
     const Progress progress = [self, showID, index, n](double p) {
         // Reports come from any thread and may land after the file is done: only a running phase of the same
         // showing takes them.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, showID, value = (static_cast<double>(index) + p) / n] {
-                if (self && self->m_showID == showID && std::holds_alternative<Working>(self->m_phase))
-                    self->setPhase(Working{value});
-            },
-            Qt::QueuedConnection);
+        Background::post(self, [showID, value = (static_cast<double>(index) + p) / n](QuickConvertModel& model) {
+            if (model.m_showID == showID && std::holds_alternative<Working>(model.m_phase))
+                model.setPhase(Working{value});
+        });
     };
-    QThreadPool::globalInstance()->start(
-        [self, run, index, progress, choice = run->choice, file = run->files[index], options = run->options] {
-            QuickRun::Outcome outcome = QuickRun::work(choice, file, options, progress);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, run, index, outcome = std::move(outcome)] {
-                    if (!self)
-                        return;
-                    if (outcome.error) {
-                        if (!run->firstError)
-                            run->firstError = outcome.error;
-                    } else {
-                        run->results.insert(run->results.end(), outcome.results.begin(), outcome.results.end());
-                        Usage::shared().record(QuickRun::usageAction(run->choice, run->files[index].kind));
-                    }
-                    self->fileFinished(run, index);
-                },
-                Qt::QueuedConnection);
+    Background::run(
+        this,
+        [progress, choice = run->choice, file = run->files[index], options = run->options] {
+            return QuickRun::work(choice, file, options, progress);
+        },
+        [run, index](QuickConvertModel& model, QuickRun::Outcome outcome) {
+            if (outcome.error) {
+                if (!run->firstError)
+                    run->firstError = outcome.error;
+            } else {
+                run->results.insert(run->results.end(), outcome.results.begin(), outcome.results.end());
+                Usage::shared().record(QuickRun::usageAction(run->choice, run->files[index].kind));
+            }
+            model.fileFinished(run, index);
         });
 }
 
@@ -137,26 +129,19 @@ void QuickConvertModel::runMerge(const std::shared_ptr<Run>& run)
     std::vector<fs::path> urls;
     for (const FileItem& file : run->files)
         urls.push_back(file.url);
-    const QPointer<QuickConvertModel> self(this);
-    QThreadPool::globalInstance()->start([self, run, urls, choice = run->choice, options = run->options] {
-        QuickRun::Outcome outcome = QuickRun::merge(choice, urls, options);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, run, outcome = std::move(outcome)] {
-                if (!self)
-                    return;
-                if (outcome.error) {
-                    run->firstError = outcome.error;
-                } else {
-                    run->results = outcome.results;
-                    Usage::shared().record(QuickRun::usageAction(run->choice, FileKind::unsupported));
-                }
-                if (self->isCurrent(*run))
-                    self->setStep(static_cast<int>(run->files.size()));
-                self->finishRun(run);
-            },
-            Qt::QueuedConnection);
-    });
+    Background::run(
+        this, [urls, choice = run->choice, options = run->options] { return QuickRun::merge(choice, urls, options); },
+        [run](QuickConvertModel& model, QuickRun::Outcome outcome) {
+            if (outcome.error) {
+                run->firstError = outcome.error;
+            } else {
+                run->results = outcome.results;
+                Usage::shared().record(QuickRun::usageAction(run->choice, FileKind::unsupported));
+            }
+            if (model.isCurrent(*run))
+                model.setStep(static_cast<int>(run->files.size()));
+            model.finishRun(run);
+        });
 }
 
 void QuickConvertModel::finishRun(const std::shared_ptr<Run>& run)
