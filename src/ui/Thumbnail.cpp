@@ -81,15 +81,15 @@ const char* Thumbnail::symbolName(FileKind kind)
 
 void Thumbnail::paint(QPainter& painter, const QRectF& tile, FileKind kind, const QImage& image, qreal imageOpacity)
 {
-    // The caller's opacity and clip stay in force: a view may dim the tile or cut it round.
-    const qreal base = painter.opacity();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal size = tile.width();
     const qreal radius = look::thumbnailCornerRadius(size);
+    const qreal base = painter.opacity();
     QPainterPath shape;
     shape.addRoundedRect(tile, radius, radius);
+    // Within the caller's own clip (the hub cuts tiles round).
     painter.save();
     painter.setClipPath(shape, Qt::IntersectClip);
 
@@ -111,8 +111,8 @@ void Thumbnail::paint(QPainter& painter, const QRectF& tile, FileKind kind, cons
         painter.setOpacity(base * opacity);
         painter.drawImage(QRectF(tile.center() - QPointF(picture.width() / 2, picture.height() / 2), picture), image);
     }
-    painter.restore();
 
+    painter.restore();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 1));
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
