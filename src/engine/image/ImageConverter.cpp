@@ -4,6 +4,7 @@
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
 #include "image/ImageConverterDetail.h"
+#include "image/ImageLimits.h"
 #include "image/VipsRuntime.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ VImage openSource(const fs::path& file)
         vips_error_clear();
         throw ConvertError("Couldn't read this image");
     }
-    if (double(header.width()) * header.height() > maxSourcePixels)
+    if (double(header.width()) * header.height() > maxClaimedPixels)
         throw ConvertError("Couldn't decode this image");
     return header;
 }
@@ -169,9 +170,10 @@ VImage withoutMetadata(const VImage& image)
     return out;
 }
 
-void save(const VImage& input, OutputFormat format, double quality, const fs::path& out)
+void save(const VImage& input, OutputFormat format, double quality, const fs::path& out, std::uint64_t budget)
 {
     ensureWritable(format);
+    ensureSavable(format, input.width(), input.height(), budget);
     VImage image = input;
     if (hasUnknownResolution(image))
         image = image.copy(VImage::option()->set("xres", pixelsPerMmAt72dpi)->set("yres", pixelsPerMmAt72dpi));
@@ -207,14 +209,16 @@ void save(const VImage& input, OutputFormat format, double quality, const fs::pa
 }
 
 void saveDecoded(VImage image, const fs::path& source, int checkSide, OutputFormat format, double quality,
-                 bool keepMetadata, const fs::path& out)
+                 bool keepMetadata, const fs::path& out, std::uint64_t budget)
 {
     if (!keepsTransparency(format))
         image = flatten(image);
     image = keepMetadata ? uprightMetadata(image) : withoutMetadata(image);
+    // Refusals that need no pixels come first, so that they are not taken for a source that fails to decode.
     ensureWritable(format);
+    ensureSavable(format, image.width(), image.height(), budget);
     try {
-        save(image, format, quality, out);
+        save(image, format, quality, out, budget);
     } catch (const ConvertError&) {
         // Pixels are decoded while the encoder runs, so a broken source shows up here.
         if (checkSide > 0 && !decodes(source, checkSide))
@@ -226,9 +230,19 @@ void saveDecoded(VImage image, const fs::path& source, int checkSide, OutputForm
 void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide, bool keepMetadata,
              const fs::path& out)
 {
+    convert(source, target, quality, maxSide, keepMetadata, out, memoryBudget());
+}
+
+void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide, bool keepMetadata,
+             const fs::path& out, std::uint64_t budget)
+{
     const VImage header = openSource(source);
     const int longest = std::max({header.width(), header.height(), 1});
     const int limit = std::max(1, maxSide ? std::min(*maxSide, longest) : longest);
+    // The decoder streams rows into the encoder unless either of them keeps the whole picture.
+    const std::uint64_t decoding = decoderHold(header);
+    if (decoding > budget)
+        throw ConvertError(tooLargeFor("open"));
 
     VImage image;
     try {
@@ -237,7 +251,7 @@ void convert(const fs::path& source, OutputFormat target, double quality, std::o
         vips_error_clear();
         image = header; // full size, stored orientation
     }
-    saveDecoded(image, source, limit, target, quality, keepMetadata, out);
+    saveDecoded(image, source, limit, target, quality, keepMetadata, out, budget - decoding);
 }
 
 void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, std::size_t stride, OutputFormat target,
@@ -261,7 +275,7 @@ void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, 
     image = image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (!keepsTransparency(target))
         image = flatten(image);
-    save(image, target, quality, out);
+    save(image, target, quality, out, memoryBudget());
 }
 
 } // namespace morphlane::ImageConverter
