@@ -66,7 +66,7 @@ VImage deviceImage(const VImage& image)
 bool decodes(const fs::path& source, int maxSide)
 {
     try {
-        (void)decodeUpright(source, maxSide).min();
+        (void)decodeUpright(source, maxSide, mustBeComplete(open(source, true))).min();
         return true;
     } catch (const vips::VError&) {
         vips_error_clear();
@@ -74,9 +74,11 @@ bool decodes(const fs::path& source, int maxSide)
     }
 }
 
-VImage open(const fs::path& file, bool sequential)
+VImage open(const fs::path& file, bool sequential, bool complete)
 {
-    auto* options = VImage::option()->set("access", sequential ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM);
+    auto* options = VImage::option()
+                        ->set("access", sequential ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM)
+                        ->set("fail_on", complete ? VIPS_FAIL_ON_TRUNCATED : VIPS_FAIL_ON_NONE);
     const std::string name = file.string();
     if (readsAsOptions(name))
         return VImage::new_from_source(vips::VSource::new_from_file(name.c_str()), "", options);
@@ -95,15 +97,18 @@ VImage openSource(const fs::path& file)
     }
     if (double(header.width()) * header.height() > maxClaimedPixels)
         throw ConvertError("Couldn't decode this image");
+    if (mustBeComplete(header))
+        header = open(file, true, true);
     return header;
 }
 
-VImage decodeUpright(const fs::path& file, int maxSide, int exactWidth, int exactHeight)
+VImage decodeUpright(const fs::path& file, int maxSide, bool complete, int exactWidth, int exactHeight)
 {
     const bool exact = exactWidth > 0 && exactHeight > 0;
     auto* options = VImage::option()
                         ->set("height", exact ? exactHeight : maxSide)
-                        ->set("size", exact ? VIPS_SIZE_FORCE : VIPS_SIZE_DOWN);
+                        ->set("size", exact ? VIPS_SIZE_FORCE : VIPS_SIZE_DOWN)
+                        ->set("fail_on", complete ? VIPS_FAIL_ON_TRUNCATED : VIPS_FAIL_ON_NONE);
     const int width = exact ? exactWidth : maxSide;
     const std::string name = file.string();
     if (readsAsOptions(name))
@@ -117,7 +122,7 @@ VImage decodeFullSize(const fs::path& file, const VImage& opened)
     // Nothing to shrink or turn: the opened image gives the same pixels through a shorter pipeline.
     if (upright && opened.interpretation() != VIPS_INTERPRETATION_CMYK)
         return opened;
-    return decodeUpright(file, std::max(opened.width(), opened.height()));
+    return decodeUpright(file, std::max(opened.width(), opened.height()), mustBeComplete(opened));
 }
 
 bool keepsTransparency(OutputFormat format)
@@ -246,7 +251,8 @@ void convert(const fs::path& source, OutputFormat target, double quality, std::o
 
     VImage image;
     try {
-        image = limit == longest ? decodeFullSize(source, header) : decodeUpright(source, limit);
+        image =
+            limit == longest ? decodeFullSize(source, header) : decodeUpright(source, limit, mustBeComplete(header));
     } catch (const vips::VError&) {
         vips_error_clear();
         image = header; // full size, stored orientation

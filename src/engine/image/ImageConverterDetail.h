@@ -14,18 +14,20 @@
 namespace morphlane::ImageConverter {
 
 /// Opens the image at `file` for reading, header only; pixels are decoded on demand. Any file name works,
-/// including names libvips would otherwise read as load options. Throws vips::VError.
-vips::VImage open(const std::filesystem::path& file, bool sequential);
+/// including names libvips would otherwise read as load options. A `complete` source fails to decode where its
+/// data ends early instead of having the rest filled in (see mustBeComplete). Throws vips::VError.
+vips::VImage open(const std::filesystem::path& file, bool sequential, bool complete = false);
 
 /// Opens the source image at `file` as the converters and tools start (libvips started first, header only):
 /// ConvertError "Couldn't read this image" when it does not open, "Couldn't decode this image" when it claims
-/// more than maxClaimedPixels (ImageLimits.h).
+/// more than maxClaimedPixels (ImageLimits.h). Opened `complete` when mustBeComplete says so.
 vips::VImage openSource(const std::filesystem::path& file);
 
 /// Decodes the image at `file` once, orientation applied, its longer side shrunk to at most `maxSide`
-/// (shrink-on-load where the format allows it). `exactWidth`/`exactHeight`, when positive, force that size.
-/// Throws vips::VError.
-vips::VImage decodeUpright(const std::filesystem::path& file, int maxSide, int exactWidth = 0, int exactHeight = 0);
+/// (shrink-on-load where the format allows it). `exactWidth`/`exactHeight`, when positive, force that size;
+/// `complete` as for `open`. Throws vips::VError.
+vips::VImage decodeUpright(const std::filesystem::path& file, int maxSide, bool complete, int exactWidth = 0,
+                           int exactHeight = 0);
 
 /// The whole image at `file` upright at full size, decoded once; `opened` is `open(file, …)`. Throws vips::VError.
 vips::VImage decodeFullSize(const std::filesystem::path& file, const vips::VImage& opened);

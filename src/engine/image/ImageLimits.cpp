@@ -68,6 +68,11 @@ std::uint64_t wholeRGBA(int width, int height)
 
 } // namespace
 
+bool mustBeComplete(const vips::VImage& header)
+{
+    return double(header.width()) * header.height() > maxFilledInPixels;
+}
+
 std::uint64_t memoryBudget()
 {
     static const std::uint64_t budget = availableMemory().value_or(physicalMemory()) / 2;

@@ -18,6 +18,15 @@ namespace morphlane::ImageConverter {
 /// claim is taken for a damaged or hostile header and refused before anything is allocated.
 inline constexpr double maxClaimedPixels = 65536.0 * 65536.0;
 
+/// The most pixels of a source whose data ends early that are still decoded with the missing part filled in,
+/// as a cut-off download still shows what arrived. Past it the source must hold all its data: filling in is
+/// work in proportion to the claim, and a file of a few bytes may claim billions of pixels.
+inline constexpr double maxFilledInPixels = 16384.0 * 16384.0;
+
+/// Whether the opened source `header` claims more than maxFilledInPixels, so that its decoding must fail where
+/// its data ends.
+bool mustBeComplete(const vips::VImage& header);
+
 /// Bytes one image operation may hold at once: half the memory the machine had available when first asked
 /// (MemAvailable, else the physical memory), so that the rest of the system and a second run keep theirs.
 /// Read once per process; any thread.

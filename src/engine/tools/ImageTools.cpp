@@ -252,7 +252,8 @@ fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& opt
     try {
         if (resizeTarget) {
             const PixelSize size = resizedSize(width, height, *resizeTarget);
-            image = ImageConverter::decodeUpright(file, 0, int(size.width), int(size.height));
+            image = ImageConverter::decodeUpright(file, 0, ImageConverter::mustBeComplete(header), int(size.width),
+                                                  int(size.height));
         } else {
             image = ImageConverter::decodeFullSize(file, header);
         }
