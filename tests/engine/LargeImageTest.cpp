@@ -258,6 +258,43 @@ TEST_F(LargeImage, HeadersClaimingMoreThanCanBeHeldAreRefusedBeforeDecoding)
     EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"claim.gif", "huge.png"}));
 }
 
+TEST(LargeImageDecoders, OnlyThoseThatKeepTheWholePictureCountItAgainstTheBudget)
+{
+    TempDir dir;
+    const VImage picture = markedPicture(300, 200);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        bool keepsWholePicture;
+    };
+    const std::vector<Case> cases = {
+        {"plain.png", [&](const fs::path& f) { picture.pngsave(f.c_str()); }, false},
+        {"plain.jpg", [&](const fs::path& f) { picture.jpegsave(f.c_str()); }, false},
+        {"interlaced.png",
+         [&](const fs::path& f) { picture.pngsave(f.c_str(), VImage::option()->set("interlace", true)); }, true},
+        {"progressive.jpg",
+         [&](const fs::path& f) { picture.jpegsave(f.c_str(), VImage::option()->set("interlace", true)); }, true},
+        {"frame.gif", [&](const fs::path& f) { picture.gifsave(f.c_str()); }, true},
+        {"photo.webp", [&](const fs::path& f) { picture.webpsave(f.c_str()); }, true},
+    };
+    const std::uint64_t whole = 300 * 200 * 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = dir / c.name;
+        c.write(source);
+        const fs::path out = dir / (std::string(c.name) + ".png");
+        EXPECT_EQ(errorOf([&] {
+                      ImageConverter::convert(source, OutputFormat::png, 0.8, std::nullopt, true, out, whole - 1);
+                  }),
+                  c.keepsWholePicture ? "There isn't enough memory to open an image this large." : "");
+        EXPECT_EQ(fs::exists(out), !c.keepsWholePicture);
+        fs::remove(out);
+        EXPECT_EQ(
+            errorOf([&] { ImageConverter::convert(source, OutputFormat::png, 0.8, std::nullopt, true, out, whole); }),
+            "");
+    }
+}
+
 TEST(MemoryBudget, IsHalfOfWhatTheMachineHadAvailable)
 {
     const std::uint64_t budget = ImageConverter::memoryBudget();
