@@ -94,8 +94,10 @@ std::vector<Row> run(const fs::path& dir)
                 }
             },
             [&] { fs::remove(out); });
-        rows.push_back(
-            {hostile.recipe + " (" + std::to_string(fs::file_size(file) / 1024) + " KB) to PDF", outcome, seconds, -1});
+        const auto bytes = fs::file_size(file);
+        const std::string size =
+            bytes < 10'000 ? std::to_string(bytes) + " bytes" : std::to_string(bytes / 1000) + " KB";
+        rows.push_back({hostile.recipe + " (" + size + ") to PDF", outcome, seconds, -1});
         fs::remove(file);
     }
     return rows;

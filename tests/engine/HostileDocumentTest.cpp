@@ -59,31 +59,41 @@ INSTANTIATE_TEST_SUITE_P(PastALimit, HostileDocuments, testing::ValuesIn(refused
     return name;
 });
 
-TEST(HostileDocument, richTextOfManyRunsKeepsEveryRun)
+TEST(HostileDocument, tablesNestedUpToTheLimitAreRead)
 {
     TempDir dir;
-    hostileDocument("runs.rtf").write(dir / "runs.rtf");
-    const StyledText text = DocumentConverter::load(dir / "runs.rtf");
-    EXPECT_EQ(text.plainText(), repeated("ab", 8000));
-    const QTextDocument& document = qtDocument(text);
-    for (int position : {0, 2, 7998, 15998}) {
-        EXPECT_TRUE(fontAt(document, position).bold()) << position;
-        EXPECT_FALSE(fontAt(document, position + 1).bold()) << position + 1;
-    }
-    DocumentConverter::convert(dir / "runs.rtf", OutputFormat::pdf, dir / "runs.pdf");
-    EXPECT_GE(pdfPageCount(dir / "runs.pdf"), 1);
+    writeNestedTables(dir / "six.docx", 6);
+    const std::string text = DocumentConverter::load(dir / "six.docx").plainText();
+    EXPECT_NE(text.find("deep"), std::string::npos) << text;
+    DocumentConverter::convert(dir / "six.docx", OutputFormat::pdf, dir / "six.pdf");
+    EXPECT_EQ(pdfPageCount(dir / "six.pdf"), 1);
+    writeNestedTables(dir / "seven.docx", 7);
+    EXPECT_THROW(DocumentConverter::load(dir / "seven.docx"), ConvertError);
 }
 
-TEST(HostileDocument, markdownOfManyInlineRunsKeepsEveryRun)
+TEST(HostileDocument, oneParagraphOfManyRunsKeepsEveryRun)
 {
+    // Runs of two characters, the first marked: bold in the rich text, italic in the Markdown.
+    const struct {
+        const char* name;
+        std::string text;
+        bool (QFont::*marked)() const;
+    } cases[] = {{"runs.rtf", repeated("ab", 8000), &QFont::bold},
+                 {"inline.md", repeated("a ", 22500), &QFont::italic}};
     TempDir dir;
-    hostileDocument("inline.md").write(dir / "inline.md");
-    const StyledText text = DocumentConverter::load(dir / "inline.md");
-    EXPECT_EQ(text.plainText(), repeated("a ", 22500));
-    const QTextDocument& document = qtDocument(text);
-    for (int position : {0, 2, 44998}) {
-        EXPECT_TRUE(fontAt(document, position).italic()) << position;
-        EXPECT_FALSE(fontAt(document, position + 1).italic()) << position + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostileDocument(c.name).write(dir / c.name);
+        const StyledText text = DocumentConverter::load(dir / c.name);
+        EXPECT_EQ(text.plainText(), c.text);
+        const QTextDocument& document = qtDocument(text);
+        for (const int position : {0, 2, static_cast<int>(c.text.size()) - 2}) {
+            EXPECT_TRUE((fontAt(document, position).*c.marked)()) << position;
+            EXPECT_FALSE((fontAt(document, position + 1).*c.marked)()) << position + 1;
+        }
+        const fs::path out = dir / (std::string(c.name) + ".pdf");
+        DocumentConverter::convert(dir / c.name, OutputFormat::pdf, out);
+        EXPECT_GE(pdfPageCount(out), 1);
     }
 }
 

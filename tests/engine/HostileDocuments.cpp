@@ -65,24 +65,24 @@ QByteArray nestedTables(int depth)
 std::vector<HostileDocument> make()
 {
     return {
-        {"runs.rtf", "RTF, one paragraph of 8000 bold runs between plain ones (56 KB)", false,
+        {"runs.rtf", "RTF, one paragraph of 8000 bold runs between plain ones", false,
          [](const fs::path& file) { write(file, "{\\rtf1\\ansi " + repeated("{\\b a}b", 8000) + "}"); }},
-        {"inline.md", "Markdown, 90 KB of inline runs (22,500 emphasised words)", false,
+        {"inline.md", "Markdown, 22,500 emphasised words (inline runs)", false,
          [](const fs::path& file) { write(file, repeated("*a* ", 22500)); }},
-        {"brackets.md", "Markdown, 40 KB of unmatched link brackets `[](`", false,
+        {"brackets.md", "Markdown, unmatched link brackets `[](`", false,
          [](const fs::path& file) { write(file, repeated("[](", 13334)); }},
-        {"brackets-400k.md", "Markdown, 400 KB of unmatched link brackets `[](`", false,
+        {"brackets-400k.md", "Markdown, unmatched link brackets `[](`", false,
          [](const fs::path& file) { write(file, repeated("[](", 133334)); }},
-        {"headings.md", "Markdown, 1.8 MB of headings (450,000 lines `# h`)", true,
+        {"headings.md", "Markdown, 450,000 heading lines `# h`", true,
          [](const fs::path& file) { write(file, repeated("# h\n", 450000)); }},
         {"nested-tables.docx", "DOCX, 14 tables each inside the last one's cell", true,
-         [](const fs::path& file) { writeDocx(file, nestedTables(14)); }},
-        {"cells.docx", "DOCX, a table of 3000 rows and one row of 3200 cells: 9.6 M grid cells", true,
+         [](const fs::path& file) { writeNestedTables(file, 14); }},
+        {"cells.docx", "DOCX, a table of 3000 rows, one of them 3200 cells wide (9.6 M grid cells)", true,
          [](const fs::path& file) {
              writeDocx(file, "<w:tbl><w:tr>" + repeated("<w:tc><w:p/></w:tc>", 3200) + "</w:tr>" +
                                  repeated("<w:tr><w:tc><w:p/></w:tc></w:tr>", 2999) + "</w:tbl>");
          }},
-        {"pieces.doc", "Word 97, 10,000 pieces reusing one stored text of 20,000 characters: 200 M characters", true,
+        {"pieces.doc", "Word 97, 10,000 pieces reusing one stored text of 20,000 characters (200 M characters)", true,
          [](const fs::path& file) {
              std::string text;
              for (int i = 0; i < 400; ++i)
@@ -97,6 +97,11 @@ std::vector<HostileDocument> make()
 }
 
 } // namespace
+
+void writeNestedTables(const fs::path& file, int depth)
+{
+    writeDocx(file, nestedTables(depth));
+}
 
 const std::vector<HostileDocument>& hostileDocuments()
 {

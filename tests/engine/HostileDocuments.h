@@ -16,6 +16,9 @@ struct HostileDocument {
     std::function<void(const std::filesystem::path&)> write;
 };
 
+/// A DOCX of `depth` tables, each in the first cell of the one around it; the innermost cell says "deep".
+void writeNestedTables(const std::filesystem::path& file, int depth);
+
 /// Every hostile document, in a fixed order. Writing one throws std::runtime_error on a library failure.
 const std::vector<HostileDocument>& hostileDocuments();
 
