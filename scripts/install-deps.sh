@@ -12,7 +12,7 @@ build-essential cmake ninja-build pkg-config git
 libvips-dev
 libqpdf-dev qpdf
 libpoppler-cpp-dev
-qt6-base-dev qt6-base-dev-tools libgl-dev
+qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
 libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg
 libwv-dev libgsf-1-dev
@@ -28,7 +28,7 @@ TEST_PACKAGES="
 clang-format
 libgtest-dev libgmock-dev googletest
 libvips-tools poppler-utils pandoc
-xvfb xauth openbox xdotool pcmanfm thunar xclip dbus-x11
+xvfb xauth openbox xcompmgr xdotool pcmanfm thunar xclip dbus-x11
 desktop-file-utils
 time hyperfine
 "
