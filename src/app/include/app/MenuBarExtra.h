@@ -3,7 +3,6 @@
 #include "app/AppRoutes.h"
 
 #include <QObject>
-#include <QPointer>
 
 class QSystemTrayIcon;
 

@@ -3,7 +3,6 @@
 #include "app/Shortcut.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
