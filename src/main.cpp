@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/ToolMode.h"
+#include "engine/NewFile.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
 {
     using namespace morphlane;
     const std::vector<std::string> arguments(argv, argv + argc);
+    // Stopped or quitting, the program leaves no half-written result and no ffmpeg writing on.
+    abandonUnfinishedWritesOnExit();
     if (CommandLine::wantsReset(arguments))
         return CommandLine::reset();
     if (const auto request = CommandLine::toolRequest(arguments))
@@ -22,5 +25,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     AppDelegate delegate;
     delegate.start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Conversions still running are given up now rather than waited for when the thread pool goes.
+    abandonUnfinishedWrites();
+    return status;
 }

@@ -53,16 +53,19 @@ vips::VImage uprightMetadata(const vips::VImage& image);
 /// belongs to the pixels.
 vips::VImage withoutMetadata(const vips::VImage& image);
 
-/// Encodes `image` as `format` with the lossy `quality` (0 to 1) into a new file `out` (see writeNewFile).
-/// Writes the properties the image carries. Throws ConvertError "Can't write X on this computer" when no
-/// encoder exists, "Failed to save X" when encoding or writing fails (nothing is left at `out` then).
-void save(const vips::VImage& image, OutputFormat format, double quality, const std::filesystem::path& out);
+/// Encodes `image` as `format` with the lossy `quality` (0 to 1) into a new file `out`, or the next free name
+/// (see writeNewFile); returns the name written. Writes the properties the image carries. Throws ConvertError "Can't
+/// write X on this computer" when no encoder exists, "Failed to save X" when encoding or writing fails (nothing is left
+/// at `out` then).
+std::filesystem::path save(const vips::VImage& image, OutputFormat format, double quality,
+                           const std::filesystem::path& out);
 
-/// Writes `image`, decoded from `source`, as `format` into the new file `out`: flattened onto white when the
-/// format keeps no transparency, its properties kept upright (`keepMetadata`) or stripped. Throws as `save`;
-/// when that fails and `checkSide` is positive, a source that does not decode at that longer side throws
+/// Writes `image`, decoded from `source`, as `format` into the new file `out` (returned as `save`): flattened onto
+/// white when the format keeps no transparency, its properties kept upright (`keepMetadata`) or stripped. Throws as
+/// `save`; when that fails and `checkSide` is positive, a source that does not decode at that longer side throws
 /// "Couldn't decode this image" instead (pixels decoded while the encoder runs fail there).
-void saveDecoded(vips::VImage image, const std::filesystem::path& source, int checkSide, OutputFormat format,
-                 double quality, bool keepMetadata, const std::filesystem::path& out);
+std::filesystem::path saveDecoded(vips::VImage image, const std::filesystem::path& source, int checkSide,
+                                  OutputFormat format, double quality, bool keepMetadata,
+                                  const std::filesystem::path& out);
 
 } // namespace morphlane::ImageConverter
