@@ -83,7 +83,7 @@ private:
         }
         test::writeFile(m_dir / "notes.txt", text);
         std::vector<std::string> pages;
-        for (int page = 0; page < 60; ++page)
+        for (int page = 0; page < 200; ++page)
             pages.push_back(text.substr(static_cast<std::size_t>(page) * 100, 90));
         test::writeTextPDF(m_dir / "text.pdf", pages);
         test::markedPicture(1200, 800).jpegsave((m_dir / "photo.jpg").c_str(), vips::VImage::option()->set("Q", 100));
@@ -118,11 +118,9 @@ std::string source(const char* name)
 }
 
 const Route routes[] = {
-    {"ImageToJPG",
-     [](const std::string& o) -> std::vector<std::string> {
-         return {"convert", source("pic.png"), "jpg", o};
-     },
-     "pic.jpg"},
+    {"ImageToPNG",
+     [](const std::string& o) -> std::vector<std::string> { return {"convert", source("pic.png"), "png", o}; },
+     "pic.png"},
     {"ImageToPDF",
      [](const std::string& o) -> std::vector<std::string> {
          return {"convert", source("pic.png"), "pdf", o};

@@ -50,7 +50,8 @@ void removeFolder(const char* path) noexcept
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         alignas(8) char buffer[4096];
-        for (;;) {
+        for (bool removed = true; removed;) {
+            removed = false;
             const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
             if (n <= 0)
                 break;
@@ -59,11 +60,11 @@ void removeFolder(const char* path) noexcept
                 unsigned short length = 0;
                 std::memcpy(&length, buffer + offset + 16, sizeof length);
                 const char* name = buffer + offset + 19;
-                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-                    ::unlinkat(fd, name, 0);
+                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && ::unlinkat(fd, name, 0) == 0)
+                    removed = true;
                 offset += length;
             }
-            ::lseek(fd, 0, SEEK_SET); // read again from the start: removal changes the listing
+            ::lseek(fd, 0, SEEK_SET); // read again from the start while entries go: removal changes the listing
         }
         ::close(fd);
     }

@@ -407,6 +407,8 @@ void runProgram(const fs::path& program, const fs::path& input, const std::vecto
         throw ConvertError("ffmpeg failed"); // a run that wrote nothing has no result
     }
 
+    if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        throw WriteFailure(EFBIG); // the file size limit of this process, which the child shares
     std::string log;
     {
         const std::lock_guard guard(state.lock);
@@ -414,10 +416,16 @@ void runProgram(const fs::path& program, const fs::path& input, const std::vecto
     }
     log += '\n';
     const std::vector<std::string> lines = takeLines(log);
+    // A refused write is told somewhere in the log, not always on its last line; lines about the source are
+    // about reading it.
+    for (const std::string& line : lines) {
+        if (line.find(inputPath) != std::string::npos)
+            continue;
+        if (const std::optional<int> error = refusedWriteIn(line))
+            throw WriteFailure(*error);
+    }
     if (lines.empty())
         throw ConvertError("ffmpeg failed");
-    if (const std::optional<int> error = refusedWriteIn(lines.back()))
-        throw WriteFailure(*error);
     // The hidden temporary's name means nothing to the user; the result's name and the source's name do.
     throw ConvertError(
         withoutPaths(lines.back(), {{outputPath, out.filename().string()}, {inputPath, input.filename().string()}}));
