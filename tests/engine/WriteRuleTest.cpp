@@ -119,7 +119,9 @@ std::string source(const char* name)
 
 const Route routes[] = {
     {"ImageToPNG",
-     [](const std::string& o) -> std::vector<std::string> { return {"convert", source("pic.png"), "png", o}; },
+     [](const std::string& o) -> std::vector<std::string> {
+         return {"convert", source("pic.png"), "png", o};
+     },
      "pic.png"},
     {"ImageToPDF",
      [](const std::string& o) -> std::vector<std::string> {
