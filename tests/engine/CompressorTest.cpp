@@ -155,7 +155,7 @@ TEST_P(CompressorThreePercent, InWholeBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CompressorThreePercent,
-                         testing::Values(RuleCase{0, true}, RuleCase{969, true}, RuleCase{970, false},
+                         testing::Values(RuleCase{1, true}, RuleCase{969, true}, RuleCase{970, false},
                                          RuleCase{1000, false}, RuleCase{1500, false}));
 
 TEST(Compressor, FFmpegRouteNamesAndFailures)
