@@ -6,6 +6,7 @@
 #include "app/LaunchRequest.h"
 #include "app/SingleInstance.h"
 #include "app/ToolMode.h"
+#include "engine/NewFile.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
 {
     using namespace morphlane;
     const std::vector<std::string> arguments(argv, argv + argc);
+    // Stopped or quitting, the program leaves no half-written result and no ffmpeg writing on.
+    abandonUnfinishedWritesOnExit();
     if (CommandLine::wantsReset(arguments))
         return CommandLine::reset();
     if (const auto request = CommandLine::toolRequest(arguments))
@@ -51,5 +54,8 @@ int main(int argc, char** argv)
 
     AppDelegate delegate;
     delegate.start(request, &instances);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Conversions still running are given up now rather than waited for when the thread pool goes.
+    abandonUnfinishedWrites();
+    return status;
 }

@@ -155,7 +155,7 @@ TEST_P(CompressorThreePercent, InWholeBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CompressorThreePercent,
-                         testing::Values(RuleCase{0, true}, RuleCase{969, true}, RuleCase{970, false},
+                         testing::Values(RuleCase{1, true}, RuleCase{969, true}, RuleCase{970, false},
                                          RuleCase{1000, false}, RuleCase{1500, false}));
 
 TEST(Compressor, FFmpegRouteNamesAndFailures)
@@ -259,33 +259,17 @@ TEST(Compressor, FailuresLeaveNothingBehind)
     EXPECT_EQ(test::fileNames(dir.path()), before);
 }
 
-// A dangling link looks free to the result naming, yet the writers never publish over a name in use: the write
-// fails, and the link (someone else's entry) must stay where it is.
-TEST(Compressor, AFailedWriteLeavesTheEntryThatTookTheNameAlone)
+// A dangling link takes its name like any entry: the result goes to the next free name and the link (someone
+// else's entry) stays where it is, pointing where it pointed.
+TEST(Compressor, AnEntryThatTookTheNameIsLeftAlone)
 {
     TempDir dir;
     writeNoisyJpeg(dir / "photo.jpg", 300, 200);
-    test::writeTextPDF(dir / "notes.pdf", {"One page"});
-    struct Case {
-        const char* file;
-        FileKind kind;
-        const char* taken;
-        const char* sentence;
-    };
-    const Case cases[] = {
-        {"photo.jpg", FileKind::image, "photo (smaller).jpg", "Failed to save JPG"},
-        {"notes.pdf", FileKind::pdf, "notes (smaller).pdf", "Failed to save PDF"},
-    };
-    for (const Case& c : cases) {
-        fs::create_symlink(dir / "elsewhere", dir / c.taken);
-        EXPECT_EQ(
-            test::errorOf([&] { Compressor::shrink(dir / c.file, c.kind, at(CompressionLevel::light), nullptr); }),
-            c.sentence)
-            << c.file;
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / c.taken))) << c.file;
-    }
-    EXPECT_THAT(test::fileNames(dir.path()),
-                ElementsAre("notes (smaller).pdf", "notes.pdf", "photo (smaller).jpg", "photo.jpg"));
+    fs::create_symlink(dir / "elsewhere", dir / "photo (smaller).jpg");
+    EXPECT_EQ(Compressor::shrink(dir / "photo.jpg", FileKind::image, at(CompressionLevel::light), nullptr),
+              dir / "photo (smaller) 2.jpg");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "photo (smaller).jpg")));
+    EXPECT_THAT(test::fileNames(dir.path()), ElementsAre("photo (smaller) 2.jpg", "photo (smaller).jpg", "photo.jpg"));
 }
 
 TEST(Compressor, WritesIntoTheOutputFolder)

@@ -308,13 +308,19 @@ TEST(DocumentConvert, txtIsUtf8PlainCharacters)
         EXPECT_EQ(entry.path().filename().string().front() == '.', false) << "temporary file left behind";
 }
 
-TEST(DocumentConvert, writeFailureIsTheSystemError)
+TEST(DocumentConvert, writeFailureNamesTheFolder)
 {
     TempDir dir;
     writeFile(dir / "in.txt", "hello");
-    for (OutputFormat target : {OutputFormat::txt, OutputFormat::docx, OutputFormat::odt, OutputFormat::html})
-        EXPECT_THROW(DocumentConverter::convert(dir / "in.txt", target, dir / "missing" / "out"), fs::filesystem_error)
-            << label(target);
+    for (OutputFormat target :
+         {OutputFormat::txt, OutputFormat::docx, OutputFormat::odt, OutputFormat::html, OutputFormat::pdf}) {
+        try {
+            DocumentConverter::convert(dir / "in.txt", target, dir / "missing" / "out");
+            ADD_FAILURE() << "wrote into a missing folder: " << label(target);
+        } catch (const ConvertError& error) {
+            EXPECT_STREQ(error.what(), "The folder \u201Cmissing\u201D no longer exists.") << label(target);
+        }
+    }
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -386,18 +392,6 @@ TEST(DocumentPdf, stopsAt5001Pages)
     writeFile(dir / "big.html", html);
     DocumentConverter::convert(dir / "big.html", OutputFormat::pdf, dir / "out.pdf");
     EXPECT_EQ(pdfPageCount(dir / "out.pdf"), 5001);
-}
-
-TEST(DocumentPdf, unwritablePlaceIsFailedToCreatePdf)
-{
-    TempDir dir;
-    writeFile(dir / "in.txt", "hello");
-    try {
-        DocumentConverter::convert(dir / "in.txt", OutputFormat::pdf, dir / "missing" / "out.pdf");
-        FAIL() << "wrote into a missing folder";
-    } catch (const ConvertError& error) {
-        EXPECT_STREQ(error.what(), "Failed to create PDF");
-    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The ffmpeg runner: its command line, progress protocol, failure sentences and process handling, against a
 // scripted stand-in for ffmpeg and against the real program.
 #include "engine/FFmpeg.h"
+#include "ImageFixtures.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "engine/Capabilities.h"
@@ -83,10 +84,13 @@ TEST(FFmpegH264, WholeKilobitsOfTheRate)
 /// A stand-in for ffmpeg: a shell script installed as "the ffmpeg found" for the test's duration.
 class FakeFFmpeg : public testing::Test {
 protected:
-    void install(const std::string& body)
+    /// Installs a stand-in running `body`; unless told otherwise it first writes a few bytes to its output (the
+    /// last argument), as a run that gets anywhere does.
+    void install(const std::string& body, bool writesOutput = true)
     {
         const fs::path script = dir / "ffmpeg";
-        test::writeFile(script, "#!/bin/sh\n" + body + "\n");
+        const std::string output = writesOutput ? "for out; do :; done\nprintf result > \"$out\"\n" : "";
+        test::writeFile(script, "#!/bin/sh\n" + output + body + "\n");
         fs::permissions(script, fs::perms::owner_all);
         Capabilities::overrideFFmpegForTesting(script);
     }
@@ -115,15 +119,35 @@ TEST_F(FakeFFmpeg, PassesTheFixedFrameAroundTheFormatArguments)
 {
     install("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"");
     run({"-vn", "-c:a", "aac", "-b:a", "291k"});
-    const std::string expected = "-hide_banner\n-nostdin\n-y\n-i\n" + (dir / "in.mkv").string() +
-                                 "\n-vn\n-c:a\naac\n-b:a\n291k\n-progress\npipe:1\n-nostats\n" +
-                                 (dir / "out.mp4").string() + "\n";
-    EXPECT_EQ(test::readFile(dir / "args"), expected);
+    // No "-y": ffmpeg writes a hidden temporary that is free, in the container the result's name asks for.
+    const std::string temporary = dir.path().string() + "/\\.out\\.mp4\\.[0-9]+\\.part\n";
+    EXPECT_THAT(test::readFile(dir / "args"),
+                testing::MatchesRegex("-hide_banner\n-nostdin\n-i\n" + dir.path().string() +
+                                      "/in\\.mkv\n-vn\n-c:a\naac\n-b:a\n291k\n-progress\npipe:1\n-nostats\n-f\nmp4\n" +
+                                      temporary));
+    EXPECT_THAT(test::fileNames(dir.path()), ElementsAre("args", "ffmpeg", "out.mp4"));
 
     // webm: no format arguments at all
-    run(FFmpeg::arguments(OutputFormat::webm, 0.85));
-    EXPECT_EQ(test::readFile(dir / "args"), "-hide_banner\n-nostdin\n-y\n-i\n" + (dir / "in.mkv").string() +
-                                                "\n-progress\npipe:1\n-nostats\n" + (dir / "out.mp4").string() + "\n");
+    FFmpeg::run(dir / "in.mkv", FFmpeg::arguments(OutputFormat::webm, 0.85), dir / "out.webm", nullptr);
+    EXPECT_THAT(test::readFile(dir / "args"),
+                testing::MatchesRegex("-hide_banner\n-nostdin\n-i\n" + dir.path().string() +
+                                      "/in\\.mkv\n-progress\npipe:1\n-nostats\n-f\nwebm\n" + dir.path().string() +
+                                      "/\\.out\\.webm\\.[0-9]+\\.part\n"));
+}
+
+TEST_F(FakeFFmpeg, ANameTakenMeanwhileGivesTheNextAndAFailureLeavesNothing)
+{
+    // The stand-in takes the result's name itself while it runs: its output goes to the next free name.
+    install("echo 'someone else' > \"$(dirname \"$0\")/out.mp4\"");
+    EXPECT_EQ(FFmpeg::run(dir / "in.mkv", {}, dir / "out.mp4", nullptr), dir / "out 2.mp4");
+    EXPECT_EQ(test::readFile(dir / "out.mp4"), "someone else\n");
+    EXPECT_EQ(test::readFile(dir / "out 2.mp4"), "result");
+
+    install("echo 'bad input' >&2; exit 1");
+    EXPECT_EQ(failure(), "bad input");
+    install("exit 0", false); // success without a result is none
+    EXPECT_EQ(failure(), "ffmpeg failed");
+    EXPECT_THAT(test::fileNames(dir.path()), ElementsAre("ffmpeg", "out 2.mp4", "out.mp4"));
 }
 
 TEST_F(FakeFFmpeg, RelativePathsAreMadeAbsolute)
@@ -131,10 +155,13 @@ TEST_F(FakeFFmpeg, RelativePathsAreMadeAbsolute)
     install("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"");
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
-    FFmpeg::run("http:in.mkv", {}, "-y.mp4", nullptr);
+    const fs::path written = FFmpeg::run("http:in.mkv", {}, "-y.mp4", nullptr);
     fs::current_path(previous);
-    EXPECT_EQ(test::readFile(dir / "args"), "-hide_banner\n-nostdin\n-y\n-i\n" + (dir / "http:in.mkv").string() +
-                                                "\n-progress\npipe:1\n-nostats\n" + (dir / "-y.mp4").string() + "\n");
+    EXPECT_EQ(written, fs::path("-y.mp4"));
+    EXPECT_THAT(test::readFile(dir / "args"),
+                testing::MatchesRegex("-hide_banner\n-nostdin\n-i\n" + dir.path().string() +
+                                      "/http:in\\.mkv\n-progress\npipe:1\n-nostats\n-f\nmp4\n" + dir.path().string() +
+                                      "/\\.-y\\.mp4\\.[0-9]+\\.part\n"));
 }
 
 TEST_F(FakeFFmpeg, ProgressIsOutTimeOverTheFirstDuration)
@@ -215,6 +242,7 @@ TEST_F(FakeFFmpeg, MissingFFmpegFailsBeforeStarting)
 {
     Capabilities::overrideFFmpegForTesting(std::nullopt);
     EXPECT_EQ(failure(), "ffmpeg isn't installed (install the ffmpeg package)");
+    EXPECT_THAT(test::fileNames(dir.path()), testing::IsEmpty());
     EXPECT_FALSE(fs::exists(dir / "out.mp4"));
 }
 
@@ -318,6 +346,7 @@ TEST_F(RealFFmpeg, UnreadableInputFailsWithFFmpegsOwnSentence)
         EXPECT_NE(sentence, "ffmpeg failed");
         EXPECT_EQ(sentence.find('\n'), std::string::npos);
         EXPECT_THAT(sentence, testing::HasSubstr("noise.mp3"));
+        EXPECT_THAT(sentence, testing::Not(testing::HasSubstr(dir.path().string()))) << "no paths";
     }
 }
 

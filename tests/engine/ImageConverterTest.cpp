@@ -125,27 +125,26 @@ TEST(ImageConverter, RefusalsWriteNothing)
               }),
               "Can't write DOCX on this computer");
 
-    // A name taken meanwhile is never replaced.
+    // A name that is taken is never replaced: the result takes the next free one.
     writeFile(dir / "taken.png", "precious");
-    EXPECT_EQ(errorOf([&] {
-                  ImageConverter::convert(dir / "photo.jpg", OutputFormat::png, 0.8, std::nullopt, false,
-                                          dir / "taken.png");
-              }),
-              "Failed to save PNG");
+    EXPECT_EQ(
+        ImageConverter::convert(dir / "photo.jpg", OutputFormat::png, 0.8, std::nullopt, false, dir / "taken.png"),
+        dir / "taken 2.png");
     EXPECT_EQ(readFile(dir / "taken.png"), "precious");
-    EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"photo.jpg", "taken.png"}));
+    EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"photo.jpg", "taken 2.png", "taken.png"}));
 
     // The longest name a folder takes still works: the temporary name beside it is kept short enough.
     const std::string longest(251, 'n');
     ImageConverter::convert(dir / "photo.jpg", OutputFormat::png, 0.8, std::nullopt, false, dir / (longest + ".png"));
     EXPECT_TRUE(fs::exists(dir / (longest + ".png")));
 
-    // A folder that cannot be written to.
+    // A folder that is gone is named, and not made again.
     EXPECT_EQ(errorOf([&] {
                   ImageConverter::convert(dir / "photo.jpg", OutputFormat::png, 0.8, std::nullopt, false,
                                           dir / "missing" / "photo.png");
               }),
-              "Failed to save PNG");
+              "The folder \u201Cmissing\u201D no longer exists.");
+    EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST(ImageConverter, NamesLibvipsWouldReadAsOptionsAreTakenLiterally)

@@ -238,7 +238,7 @@ TEST(PDFConvert, ABrokenCrossReferenceTableIsRepaired)
     EXPECT_EQ(fileNames(dir / "broken pages").size(), 2u);
 }
 
-TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndEarlierPagesStay)
+TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndLeavesNoPagesFolder)
 {
     TempDir dir;
     FixturePage huge = textPage("huge");
@@ -255,7 +255,8 @@ TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndEarlierPagesStay)
     } catch (const ConvertError& error) {
         EXPECT_EQ(error.message(), "Out of memory rendering page");
     }
-    EXPECT_EQ(fileNames(dir / "Poster pages"), std::vector<std::string>{"Poster - page 1.png"});
+    // The pages folder appears only whole: a run that stops leaves none, not even a hidden one.
+    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"Poster.pdf"});
     EXPECT_EQ(progress.size(), 1u);
 }
 

@@ -72,9 +72,10 @@ TEST(PDFRotate, ADanglingLinkAtTheNameIsNotWrittenThrough)
     writeTextPDF(dir / "Report.pdf", {"one"});
     fs::create_symlink(dir / "elsewhere.pdf", dir / "Report (rotated).pdf");
 
-    EXPECT_THROW(PDFTools::rotate(dir / "Report.pdf", RotateOp::right, {}), ConvertError);
+    EXPECT_EQ(PDFTools::rotate(dir / "Report.pdf", RotateOp::right, {}), dir / "Report (rotated) 2.pdf");
     EXPECT_FALSE(fs::exists(dir / "elsewhere.pdf"));
-    EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"Report (rotated).pdf", "Report.pdf"}));
+    EXPECT_EQ(fileNames(dir.path()),
+              (std::vector<std::string>{"Report (rotated) 2.pdf", "Report (rotated).pdf", "Report.pdf"}));
 }
 
 TEST(PDFRotate, OwnerPasswordOnlyOpensAndKeepsItsText)

@@ -25,14 +25,15 @@ TEST(UniqueURL, CounterStartsAtTwoWithABlank)
     EXPECT_EQ(Converter::uniqueURL(dir.path(), "Photo", "jpg"), dir / "Photo 3.jpg");
 }
 
-TEST(UniqueURL, FoldersCountAsTakenDanglingLinksAsFree)
+TEST(UniqueURL, FoldersAndLinksCountAsTakenDanglingLinksToo)
 {
     TempDir dir;
     fs::create_directory(dir / "Photo.jpg");
     EXPECT_EQ(Converter::uniqueURL(dir.path(), "Photo", "jpg"), dir / "Photo 2.jpg");
 
+    // A writer must never follow a link out of the folder, so even a link to nothing takes its name.
     fs::create_symlink(dir / "nowhere", dir / "Scan.png");
-    EXPECT_EQ(Converter::uniqueURL(dir.path(), "Scan", "png"), dir / "Scan.png");
+    EXPECT_EQ(Converter::uniqueURL(dir.path(), "Scan", "png"), dir / "Scan 2.png");
     writeFile(dir / "target", "");
     fs::create_symlink(dir / "target", dir / "Live.png");
     EXPECT_EQ(Converter::uniqueURL(dir.path(), "Live", "png"), dir / "Live 2.png");

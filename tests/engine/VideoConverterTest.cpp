@@ -222,12 +222,12 @@ TEST(VideoConverter, UnusableSourcesWriteNothing)
     }
 }
 
-TEST(VideoConverter, AMissingOutputFolderIsTheLibrarysError)
+TEST(VideoConverter, AMissingOutputFolderIsNamed)
 {
     TempDir dir;
     ASSERT_NO_FATAL_FAILURE(makeClip(dir / "clip.mov"));
     EXPECT_EQ(exportError(dir / "clip.mov", OutputFormat::mp4, ExportPreset::highestQuality, dir / "gone" / "clip.mp4"),
-              "No such file or directory");
+              "The folder \u201Cgone\u201D no longer exists.");
     EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 

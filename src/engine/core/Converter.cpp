@@ -23,36 +23,26 @@ std::vector<fs::path> convert(const fs::path& source, FileKind kind, OutputForma
 
     switch (kind) {
     case FileKind::image: {
-        const fs::path out = uniqueURL(dir, base, fileExtension(target));
+        const fs::path out = wantedName(dir, base, fileExtension(target));
         if (target == OutputFormat::pdf)
-            ImageConverter::makePDF({source}, out);
-        else
-            ImageConverter::convert(source, target, options.quality, std::nullopt, !options.stripMetadata, out);
-        return {out};
+            return {ImageConverter::makePDF({source}, out)};
+        return {ImageConverter::convert(source, target, options.quality, std::nullopt, !options.stripMetadata, out)};
     }
     case FileKind::pdf: return PDFConverter::convert(source, target, options.quality, dir, base, progress);
-    case FileKind::document: {
-        const fs::path out = uniqueURL(dir, base, fileExtension(target));
-        DocumentConverter::convert(source, target, out); // runs itself on the GUI thread and waits
-        return {out};
-    }
+    case FileKind::document:
+        // Runs itself on the GUI thread and waits.
+        return {DocumentConverter::convert(source, target, wantedName(dir, base, fileExtension(target)))};
     case FileKind::audio:
     case FileKind::video: {
-        const fs::path out = uniqueURL(dir, base, fileExtension(target));
-        try {
-            if (Capabilities::needsFFmpeg(kind, ext, target))
-                FFmpeg::run(source, FFmpeg::arguments(target, options.quality), out, progress);
-            else if (kind == FileKind::audio)
-                AudioConverter::convert(source, target, options.quality, out, progress);
-            else
-                VideoConverter::exportMedia(
-                    source, target, target == OutputFormat::m4a ? ExportPreset::appleM4A : ExportPreset::highestQuality,
-                    out, progress);
-        } catch (...) {
-            removeQuietly(out); // a partial result must not stay
-            throw;
-        }
-        return {out};
+        // Every route leaves nothing behind when it fails.
+        const fs::path out = wantedName(dir, base, fileExtension(target));
+        if (Capabilities::needsFFmpeg(kind, ext, target))
+            return {FFmpeg::run(source, FFmpeg::arguments(target, options.quality), out, progress)};
+        if (kind == FileKind::audio)
+            return {AudioConverter::convert(source, target, options.quality, out, progress)};
+        return {VideoConverter::exportMedia(
+            source, target, target == OutputFormat::m4a ? ExportPreset::appleM4A : ExportPreset::highestQuality, out,
+            progress)};
     }
     case FileKind::unsupported: break;
     }

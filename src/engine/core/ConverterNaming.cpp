@@ -13,7 +13,8 @@ fs::path uniqueURL(const fs::path& dir, const std::string& base, const std::stri
     const auto candidate = [&](const std::string& name) { return dir / (ext.empty() ? name : name + "." + ext); };
     fs::path url = candidate(base);
     std::error_code ec;
-    for (long long n = 2; fs::exists(url, ec); ++n) // exists() follows links: a dangling link is free
+    // Anything at the name takes it, a dangling symbolic link too: a writer must never follow one.
+    for (long long n = 2; fs::exists(fs::symlink_status(url, ec)); ++n)
         url = candidate(base + " " + std::to_string(n));
     return url;
 }

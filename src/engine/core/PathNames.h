@@ -34,6 +34,13 @@ inline std::filesystem::path outputFolder(const std::filesystem::path& source,
     return outputDir.value_or(source.parent_path());
 }
 
+/// The name a result wants before the naming rule is applied: `dir/base.ext`, or `dir/base` without an extension.
+inline std::filesystem::path wantedName(const std::filesystem::path& dir, const std::string& base,
+                                        const std::string& ext)
+{
+    return dir / (ext.empty() ? base : base + "." + ext);
+}
+
 /// Removes a partial result after a failure; nothing there, or a file that cannot be removed, is let be: the
 /// failure itself is what the caller reports.
 inline void removeQuietly(const std::filesystem::path& file)

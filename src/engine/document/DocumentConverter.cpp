@@ -76,7 +76,7 @@ StyledText load(const fs::path& source)
     return result;
 }
 
-void convert(const fs::path& source, OutputFormat target, const fs::path& out)
+fs::path convert(const fs::path& source, OutputFormat target, const fs::path& out)
 {
     switch (target) {
     case OutputFormat::pdf:
@@ -87,23 +87,25 @@ void convert(const fs::path& source, OutputFormat target, const fs::path& out)
     case OutputFormat::txt: break;
     default: throw ConvertError("Can't convert a document to " + label(target));
     }
+    fs::path written;
     runOnMainThread([&] {
         const StyledText text = load(source);
         const QTextDocument& document = text.data().document;
-        switch (target) {
-        case OutputFormat::pdf: renderPDF(text, out); break;
-        case OutputFormat::docx: DocumentFiles::write(out, DocxWriter::write(document)); break;
-        case OutputFormat::rtf: DocumentFiles::write(out, RtfWriter::write(document)); break;
-        case OutputFormat::odt: DocumentFiles::write(out, OdtWriter::write(document)); break;
-        case OutputFormat::html: DocumentFiles::write(out, HtmlWriter::write(document)); break;
-        case OutputFormat::txt:
-            writeNewFile(out, [&](const fs::path& temporary) {
-                DocumentFiles::write(temporary, document.toPlainText().toUtf8());
-            });
-            break;
-        default: break;
+        if (target == OutputFormat::pdf) {
+            written = renderPDF(text, out);
+            return;
         }
+        QByteArray data;
+        switch (target) {
+        case OutputFormat::docx: data = DocxWriter::write(document); break;
+        case OutputFormat::rtf: data = RtfWriter::write(document); break;
+        case OutputFormat::odt: data = OdtWriter::write(document); break;
+        case OutputFormat::html: data = HtmlWriter::write(document); break;
+        default: data = document.toPlainText().toUtf8(); break;
+        }
+        written = writeNewFile(out, [&](const fs::path& temporary) { DocumentFiles::write(temporary, data); });
     });
+    return written;
 }
 
 } // namespace DocumentConverter

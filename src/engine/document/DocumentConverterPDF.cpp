@@ -1,7 +1,10 @@
 #include "engine/DocumentConverter.h"
 
+#include "core/OutputFile.h"
+#include "core/WriteFailure.h"
 #include "document/StyledTextData.h"
 #include "engine/ConvertError.h"
+#include "engine/NewFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPageSize>
@@ -24,11 +27,41 @@ constexpr double areaWidth = 504;
 constexpr double areaHeight = 684;
 constexpr int maxPages = 5001;
 
-} // namespace
+// The PDF writer's device: every write goes to the result's temporary file and is checked. The writer itself
+// ignores failed writes, so the first failure is kept here and reported once the document is closed.
+class ResultDevice final : public QIODevice {
+public:
+    explicit ResultDevice(OutputFile& file)
+        : m_file(file)
+    {
+        open(QIODevice::WriteOnly);
+    }
 
-void renderPDF(const StyledText& text, const fs::path& out)
+    /// The system's error of the first failed write, or 0.
+    int error() const { return m_error; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_error != 0)
+            return -1;
+        try {
+            m_file.write(data, static_cast<std::size_t>(size));
+        } catch (const WriteFailure& failure) {
+            m_error = failure.error();
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    OutputFile& m_file;
+    int m_error = 0;
+};
+
+void layOut(const StyledText& text, QPdfWriter& writer)
 {
-    QPdfWriter writer(QString::fromStdString(out.string()));
     writer.setResolution(72);
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -60,6 +93,23 @@ void renderPDF(const StyledText& text, const fs::path& out)
     if (!painter.end())
         throw ConvertError("Failed to create PDF");
     static_assert(pageWidth == margin * 2 + areaWidth && pageHeight == margin * 2 + areaHeight);
+}
+
+} // namespace
+
+fs::path renderPDF(const StyledText& text, const fs::path& out)
+{
+    return writeNewFile(out, [&](const fs::path& temporary) {
+        OutputFile file(temporary);
+        ResultDevice device(file);
+        {
+            QPdfWriter writer(&device);
+            layOut(text, writer);
+        }
+        if (device.error() != 0)
+            throw WriteFailure(device.error());
+        file.close();
+    });
 }
 
 } // namespace morphlane::DocumentConverter

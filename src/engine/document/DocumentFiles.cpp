@@ -1,5 +1,7 @@
 #include "document/DocumentFiles.h"
 
+#include "core/OutputFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -30,32 +32,11 @@ QByteArray read(const fs::path& path)
     return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
 }
 
-void writeAll(int fd, const QByteArray& data, const fs::path& path)
-{
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throwSystemError("Cannot write the file", path, error);
-        }
-        p += n;
-        left -= n;
-    }
-}
-
 void write(const fs::path& path, const QByteArray& data)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throwSystemError("Cannot create the file", path, errno);
-    writeAll(fd, data, path);
-    if (::close(fd) != 0)
-        throwSystemError("Cannot write the file", path, errno);
+    OutputFile file(path);
+    file.write(data.constData(), static_cast<std::size_t>(data.size()));
+    file.close();
 }
 
 } // namespace morphlane::DocumentFiles

@@ -1,5 +1,6 @@
 #include "engine/ImageConverter.h"
 
+#include "core/WriteFailure.h"
 #include "engine/Capabilities.h"
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
@@ -175,7 +176,7 @@ VImage withoutMetadata(const VImage& image)
     return out;
 }
 
-void save(const VImage& input, OutputFormat format, double quality, const fs::path& out, std::uint64_t budget)
+fs::path save(const VImage& input, OutputFormat format, double quality, const fs::path& out, std::uint64_t budget)
 {
     ensureWritable(format);
     ensureSavable(format, input.width(), input.height(), budget);
@@ -187,20 +188,30 @@ void save(const VImage& input, OutputFormat format, double quality, const fs::pa
     const bool carries = image.get_typeof(VIPS_META_ICC_NAME) != 0 || image.get_typeof(VIPS_META_EXIF_NAME) != 0 ||
                          image.get_typeof(VIPS_META_XMP_NAME) != 0 || image.get_typeof(VIPS_META_IPTC_NAME) != 0;
     try {
-        writeNewFile(out, [&](const fs::path& temporary) {
+        return writeNewFile(out, [&](const fs::path& temporary) {
             const char* file = temporary.c_str();
             const auto options = [&] { return VImage::option()->set("strip", !carries); };
-            switch (format) {
-            case OutputFormat::jpeg: image.jpegsave(file, options()->set("Q", q)); break;
-            case OutputFormat::png: image.pngsave(file, options()); break;
-            case OutputFormat::heic:
-                image.heifsave(file, options()->set("Q", q)->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
-                break;
-            case OutputFormat::tiff: image.tiffsave(file, options()); break;
-            case OutputFormat::gif: image.gifsave(file, options()); break;
-            case OutputFormat::webp: image.webpsave(file, options()->set("Q", q)); break;
-            case OutputFormat::bmp: image.magicksave(file, options()->set("format", "bmp")); break;
-            default: throw ConvertError(cantWrite(format));
+            try {
+                switch (format) {
+                case OutputFormat::jpeg: image.jpegsave(file, options()->set("Q", q)); break;
+                case OutputFormat::png: image.pngsave(file, options()); break;
+                case OutputFormat::heic:
+                    image.heifsave(file,
+                                   options()->set("Q", q)->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+                    break;
+                case OutputFormat::tiff: image.tiffsave(file, options()); break;
+                case OutputFormat::gif: image.gifsave(file, options()); break;
+                case OutputFormat::webp: image.webpsave(file, options()->set("Q", q)); break;
+                case OutputFormat::bmp: image.magicksave(file, options()->set("format", "bmp")); break;
+                default: throw ConvertError(cantWrite(format));
+                }
+            } catch (const vips::VError& error) {
+                // libvips tells a refused write only in words; the write rule needs the system's error.
+                if (const std::optional<int> refused = refusedWriteIn(error.what())) {
+                    vips_error_clear();
+                    throw WriteFailure(*refused);
+                }
+                throw;
             }
         });
     } catch (const ConvertError&) {
@@ -213,8 +224,8 @@ void save(const VImage& input, OutputFormat format, double quality, const fs::pa
     }
 }
 
-void saveDecoded(VImage image, const fs::path& source, int checkSide, OutputFormat format, double quality,
-                 bool keepMetadata, const fs::path& out, std::uint64_t budget)
+fs::path saveDecoded(VImage image, const fs::path& source, int checkSide, OutputFormat format, double quality,
+                     bool keepMetadata, const fs::path& out, std::uint64_t budget)
 {
     if (!keepsTransparency(format))
         image = flatten(image);
@@ -223,7 +234,7 @@ void saveDecoded(VImage image, const fs::path& source, int checkSide, OutputForm
     ensureWritable(format);
     ensureSavable(format, image.width(), image.height(), budget);
     try {
-        save(image, format, quality, out, budget);
+        return save(image, format, quality, out, budget);
     } catch (const ConvertError&) {
         // Pixels are decoded while the encoder runs, so a broken source shows up here.
         if (checkSide > 0 && !decodes(source, checkSide))
@@ -232,14 +243,14 @@ void saveDecoded(VImage image, const fs::path& source, int checkSide, OutputForm
     }
 }
 
-void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide, bool keepMetadata,
-             const fs::path& out)
+fs::path convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide,
+                 bool keepMetadata, const fs::path& out)
 {
-    convert(source, target, quality, maxSide, keepMetadata, out, memoryBudget());
+    return convert(source, target, quality, maxSide, keepMetadata, out, memoryBudget());
 }
 
-void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide, bool keepMetadata,
-             const fs::path& out, std::uint64_t budget)
+fs::path convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide,
+                 bool keepMetadata, const fs::path& out, std::uint64_t budget)
 {
     const VImage header = openSource(source);
     const int longest = std::max({header.width(), header.height(), 1});
@@ -257,11 +268,11 @@ void convert(const fs::path& source, OutputFormat target, double quality, std::o
         vips_error_clear();
         image = header; // full size, stored orientation
     }
-    saveDecoded(image, source, limit, target, quality, keepMetadata, out, budget - decoding);
+    return saveDecoded(image, source, limit, target, quality, keepMetadata, out, budget - decoding);
 }
 
-void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, std::size_t stride, OutputFormat target,
-                  double quality, const fs::path& out)
+fs::path encodePixels(const std::uint8_t* pixels, int width, int height, int bands, std::size_t stride,
+                      OutputFormat target, double quality, const fs::path& out)
 {
     if (!pixels || width <= 0 || height <= 0 || (bands != 3 && bands != 4) ||
         stride < std::size_t(width) * std::size_t(bands))
@@ -281,7 +292,7 @@ void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, 
     image = image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (!keepsTransparency(target))
         image = flatten(image);
-    save(image, target, quality, out, memoryBudget());
+    return save(image, target, quality, out, memoryBudget());
 }
 
 } // namespace morphlane::ImageConverter

@@ -54,27 +54,29 @@ vips::VImage uprightMetadata(const vips::VImage& image);
 /// belongs to the pixels.
 vips::VImage withoutMetadata(const vips::VImage& image);
 
-/// Encodes `image` as `format` with the lossy `quality` (0 to 1) into a new file `out` (see writeNewFile).
-/// Writes the properties the image carries. Throws ConvertError "Can't write X on this computer" when no
-/// encoder exists, "Failed to save X" when encoding or writing fails (nothing is left at `out` then), and
-/// "Failed to save X: <reason>" when the format cannot hold the picture or its encoder would hold more than
-/// `budget` bytes (ensureSavable).
-void save(const vips::VImage& image, OutputFormat format, double quality, const std::filesystem::path& out,
-          std::uint64_t budget);
+/// Encodes `image` as `format` with the lossy `quality` (0 to 1) into a new file `out`, or the next free name
+/// (see writeNewFile); returns the name written. Writes the properties the image carries. Throws ConvertError "Can't
+/// write X on this computer" when no encoder exists, "Failed to save X" when encoding or writing fails (nothing is left
+/// at `out` then), and "Failed to save X: <reason>" when the format cannot hold the picture or its encoder would hold
+/// more than `budget` bytes (ensureSavable).
+std::filesystem::path save(const vips::VImage& image, OutputFormat format, double quality,
+                           const std::filesystem::path& out, std::uint64_t budget);
 
-/// Writes `image`, decoded from `source`, as `format` into the new file `out`: flattened onto white when the
-/// format keeps no transparency, its properties kept upright (`keepMetadata`) or stripped. Throws as `save`;
-/// when that fails and `checkSide` is positive, a source that does not decode at that longer side throws
-/// "Couldn't decode this image" instead (pixels decoded while the encoder runs fail there). `budget` is the
-/// memory left for the encoder.
-void saveDecoded(vips::VImage image, const std::filesystem::path& source, int checkSide, OutputFormat format,
-                 double quality, bool keepMetadata, const std::filesystem::path& out, std::uint64_t budget);
+/// Writes `image`, decoded from `source`, as `format` into the new file `out` (returned as `save`): flattened onto
+/// white when the format keeps no transparency, its properties kept upright (`keepMetadata`) or stripped. Throws as
+/// `save`; when that fails and `checkSide` is positive, a source that does not decode at that longer side throws
+/// "Couldn't decode this image" instead (pixels decoded while the encoder runs fail there). `budget` is the memory
+/// left for the encoder.
+std::filesystem::path saveDecoded(vips::VImage image, const std::filesystem::path& source, int checkSide,
+                                  OutputFormat format, double quality, bool keepMetadata,
+                                  const std::filesystem::path& out, std::uint64_t budget);
 
 /// `convert` (engine/ImageConverter.h) holding at most `budget` bytes at once: a source whose decoder keeps
 /// more of the picture than that is refused ("There isn't enough memory to open an image this large."), and
 /// so is a target whose encoder would keep more than what is left ("Failed to save X: …").
-void convert(const std::filesystem::path& source, OutputFormat target, double quality, std::optional<int> maxSide,
-             bool keepMetadata, const std::filesystem::path& out, std::uint64_t budget);
+std::filesystem::path convert(const std::filesystem::path& source, OutputFormat target, double quality,
+                              std::optional<int> maxSide, bool keepMetadata, const std::filesystem::path& out,
+                              std::uint64_t budget);
 
 /// The image at `file` upright as 8-bit sRGB with alpha, its longer side at most `maxPixels` (shrunk on load,
 /// never enlarged). Nothing when the file does not open or decode, or claims more than maxSourcePixels.

@@ -257,7 +257,7 @@ void addPage(QPDF& pdf, QPDFPageDocumentHelper& pages, const PageImage& image)
 
 } // namespace
 
-void makePDF(const std::vector<fs::path>& images, const fs::path& out)
+fs::path makePDF(const std::vector<fs::path>& images, const fs::path& out)
 {
     ensureVips();
     // Every image is read and encoded before the first byte is written.
@@ -282,7 +282,7 @@ void makePDF(const std::vector<fs::path>& images, const fs::path& out)
     } catch (const std::exception&) {
         throw ConvertError("Failed to save PDF");
     }
-    PDFFile::write(pdf, out, [](QPDFWriter& writer) {
+    return PDFFile::write(pdf, out, [](QPDFWriter& writer) {
         writer.setCompressStreams(true);
         writer.setDecodeLevel(qpdf_dl_none); // image data is already encoded; keep it as it is
     });

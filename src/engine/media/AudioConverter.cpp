@@ -1,6 +1,7 @@
 #include "engine/AudioConverter.h"
 
 #include "engine/ConvertError.h"
+#include "engine/NewFile.h"
 #include "media/Libav.h"
 
 #include <algorithm>
@@ -38,9 +39,7 @@ int check(int result)
 {
     if (result >= 0)
         return result;
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, text, sizeof text);
-    throw ConvertError(text);
+    throw ConvertError(libav::errorText(result));
 }
 
 struct TargetSettings {
@@ -127,8 +126,7 @@ public:
             writeBlock(true);
         check(avcodec_send_frame(m_encoder.get(), nullptr));
         drainEncoder();
-        check(av_write_trailer(m_output.get()));
-        check(avio_closep(&m_output->pb));
+        libav::closeOutput(m_output.get());
     }
 
 private:
@@ -296,7 +294,7 @@ private:
             check(got);
             av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_outStream->time_base);
             m_packet->stream_index = m_outStream->index;
-            check(av_interleaved_write_frame(m_output.get(), m_packet.get()));
+            libav::checkWrite(av_interleaved_write_frame(m_output.get(), m_packet.get()));
         }
     }
 
@@ -328,10 +326,18 @@ long long aacBitRate(double quality, int channels)
     return channels == 1 ? std::min(rate, 160000LL) : rate;
 }
 
-void convert(const fs::path& source, OutputFormat target, double quality, const fs::path& out, const Progress& progress)
+fs::path convert(const fs::path& source, OutputFormat target, double quality, const fs::path& out,
+                 const Progress& progress)
 {
-    Reencoder reencoder(source, target, quality, out, progress);
-    reencoder.run();
+    settingsFor(target); // an unsupported target fails before anything is made
+    return writeNewFile(out, [&](const fs::path& temporary) {
+        try {
+            Reencoder reencoder(source, target, quality, temporary, progress);
+            reencoder.run();
+        } catch (const libav::Failure& failure) {
+            throw ConvertError(failure.what()); // the library's own sentence, as the other failures here
+        }
+    });
 }
 
 } // namespace morphlane::AudioConverter

@@ -1,7 +1,10 @@
 #include "engine/FFmpeg.h"
 
+#include "core/Unfinished.h"
+#include "core/WriteFailure.h"
 #include "engine/Capabilities.h"
 #include "engine/ConvertError.h"
+#include "engine/NewFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,11 +19,18 @@
 #include <thread>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 extern char** environ;
 
@@ -193,28 +203,6 @@ struct Pipe {
     }
 };
 
-struct SpawnActions {
-    posix_spawn_file_actions_t actions;
-    SpawnActions() { posix_spawn_file_actions_init(&actions); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-};
-
-struct SpawnAttributes {
-    posix_spawnattr_t attributes;
-    SpawnAttributes() { posix_spawnattr_init(&attributes); }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
-
-void check(int rc, const char* what)
-{
-    if (rc != 0)
-        throw std::system_error(rc, std::generic_category(), what);
-}
-
 /// Waits for `pid`, retrying on interruption; returns its wait status.
 int reap(pid_t pid)
 {
@@ -227,33 +215,88 @@ int reap(pid_t pid)
 }
 
 /// Starts `program` with `args` (argv[0] included) writing its standard output and error to the pipes.
-/// Only descriptors 0 to 2 are inherited; signals start with their default handling and none blocked.
+/// Only descriptors 0 to 2 are inherited; signals start with their default handling and none blocked. The child
+/// is killed when the thread that started it ends, so it never writes on after the program is gone.
 pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const Pipe& out, const Pipe& err)
 {
-    SpawnActions actions;
-    check(posix_spawn_file_actions_adddup2(&actions.actions, out.write, STDOUT_FILENO), "posix_spawn");
-    check(posix_spawn_file_actions_adddup2(&actions.actions, err.write, STDERR_FILENO), "posix_spawn");
-    check(posix_spawn_file_actions_addclosefrom_np(&actions.actions, STDERR_FILENO + 1), "posix_spawn");
-
-    SpawnAttributes attributes;
-    sigset_t none;
-    sigset_t defaults;
-    sigemptyset(&none);
-    sigfillset(&defaults);
-    check(posix_spawnattr_setsigmask(&attributes.attributes, &none), "posix_spawn");
-    check(posix_spawnattr_setsigdefault(&attributes.attributes, &defaults), "posix_spawn");
-    check(posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
-          "posix_spawn");
-
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    check(::posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes, argv.data(), environ),
-          "posix_spawn");
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    // No handler of this process may run in the child before exec.
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t parent = ::getpid();
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        throw std::system_error(error, std::generic_category(), "pipe");
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(out.write, STDOUT_FILENO);
+        ::dup2(err.write, STDERR_FILENO);
+        // Every other descriptor closes (the report pipe's on exec).
+        if (report[1] > STDERR_FILENO + 1)
+            ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(report[1]) - 1, 0);
+        ::close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            ::sigaction(signal, &standard, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(program.c_str(), argv.data(), environ);
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        throw std::system_error(forkError, std::generic_category(), "fork");
+    }
+    // The report pipe closes on exec; an error number arrives only when exec failed.
+    int execError = 0;
+    ssize_t n = 0;
+    while ((n = ::read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n == sizeof execError) {
+        reap(pid);
+        throw std::system_error(execError, std::generic_category(), "exec");
+    }
     return pid;
+}
+
+/// ffmpeg's name of the container a file named `out` is written in ("mp4", "matroska", "ipod" for .m4a):
+/// the temporary file's name has no extension to tell it.
+std::optional<std::string> muxerFor(const fs::path& out)
+{
+    const AVOutputFormat* format = av_guess_format(nullptr, out.filename().c_str(), nullptr);
+    if (!format)
+        return std::nullopt;
+    return std::string(format->name);
+}
+
+/// `line` with every path the user did not choose to see replaced by the name they know.
+std::string withoutPaths(std::string line, const std::vector<std::pair<std::string, std::string>>& names)
+{
+    for (const auto& [path, name] : names) {
+        for (std::size_t at; !path.empty() && (at = line.find(path)) != std::string::npos;)
+            line.replace(at, path.size(), name);
+    }
+    return line;
 }
 
 } // namespace
@@ -291,24 +334,35 @@ std::vector<std::string> arguments(OutputFormat target, double quality)
     }
 }
 
-void run(const fs::path& input, const std::vector<std::string>& formatArguments, const fs::path& out,
-         const Progress& progress)
-{
-    const std::optional<fs::path> program = Capabilities::ffmpeg();
-    if (!program)
-        throw ConvertError("ffmpeg isn't installed (install the ffmpeg package)");
+namespace {
 
+/// One run of the program writing `temporary`; `out` is the name the result will take.
+void runProgram(const fs::path& program, const fs::path& input, const std::vector<std::string>& formatArguments,
+                const fs::path& out, const fs::path& temporary, const Progress& progress)
+{
     // Absolute paths: a relative name such as "-x.mp4" or "http:clip.mkv" would read as an option or a protocol.
-    std::vector<std::string> args = {program->string(),           "-hide_banner", "-nostdin", "-y", "-i",
-                                     fs::absolute(input).string()};
+    // No "-y": the temporary name is free, and ffmpeg must never replace a file that took it meanwhile.
+    const std::string inputPath = fs::absolute(input).string();
+    const std::string outputPath = fs::absolute(temporary).string();
+    std::vector<std::string> args = {program.string(), "-hide_banner", "-nostdin", "-i", inputPath};
     args.insert(args.end(), formatArguments.begin(), formatArguments.end());
     for (const char* arg : {"-progress", "pipe:1", "-nostats"})
         args.emplace_back(arg);
-    args.push_back(fs::absolute(out).string());
+    if (const std::optional<std::string> muxer = muxerFor(out)) {
+        args.emplace_back("-f");
+        args.push_back(*muxer);
+    }
+    args.push_back(outputPath);
 
     Pipe outPipe;
     Pipe errPipe;
-    const pid_t pid = spawn(*program, args, outPipe, errPipe);
+    const pid_t pid = spawn(program, args, outPipe, errPipe);
+    Unfinished::Entry child;
+    try {
+        child = Unfinished::addChild(pid);
+    } catch (const std::system_error&) {
+        ::kill(pid, SIGKILL); // the program is closing: this run must not write on
+    }
     // Only the child holds the write ends now: the readers see end of file when it closes them.
     outPipe.closeWrite();
     errPipe.closeWrite();
@@ -342,12 +396,19 @@ void run(const fs::path& input, const std::vector<std::string>& formatArguments,
             throw;
         }
         status = reap(pid);
+        child.release();
         exited.store(true, std::memory_order_release);
     } // the readers drain what is left and end here
 
-    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return;
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        struct stat info {};
+        if (::lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+            return;
+        throw ConvertError("ffmpeg failed"); // a run that wrote nothing has no result
+    }
 
+    if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        throw WriteFailure(EFBIG); // the file size limit of this process, which the child shares
     std::string log;
     {
         const std::lock_guard guard(state.lock);
@@ -355,7 +416,32 @@ void run(const fs::path& input, const std::vector<std::string>& formatArguments,
     }
     log += '\n';
     const std::vector<std::string> lines = takeLines(log);
-    throw ConvertError(lines.empty() ? "ffmpeg failed" : lines.back());
+    // A refused write is told somewhere in the log, not always on its last line; lines about the source are
+    // about reading it.
+    for (const std::string& line : lines) {
+        if (line.find(inputPath) != std::string::npos)
+            continue;
+        if (const std::optional<int> error = refusedWriteIn(line))
+            throw WriteFailure(*error);
+    }
+    if (lines.empty())
+        throw ConvertError("ffmpeg failed");
+    // The hidden temporary's name means nothing to the user; the result's name and the source's name do.
+    throw ConvertError(
+        withoutPaths(lines.back(), {{outputPath, out.filename().string()}, {inputPath, input.filename().string()}}));
+}
+
+} // namespace
+
+fs::path run(const fs::path& input, const std::vector<std::string>& formatArguments, const fs::path& out,
+             const Progress& progress)
+{
+    const std::optional<fs::path> program = Capabilities::ffmpeg();
+    if (!program)
+        throw ConvertError("ffmpeg isn't installed (install the ffmpeg package)");
+    return writeNewFile(
+        out, [&](const fs::path& temporary) { runProgram(*program, input, formatArguments, out, temporary, progress); },
+        NewFileStart::nameOnly);
 }
 
 } // namespace morphlane::FFmpeg

@@ -1,6 +1,6 @@
 #include "media/Libav.h"
 
-#include "engine/ConvertError.h"
+#include "core/WriteFailure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,16 +17,20 @@ extern "C" {
 }
 
 namespace morphlane::libav {
-namespace {
 
-/// The library's text for an error code, or nothing when it has none.
 std::string errorText(int error)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(error, text, sizeof text) < 0)
         return {};
-    return text;
+    std::string reason = text;
+    static const std::string request = ", patches welcome";
+    if (reason.ends_with(request))
+        reason.erase(reason.size() - request.size());
+    return reason;
 }
+
+namespace {
 
 /// The URL under which the libraries read or write `file` as a local file whatever its name: "file:" and the
 /// absolute path, so that a relative name such as "http:clip.mov" or "concat:a|b" is never taken for another
@@ -85,7 +89,30 @@ int check(int result)
     if (result >= 0)
         return result;
     const std::string text = errorText(result);
-    throw ConvertError(text.empty() ? "Export failed" : text);
+    throw Failure(text.empty() ? "Export failed" : text);
+}
+
+std::string exportFailed(const Failure& failure)
+{
+    const std::string reason = failure.what();
+    return reason == "Export failed" ? reason : "Export failed: " + reason;
+}
+
+int checkWrite(int result)
+{
+    if (result >= 0)
+        return result;
+    switch (AVUNERROR(result)) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR: throw WriteFailure(AVUNERROR(result));
+    default: return check(result);
+    }
 }
 
 int openInput(const std::filesystem::path& file, Input& input)
@@ -116,13 +143,24 @@ bool canStore(const AVFormatContext* output, int codecId)
 void writeHeader(AVFormatContext* output, const std::string& movflags)
 {
     if (!(output->oformat->flags & AVFMT_NOFILE))
-        check(avio_open(&output->pb, output->url, AVIO_FLAG_WRITE));
+        checkWrite(avio_open(&output->pb, output->url, AVIO_FLAG_WRITE));
     AVDictionary* options = nullptr;
     if (!movflags.empty())
         av_dict_set(&options, "movflags", movflags.c_str(), 0);
     const int result = avformat_write_header(output, &options);
     av_dict_free(&options);
-    check(result);
+    checkWrite(result);
+}
+
+void closeOutput(AVFormatContext* output)
+{
+    checkWrite(av_write_trailer(output));
+    if (output->pb && !(output->oformat->flags & AVFMT_NOFILE)) {
+        avio_flush(output->pb);
+        // A failed write is kept in the context; closing alone does not report it.
+        checkWrite(output->pb->error);
+        checkWrite(avio_closep(&output->pb));
+    }
 }
 
 void copyDisplayMatrix(const AVStream* from, AVStream* to)
@@ -238,7 +276,7 @@ void writeCopied(AVFormatContext* output, AVPacket* packet, const AVStream* sour
     av_packet_rescale_ts(packet, source->time_base, stream->time_base);
     packet->stream_index = stream->index;
     packet->pos = -1;
-    check(av_interleaved_write_frame(output, packet));
+    checkWrite(av_interleaved_write_frame(output, packet));
 }
 
 double fraction(const AVFormatContext* input, const AVStream* stream, const AVPacket* packet)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 extern "C" {
@@ -20,6 +21,13 @@ struct SwsContext;
 }
 
 namespace morphlane::libav {
+
+/// A failed library call; what() is the library's reason, without paths. Each route turns it into its own
+/// sentence (the audio re-encoder passes the reason on as it is, the video routes put "Export failed: " first).
+class Failure final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct InputDeleter {
     void operator()(AVFormatContext* context) const noexcept;
@@ -69,7 +77,11 @@ Output createOutput(const std::filesystem::path& file, const char* formatName);
 bool canStore(const AVFormatContext* output, int codecId);
 
 /// Opens the output's file and writes the header, `movflags` given to the muxer when not empty ("+faststart").
+/// Throws as `checkWrite`.
 void writeHeader(AVFormatContext* output, const std::string& movflags);
+
+/// Writes the trailer, flushes and closes the output's file; every step checked as `checkWrite`.
+void closeOutput(AVFormatContext* output);
 
 /// Copies the stream's rotation (display matrix side data) from `from` to `to`.
 void copyDisplayMatrix(const AVStream* from, AVStream* to);
@@ -99,9 +111,19 @@ std::int64_t startOffset(const AVFormatContext* input, const AVStream* stream);
 void writeCopied(AVFormatContext* output, AVPacket* packet, const AVStream* source, AVStream* stream,
                  std::int64_t offset);
 
-/// Throws ConvertError with the library's text for a negative `result` ("Export failed" when there is no text);
+/// Throws Failure with the library's text for a negative `result` ("Export failed" when there is no text);
 /// returns `result` otherwise.
 int check(int result);
+
+/// As `check`, for a call that writes the output file: a refused write (full disk, size limit, no permission,
+/// folder gone) throws WriteFailure with the system's error instead.
+int checkWrite(int result);
+
+/// The sentence of the media export for a failed library call: "Export failed: " and the library's reason.
+std::string exportFailed(const Failure& failure);
+
+/// The library's text for an error code, for the user: without the request for patches; empty when it has none.
+std::string errorText(int error);
 
 /// How far a stream has come with `packet` (its presentation time, else its decoding time, in the stream's time
 /// base) relative to the input's start, over the input's duration, from 0 to 1; nothing known gives 0.

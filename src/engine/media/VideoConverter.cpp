@@ -1,6 +1,7 @@
 #include "engine/VideoConverter.h"
 
 #include "engine/ConvertError.h"
+#include "engine/NewFile.h"
 #include "media/Libav.h"
 #include "media/ProgressPoller.h"
 
@@ -110,7 +111,7 @@ void encode(AVCodecContext* encoder, const AVFrame* frame, AVStream* stream, AVF
         tameDecodingTime(packet, encoder->time_base, lastDts);
         packet->stream_index = stream->index;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-        libav::check(av_interleaved_write_frame(output, packet));
+        libav::checkWrite(av_interleaved_write_frame(output, packet));
     }
 }
 
@@ -270,8 +271,7 @@ public:
             av_packet_unref(m_packet.get());
         }
         finish();
-        libav::check(av_write_trailer(m_output.get()));
-        libav::check(avio_closep(&m_output->pb));
+        libav::closeOutput(m_output.get());
         poller.stop();
     }
 
@@ -590,11 +590,17 @@ private:
 
 namespace VideoConverter {
 
-void exportMedia(const std::filesystem::path& source, OutputFormat target, ExportPreset preset,
-                 const std::filesystem::path& out, const Progress& progress)
+std::filesystem::path exportMedia(const std::filesystem::path& source, OutputFormat target, ExportPreset preset,
+                                  const std::filesystem::path& out, const Progress& progress)
 {
-    Export job(source, target, preset, out);
-    job.run(progress);
+    return writeNewFile(out, [&](const std::filesystem::path& temporary) {
+        try {
+            Export job(source, target, preset, temporary);
+            job.run(progress);
+        } catch (const libav::Failure& failure) {
+            throw ConvertError(libav::exportFailed(failure));
+        }
+    });
 }
 
 } // namespace VideoConverter

@@ -45,9 +45,7 @@ fs::path mergeImagesToPDF(const std::vector<fs::path>& images, const ConvertOpti
 {
     if (images.empty())
         throw ConvertError("No images to merge");
-    const fs::path out = uniqueURL(outputFolder(images.front(), options.outputDir), "Combined Images", "pdf");
-    ImageConverter::makePDF(images, out);
-    return out;
+    return ImageConverter::makePDF(images, outputFolder(images.front(), options.outputDir) / "Combined Images.pdf");
 }
 
 fs::path mergePDFs(const std::vector<fs::path>& pdfs, const ConvertOptions& options)
@@ -72,9 +70,7 @@ fs::path mergePDFs(const std::vector<fs::path>& pdfs, const ConvertOptions& opti
         }
     }
 
-    const fs::path out = uniqueURL(outputFolder(pdfs.front(), options.outputDir), "Combined PDFs", "pdf");
-    PDFFile::write(combined, out);
-    return out;
+    return PDFFile::write(combined, outputFolder(pdfs.front(), options.outputDir) / "Combined PDFs.pdf");
 }
 
 } // namespace morphlane::Converter

@@ -1,14 +1,14 @@
 #include "engine/PDFConverter.h"
 
+#include "core/OutputFile.h"
+#include "core/PathNames.h"
 #include "engine/ConvertError.h"
-#include "engine/Converter.h"
 #include "engine/ImageConverter.h"
 #include "engine/NewFile.h"
 #include "pdf/PDFFile.h"
 
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <poppler/cpp/poppler-document.h>
@@ -115,49 +115,41 @@ std::vector<fs::path> convert(const fs::path& source, OutputFormat target, doubl
 
     if (target == OutputFormat::txt) {
         const std::string text = documentText(*document);
-        const fs::path out = Converter::uniqueURL(dir, base, "txt");
-        writeNewFile(out, [&](const fs::path& temporary) {
-            std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-            stream.exceptions(std::ios::failbit | std::ios::badbit);
-            stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-            stream.close();
-        });
-        return {out};
+        return {writeNewFile(dir, base, "txt", [&](const fs::path& temporary) {
+            OutputFile file(temporary);
+            file.write(text.data(), text.size());
+            file.close();
+        })};
     }
 
     if (pageCount == 0)
         throw ConvertError("This PDF has no pages");
-    fs::path pageFolder = dir;
-    if (pageCount >= 2) {
-        pageFolder = Converter::uniqueURL(dir, base + " pages", "");
-        fs::create_directories(pageFolder);
-    }
-
     std::vector<fs::path> written;
-    for (std::size_t i = 0; i < pageCount; ++i) {
-        PopplerPage page(document->create_page(static_cast<int>(i)));
-        if (!page)
-            continue;
-        const std::string name = pageCount == 1 ? base : base + " - page " + std::to_string(i + 1);
-        const fs::path out = Converter::uniqueURL(pageFolder, name, fileExtension(target));
-        const PageBitmap bitmap = render(*page, 2);
-        ImageConverter::encodePixels(bitmap.pixels.get(), bitmap.width, bitmap.height, 3, bitmap.stride, target,
-                                     quality, out);
-        written.push_back(out);
-        if (progress)
-            progress(double(i + 1) / double(pageCount));
-    }
-    // Every page passed over: no result is no success. The pages folder made above is empty then.
-    if (written.empty()) {
-        if (pageCount >= 2) {
-            std::error_code ignored;
-            fs::remove(pageFolder, ignored);
+    // Writes the pages into `folder`; the pages of a single-page PDF go straight into the output folder.
+    const auto writePages = [&](const fs::path& folder) {
+        for (std::size_t i = 0; i < pageCount; ++i) {
+            PopplerPage page(document->create_page(static_cast<int>(i)));
+            if (!page)
+                continue;
+            const std::string name = pageCount == 1 ? base : base + " - page " + std::to_string(i + 1);
+            const PageBitmap bitmap = render(*page, 2);
+            written.push_back(ImageConverter::encodePixels(bitmap.pixels.get(), bitmap.width, bitmap.height, 3,
+                                                           bitmap.stride, target, quality,
+                                                           wantedName(folder, name, fileExtension(target))));
+            if (progress)
+                progress(double(i + 1) / double(pageCount));
         }
-        throw ConvertError("Couldn't read the pages of this PDF");
+        // Every page passed over: no result is no success (a pages folder is then removed unfinished).
+        if (written.empty())
+            throw ConvertError("Couldn't read the pages of this PDF");
+    };
+    if (pageCount < 2) {
+        writePages(dir);
+        return written;
     }
-    if (pageCount >= 2)
-        return {pageFolder};
-    return written;
+    // The pages folder is filled under a hidden name and appears whole; it is the only folder ever created, and
+    // only inside an output folder that exists.
+    return {writeNewFile(dir, base + " pages", "", writePages, NewFileStart::folder)};
 }
 
 } // namespace morphlane::PDFConverter

@@ -1,5 +1,7 @@
 #include "pdf/PDFFile.h"
 
+#include "core/OutputFile.h"
+#include "core/WriteFailure.h"
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
 
@@ -11,6 +13,38 @@
 namespace fs = std::filesystem;
 
 namespace morphlane::PDFFile {
+namespace {
+
+// The writer's output: every write checked, so a full disk is an error and not a short file.
+class FileSink final : public Pipeline {
+public:
+    explicit FileSink(OutputFile& file)
+        : Pipeline("result", nullptr)
+        , m_file(file)
+    {
+    }
+    void write(unsigned char const* data, size_t length) override { m_file.write(data, length); }
+    void finish() override {}
+
+private:
+    OutputFile& m_file;
+};
+
+// Whether qpdf reads `file` back as it was meant, without repairing it, with `pages` pages.
+bool readsBack(const fs::path& file, std::size_t pages)
+{
+    try {
+        QPDF check;
+        check.setSuppressWarnings(true);
+        check.setAttemptRecovery(false);
+        check.processFile(file.c_str());
+        return QPDFPageDocumentHelper(check).getAllPages().size() == pages;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
 
 std::unique_ptr<QPDF> open(const fs::path& file, const std::string& unreadableSentence,
                            const std::string& lockedSentence)
@@ -31,18 +65,28 @@ std::unique_ptr<QPDF> open(const fs::path& file, const std::string& unreadableSe
     return pdf;
 }
 
-void write(QPDF& pdf, const fs::path& out, const std::function<void(QPDFWriter&)>& configure)
+fs::path write(QPDF& pdf, const fs::path& out, const std::function<void(QPDFWriter&)>& configure)
 {
-    try {
-        writeNewFile(out, [&](const fs::path& temporary) {
-            QPDFWriter writer(pdf, temporary.c_str());
+    return writeNewFile(out, [&](const fs::path& temporary) {
+        OutputFile file(temporary);
+        std::size_t pages = 0;
+        try {
+            pages = QPDFPageDocumentHelper(pdf).getAllPages().size();
+            FileSink sink(file);
+            QPDFWriter writer(pdf);
+            writer.setOutputPipeline(&sink);
             if (configure)
                 configure(writer);
             writer.write();
-        });
-    } catch (const std::exception&) {
-        throw ConvertError("Failed to save PDF");
-    }
+        } catch (const WriteFailure&) {
+            throw;
+        } catch (const std::exception&) {
+            throw ConvertError("Failed to save PDF");
+        }
+        file.close();
+        if (!readsBack(temporary, pages))
+            throw ConvertError("Failed to save PDF");
+    });
 }
 
 } // namespace morphlane::PDFFile

@@ -17,8 +17,11 @@ namespace morphlane::PDFFile {
 std::unique_ptr<QPDF> open(const std::filesystem::path& file, const std::string& unreadableSentence,
                            const std::string& lockedSentence);
 
-/// Writes `pdf` as the new file `out` (never replacing anything; see writeNewFile). `configure` may set
-/// writer options. Any failure throws ConvertError "Failed to save PDF" and leaves nothing at `out`.
-void write(QPDF& pdf, const std::filesystem::path& out, const std::function<void(QPDFWriter&)>& configure = {});
+/// Writes `pdf` as the new file `out`, or the next free name (see writeNewFile), and returns the name taken.
+/// `configure` may set writer options. The written file is read back, with all its pages, before it takes the
+/// name. A write the system refuses throws writeNewFile's sentence; any other failure throws ConvertError
+/// "Failed to save PDF". Nothing is left at any name after a failure.
+std::filesystem::path write(QPDF& pdf, const std::filesystem::path& out,
+                            const std::function<void(QPDFWriter&)>& configure = {});
 
 } // namespace morphlane::PDFFile

@@ -32,11 +32,11 @@ LevelSettings settingsFor(CompressionLevel level)
     return {0.5, 2048, ExportPreset::preset1280x720};
 }
 
-/// Writes the smaller copy for `kind` at `out`; the video routes may first move `out` to an "mp4" name. Leaves
-/// nothing at `out` on failure: the image and PDF writers publish a finished file only (and never take a name
-/// that is in use), the video writers write straight to `out` and what they wrote is removed here.
-void writeSmaller(const fs::path& source, FileKind kind, const ConvertOptions& options, const Progress& progress,
-                  const fs::path& dir, const std::string& base, const std::string& ext, fs::path& out)
+/// Writes the smaller copy for `kind` as a new file named after `base` (videos in an "mp4" container unless
+/// they are QuickTime movies) and returns its name. Every writer publishes a finished file only, so a failure
+/// leaves nothing behind.
+fs::path writeSmaller(const fs::path& source, FileKind kind, const ConvertOptions& options, const Progress& progress,
+                      const fs::path& dir, const std::string& base, const std::string& ext)
 {
     const LevelSettings settings = settingsFor(options.compression);
     switch (kind) {
@@ -44,27 +44,17 @@ void writeSmaller(const fs::path& source, FileKind kind, const ConvertOptions& o
         const std::optional<OutputFormat> format = imageFormat(ext);
         if (!format)
             throw ConvertError("Can't shrink this image type");
-        ImageConverter::convert(source, *format, settings.imageQuality, settings.imageMaxSide, !options.stripMetadata,
-                                out);
-        return;
+        return ImageConverter::convert(source, *format, settings.imageQuality, settings.imageMaxSide,
+                                       !options.stripMetadata, wantedName(dir, base, ext));
     }
-    case FileKind::pdf: shrinkPDF(source, options.compression, out); return;
+    case FileKind::pdf: return shrinkPDF(source, options.compression, wantedName(dir, base, ext));
     case FileKind::video:
-        try {
-            if (Capabilities::nativeAVExts().count(ext)) {
-                const OutputFormat container = ext == "mov" ? OutputFormat::mov : OutputFormat::mp4;
-                if (container == OutputFormat::mp4)
-                    out = Converter::uniqueURL(dir, base, "mp4");
-                VideoConverter::exportMedia(source, container, settings.videoPreset, out, progress);
-            } else {
-                out = Converter::uniqueURL(dir, base, "mp4");
-                FFmpeg::run(source, ffmpegArguments(options.compression), out, progress);
-            }
-        } catch (...) {
-            removeQuietly(out);
-            throw;
+        if (Capabilities::nativeAVExts().count(ext)) {
+            const OutputFormat container = ext == "mov" ? OutputFormat::mov : OutputFormat::mp4;
+            return VideoConverter::exportMedia(source, container, settings.videoPreset,
+                                               wantedName(dir, base, fileExtension(container)), progress);
         }
-        return;
+        return FFmpeg::run(source, ffmpegArguments(options.compression), wantedName(dir, base, "mp4"), progress);
     case FileKind::document:
     case FileKind::audio:
     case FileKind::unsupported: break;
@@ -129,8 +119,7 @@ fs::path shrink(const fs::path& source, FileKind kind, const ConvertOptions& opt
     const fs::path dir = outputFolder(source, options.outputDir);
     const std::string base = baseName(source) + " (smaller)";
     const std::string ext = lowerExtension(source);
-    fs::path out = Converter::uniqueURL(dir, base, ext);
-    writeSmaller(source, kind, options, progress, dir, base, ext, out);
+    const fs::path out = writeSmaller(source, kind, options, progress, dir, base, ext);
     // Keep the copy only when it saves at least 3 % (whole bytes); the file at `out` is the one just written.
     if (fileSize(out) < fileSize(source) * 97 / 100)
         return out;

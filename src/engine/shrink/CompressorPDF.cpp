@@ -196,7 +196,7 @@ void recompress(QPDFObjectHandle image, std::optional<double> maxSide)
 
 } // namespace
 
-void shrinkPDF(const fs::path& source, CompressionLevel level, const fs::path& out)
+fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::path& out)
 {
     auto pdf = PDFFile::open(source, "Couldn't open this PDF", "This PDF is password protected");
     ensureVips();
@@ -222,7 +222,7 @@ void shrinkPDF(const fs::path& source, CompressionLevel level, const fs::path& o
         recompress(object, maxSide);
     }
 
-    PDFFile::write(*pdf, out, [](QPDFWriter& writer) { writer.setObjectStreamMode(qpdf_o_generate); });
+    return PDFFile::write(*pdf, out, [](QPDFWriter& writer) { writer.setObjectStreamMode(qpdf_o_generate); });
 }
 
 } // namespace morphlane::Compressor

@@ -283,14 +283,13 @@ fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& opt
     const std::string ext = lowerExtension(file);
     const OutputFormat format = outputFormat(ext);
     const std::string outExt = outputExtension(ext);
-    const fs::path out = Converter::uniqueURL(outputFolder(file, options.outputDir),
-                                              baseName(file) + " (" + tool.fileSuffix() + ")", outExt);
+    const fs::path out =
+        outputFolder(file, options.outputDir) / (baseName(file) + " (" + tool.fileSuffix() + ")." + outExt);
 
     // Only a resize still decodes while it encodes; the other tools hold decoded pixels already.
     const int checkSide = resizeTarget ? std::max(image.width(), image.height()) : 0;
-    ImageConverter::saveDecoded(image, file, checkSide, format, toolQuality, !options.stripMetadata, out,
-                                budget - holding);
-    return out;
+    return ImageConverter::saveDecoded(image, file, checkSide, format, toolQuality, !options.stripMetadata, out,
+                                       budget - holding);
 }
 
 } // namespace morphlane::ImageTools

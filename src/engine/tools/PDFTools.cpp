@@ -56,10 +56,7 @@ fs::path rotate(const fs::path& file, RotateOp op, const ConvertOptions& options
         object.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotation));
     }
 
-    const fs::path out =
-        Converter::uniqueURL(outputFolder(file, options.outputDir), baseName(file) + " (rotated)", "pdf");
-    PDFFile::write(*pdf, out);
-    return out;
+    return PDFFile::write(*pdf, outputFolder(file, options.outputDir) / (baseName(file) + " (rotated).pdf"));
 }
 
 } // namespace morphlane::PDFTools

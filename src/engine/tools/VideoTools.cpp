@@ -5,6 +5,7 @@
 #include "engine/ConvertError.h"
 #include "engine/Converter.h"
 #include "engine/FFmpeg.h"
+#include "engine/NewFile.h"
 #include "media/Libav.h"
 #include "media/ProgressPoller.h"
 
@@ -55,15 +56,13 @@ std::filesystem::path muteNatively(const std::filesystem::path& file, const std:
         throw ConvertError("No video in this file");
 
     const bool quickTime = ext == "mov";
-    const std::filesystem::path out = Converter::uniqueURL(dir, base, quickTime ? "mov" : "mp4");
-    libav::Output output = libav::createOutput(out, quickTime ? "mov" : "mp4");
-    if (!libav::canStore(output.get(), source->codecpar->codec_id))
-        throw ConvertError("Can't export this video");
-    AVStream* stream = libav::addCopiedStream(output.get(), source);
-    if (!stream)
-        throw ConvertError("Couldn't read this video");
-
-    try {
+    return writeNewFile(dir, base, quickTime ? "mov" : "mp4", [&](const std::filesystem::path& temporary) {
+        libav::Output output = libav::createOutput(temporary, quickTime ? "mov" : "mp4");
+        if (!libav::canStore(output.get(), source->codecpar->codec_id))
+            throw ConvertError("Can't export this video");
+        AVStream* stream = libav::addCopiedStream(output.get(), source);
+        if (!stream)
+            throw ConvertError("Couldn't read this video");
         std::atomic<double> done{0};
         ProgressPoller poller(
             150ms, [&done] { return done.load(std::memory_order_relaxed); }, progress);
@@ -85,15 +84,9 @@ std::filesystem::path muteNatively(const std::filesystem::path& file, const std:
             }
             av_packet_unref(packet.get());
         }
-        libav::check(av_write_trailer(output.get()));
-        libav::check(avio_closep(&output->pb));
+        libav::closeOutput(output.get());
         poller.stop();
-    } catch (...) {
-        output.reset();
-        removeQuietly(out);
-        throw;
-    }
-    return out;
+    });
 }
 
 } // namespace
@@ -104,17 +97,14 @@ std::filesystem::path mute(const std::filesystem::path& file, const ConvertOptio
     const std::filesystem::path dir = outputFolder(file, options.outputDir);
     const std::string base = baseName(file) + " (muted)";
     expectPictures(file);
-    if (Capabilities::nativeAVExts().contains(ext))
-        return muteNatively(file, ext, dir, base, progress);
-
-    const std::filesystem::path out = Converter::uniqueURL(dir, base, ext);
-    try {
-        FFmpeg::run(file, {"-an", "-c:v", "copy"}, out, progress);
-    } catch (...) {
-        removeQuietly(out);
-        throw;
+    if (Capabilities::nativeAVExts().contains(ext)) {
+        try {
+            return muteNatively(file, ext, dir, base, progress);
+        } catch (const libav::Failure& failure) {
+            throw ConvertError(libav::exportFailed(failure));
+        }
     }
-    return out;
+    return FFmpeg::run(file, {"-an", "-c:v", "copy"}, wantedName(dir, base, ext), progress);
 }
 
 } // namespace morphlane::VideoTools

@@ -27,7 +27,8 @@ bool canShrink(const std::filesystem::path& file, FileKind kind);
 
 /// Rewrites a PDF with its images saved as JPEG (and, above light, scaled for the screen). Throws
 /// ConvertError "Couldn't open this PDF", "This PDF is password protected", "Failed to save PDF".
-void shrinkPDF(const std::filesystem::path& source, CompressionLevel level, const std::filesystem::path& out);
+std::filesystem::path shrinkPDF(const std::filesystem::path& source, CompressionLevel level,
+                                const std::filesystem::path& out);
 
 /// The ffmpeg format arguments of a video shrink at `level`.
 std::vector<std::string> ffmpegArguments(CompressionLevel level);

@@ -13,9 +13,9 @@ namespace morphlane {
 
 namespace Converter {
 
-/// The one naming rule of every writer: `dir/base.ext`, or when an item exists there (links followed, so a
-/// dangling link counts as free) `dir/base 2.ext`, `dir/base 3.ext`, … An empty `ext` adds no point.
-/// Creates and reserves nothing; never fails.
+/// The one naming rule of every writer: `dir/base.ext`, or when anything is there (a file, a folder, a symbolic
+/// link, even one whose target is gone) `dir/base 2.ext`, `dir/base 3.ext`, … An empty `ext` adds no point.
+/// Creates and reserves nothing; never fails. writeNewFile applies it when the result takes its name.
 std::filesystem::path uniqueURL(const std::filesystem::path& dir, const std::string& base, const std::string& ext);
 
 /// Turns one source file into one target format, writing beside the source (or into options.outputDir).

@@ -37,12 +37,13 @@ private:
 /// `convert` moves itself there (see MainThread.h); the others must be called there.
 namespace DocumentConverter {
 
-/// Reads `source` and writes it as `target` at `out` (already made unique by the caller). PDF is laid out
-/// into pages; DOCX, RTF, ODT and HTML are written plainly; TXT is written atomically in UTF-8.
+/// Reads `source` and writes it as `target` in the new file `out`, or the next free name (see writeNewFile);
+/// returns the name taken. PDF is laid out into pages; DOCX, RTF, ODT, HTML and TXT (UTF-8) are written whole.
 /// Throws ConvertError "Couldn't read this document", "Failed to create PDF", "Can't convert a document
-/// to <label>" (nothing written) or the system's error for a failed write. Any thread: the work runs on the
-/// GUI thread while the caller waits.
-void convert(const std::filesystem::path& source, OutputFormat target, const std::filesystem::path& out);
+/// to <label>", or writeNewFile's sentence for a write the system refused; nothing is left at any name then.
+/// Any thread: the work runs on the GUI thread while the caller waits.
+std::filesystem::path convert(const std::filesystem::path& source, OutputFormat target,
+                              const std::filesystem::path& out);
 
 /// The document at `source`. "md" and "markdown" files are read as UTF-8 Markdown (a read failure is the
 /// system's error); any other file is recognised by its content: DOCX, ODT, RTF, HTML, Word 97–2003, plain
@@ -55,9 +56,10 @@ StyledText load(const std::filesystem::path& source);
 StyledText markdown(const std::string& text);
 
 /// Writes `text` as a PDF of US Letter pages (612 × 792 points), the text laid out in 504 × 684 point areas
-/// with 54-point margins; at most 5001 pages (the rest is left out), one blank page for empty text.
-/// Throws ConvertError "Failed to create PDF" when the file cannot be created. GUI thread.
-void renderPDF(const StyledText& text, const std::filesystem::path& out);
+/// with 54-point margins; at most 5001 pages (the rest is left out), one blank page for empty text. Writes
+/// the new file `out` or the next free name (see writeNewFile) and returns it. Throws ConvertError "Failed to
+/// create PDF" or writeNewFile's sentence; nothing is left at any name then. GUI thread.
+std::filesystem::path renderPDF(const StyledText& text, const std::filesystem::path& out);
 
 } // namespace DocumentConverter
 } // namespace morphlane

@@ -15,11 +15,14 @@ std::vector<std::string> arguments(OutputFormat target, double quality);
 /// The H.264 encoder arguments for `bitrate` Mbit/s: "-c:v" "libx264" "-b:v" "<n>k" "-pix_fmt" "yuv420p".
 std::vector<std::string> h264(double bitrate);
 
-/// Runs the ffmpeg program (Capabilities::ffmpeg()) on `input` with `formatArguments`, writing `out`, and
-/// reports progress from its progress stream. Never deletes the output: callers remove a partial result.
-/// Throws ConvertError "ffmpeg isn't installed (install the ffmpeg package)", the last line ffmpeg logged,
-/// or "ffmpeg failed"; a failure to start the process throws std::system_error. Synchronous, any thread.
-void run(const std::filesystem::path& input, const std::vector<std::string>& formatArguments,
-         const std::filesystem::path& out, const Progress& progress);
+/// Runs the ffmpeg program (Capabilities::ffmpeg()) on `input` with `formatArguments`, writing the new file
+/// `out` or the next free name (see writeNewFile: ffmpeg writes a hidden temporary in the container `out`'s
+/// extension names), and reports progress from its progress stream. Returns the name taken; a failed run
+/// leaves nothing at any name. The program is killed if this process ends first.
+/// Throws ConvertError "ffmpeg isn't installed (install the ffmpeg package)", the last line ffmpeg logged
+/// (paths replaced by the names of the source and the result), "ffmpeg failed", or writeNewFile's sentence; a
+/// failure to start the process throws std::system_error. Synchronous, any thread.
+std::filesystem::path run(const std::filesystem::path& input, const std::vector<std::string>& formatArguments,
+                          const std::filesystem::path& out, const Progress& progress);
 
 } // namespace morphlane::FFmpeg

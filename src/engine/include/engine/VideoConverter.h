@@ -21,10 +21,12 @@ namespace VideoConverter {
 
 /// Exports the whole of `source` with `preset` into `out`; the container follows `target` (QuickTime for mov,
 /// MPEG-4 for mp4, M4A otherwise). Progress is polled every 200 ms from the exporter and reported on the
-/// poller's thread, the first report at once. Removes nothing on failure (callers do). Throws ConvertError
-/// "Can't export this video", the library's error text, or "Export failed". Synchronous, any thread.
-void exportMedia(const std::filesystem::path& source, OutputFormat target, ExportPreset preset,
-                 const std::filesystem::path& out, const Progress& progress);
+/// poller's thread, the first report at once. Writes the new file `out` or the next free name (see
+/// writeNewFile) and returns it; nothing is left at any name on failure. Throws ConvertError "Can't export this
+/// video", "Export failed: " followed by the library's reason, "Export failed", or writeNewFile's sentence.
+/// Synchronous, any thread.
+std::filesystem::path exportMedia(const std::filesystem::path& source, OutputFormat target, ExportPreset preset,
+                                  const std::filesystem::path& out, const Progress& progress);
 
 } // namespace VideoConverter
 } // namespace morphlane
