@@ -8,7 +8,7 @@ build-essential cmake ninja-build pkg-config git clang-format
 libvips-dev libvips-tools imagemagick
 libqpdf-dev qpdf
 libpoppler-cpp-dev poppler-utils
-qt6-base-dev qt6-base-dev-tools libgl-dev
+qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
 libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg
 libwv-dev libgsf-1-dev
@@ -16,7 +16,7 @@ libx11-dev libxi-dev libxtst-dev libxfixes-dev
 libcanberra-dev
 libgtest-dev libgmock-dev googletest
 pandoc
-xvfb xauth openbox xdotool pcmanfm thunar xclip dbus dbus-x11
+xvfb xauth openbox xcompmgr xdotool pcmanfm thunar xclip dbus dbus-x11
 fonts-dejavu-core adwaita-icon-theme
 time hyperfine
 "

@@ -9,13 +9,17 @@
 #include "platform/FileManager.h"
 #include "platform/GlobalInput.h"
 #include "platform/Haptics.h"
+#include "platform/WindowSystem.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
 #include "x11/X11FileManager.h"
 #include "x11/X11GlobalInput.h"
+#include "x11/X11WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRegion>
+#include <QWindow>
 
 namespace morphlane {
 
@@ -63,6 +67,19 @@ private:
     bool m_trusted;
 };
 
+/// Without X11 the compositor cannot be asked for: Wayland always composites, other platforms (offscreen) are
+/// taken to have no compositor. Masks go through Qt.
+class QtWindowSystem final : public WindowSystem {
+public:
+    bool hasCompositor() override { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+    void setBlurBehind(QWindow*, bool) override {}
+    void setShapeMask(QWindow* window, const QRegion& region) override
+    {
+        if (window)
+            window->setMask(region);
+    }
+};
+
 Platform* platformInstance = nullptr;
 
 void destroyPlatform()
@@ -104,6 +121,7 @@ Platform::Platform()
             m_globalInput = std::move(input);
             m_activeApplication = std::move(active);
             m_fileManager = std::move(fileManager);
+            m_windowSystem = std::make_unique<x11::X11WindowSystem>(*connection);
             m_x11State->connection = std::move(connection);
             return;
         }
@@ -112,11 +130,13 @@ Platform::Platform()
     m_activeApplication = std::make_unique<NoActiveApplication>();
     m_fileManager = std::make_unique<DBusOnlyFileManager>();
     m_accessTrust = std::make_unique<FixedTrust>(false);
+    m_windowSystem = std::make_unique<QtWindowSystem>();
 }
 
 Platform::~Platform()
 {
     // The facilities use the connection: they go first.
+    m_windowSystem.reset();
     m_fileManager.reset();
     m_activeApplication.reset();
     m_globalInput.reset();

@@ -10,6 +10,20 @@
 #include <string>
 #include <vector>
 
+namespace morphlane {
+
+/// Puts a model into a state without running the engine, so that views can be shown in every phase.
+struct QuickModelTestAccess {
+    static void setPhase(QuickConvertModel& model, QuickConvertModel::Phase phase) { model.setPhase(std::move(phase)); }
+    static void setStep(QuickConvertModel& model, int step) { model.setStep(step); }
+    static void setLastChoice(QuickConvertModel& model, std::optional<QuickChoice> choice)
+    {
+        model.setLastChoice(std::move(choice));
+    }
+};
+
+} // namespace morphlane
+
 namespace morphlane::test {
 
 /// A real image of `width` × `height` pixels, in the format its extension names.

@@ -3,10 +3,12 @@
 // Includes libvips, so only the engine's own .cpp files (and its tests) include it.
 
 #include "engine/OutputFormat.h"
+#include "engine/Thumbnails.h"
 
 #include <vips/vips8>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace morphlane::ImageConverter {
@@ -64,5 +66,9 @@ void save(const vips::VImage& image, OutputFormat format, double quality, const 
 /// "Couldn't decode this image" instead (pixels decoded while the encoder runs fail there).
 void saveDecoded(vips::VImage image, const std::filesystem::path& source, int checkSide, OutputFormat format,
                  double quality, bool keepMetadata, const std::filesystem::path& out);
+
+/// The image at `file` upright as 8-bit sRGB with alpha, its longer side at most `maxPixels` (shrunk on load,
+/// never enlarged). Nothing when the file does not open or decode, or claims more than maxSourcePixels.
+std::optional<ThumbnailImage> thumbnail(const std::filesystem::path& file, int maxPixels);
 
 } // namespace morphlane::ImageConverter

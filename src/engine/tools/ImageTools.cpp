@@ -55,6 +55,11 @@ std::vector<unsigned char> premultipliedRGBA(const VImage& image)
 
 } // namespace
 
+std::string outputExtension(const std::string& ext)
+{
+    return outputFormat(ext) == OutputFormat::png && ext != "png" ? std::string("png") : ext;
+}
+
 VImage autoTrim(const VImage& image)
 {
     const int width = image.width();
@@ -251,7 +256,7 @@ fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& opt
 
     const std::string ext = lowerExtension(file);
     const OutputFormat format = outputFormat(ext);
-    const std::string outExt = format == OutputFormat::png && ext != "png" ? std::string("png") : ext;
+    const std::string outExt = outputExtension(ext);
     const fs::path out = Converter::uniqueURL(outputFolder(file, options.outputDir),
                                               baseName(file) + " (" + tool.fileSuffix() + ")", outExt);
 

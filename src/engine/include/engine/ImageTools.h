@@ -4,6 +4,7 @@
 #include "engine/Tool.h"
 
 #include <filesystem>
+#include <string>
 
 namespace morphlane::ImageTools {
 
@@ -15,5 +16,9 @@ namespace morphlane::ImageTools {
 /// "Mute is for videos", the tool's own refusals, "Can't write X on this computer", "Failed to save X");
 /// nothing is written when it throws. Never touches the source. Synchronous, any thread.
 std::filesystem::path apply(const std::filesystem::path& file, const Tool& tool, const ConvertOptions& options);
+
+/// The extension `apply` gives the result for a source whose lower-case extension is `ext`: `ext` itself when
+/// this machine writes a format that claims it, else "png". Pure once the writable formats are known.
+std::string outputExtension(const std::string& ext);
 
 } // namespace morphlane::ImageTools

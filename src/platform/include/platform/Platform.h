@@ -12,6 +12,7 @@ class Haptics;
 class Previewer;
 class Sounds;
 class Trash;
+class WindowSystem;
 
 /// The desktop facilities of this session, chosen once: the X11 ones when Qt runs on X11 (the "xcb"
 /// platform), honest fallbacks otherwise (no global input, no file-manager selection, not trusted).
@@ -36,6 +37,7 @@ public:
     Sounds& sounds() { return *m_sounds; }
     Haptics& haptics() { return *m_haptics; }
     AccessTrust& accessTrust() { return *m_accessTrust; }
+    WindowSystem& windowSystem() { return *m_windowSystem; }
 
 private:
     Platform();
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<Sounds> m_sounds;
     std::unique_ptr<Haptics> m_haptics;
     std::unique_ptr<AccessTrust> m_accessTrust;
+    std::unique_ptr<WindowSystem> m_windowSystem;
 };
 
 } // namespace morphlane

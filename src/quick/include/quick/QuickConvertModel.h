@@ -123,6 +123,8 @@ Q_SIGNALS:
     void subGroupChanged();
 
 private:
+    // Tests put the model into a phase without running the engine.
+    friend struct QuickModelTestAccess;
     struct Run;
 
     void setFiles(std::vector<FileItem> files);

@@ -1,0 +1,203 @@
+// The translucent backdrop and the background drag on a real X server with a window manager, with and without a
+// compositing manager (xcompmgr, started by the test).
+#include "GallerySupport.h"
+#include "X11Probe.h"
+
+#include "platform/Platform.h"
+#include "platform/WindowSystem.h"
+#include "ui/LookGeometry.h"
+#include "ui/VisualEffectBackground.h"
+#include "ui/WindowConfigurator.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace morphlane {
+namespace {
+
+using test::Compositor;
+using test::near;
+using test::waitUntil;
+
+WindowSystem& windows()
+{
+    return Platform::instance().windowSystem();
+}
+
+// An opaque red window: what lies behind the backdrop.
+std::unique_ptr<QWidget> redWindow(const QRect& geometry)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    QPalette red;
+    red.setColor(QPalette::Window, Qt::red);
+    window->setPalette(red);
+    window->setAutoFillBackground(true);
+    window->setGeometry(geometry);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+}
+
+// A frameless translucent window whose backdrop is a circle filling it.
+struct GlassWindow {
+    std::unique_ptr<QWidget> window;
+    VisualEffectBackground* backdrop = nullptr;
+};
+
+GlassWindow glassWindow(const QRect& geometry, Material material)
+{
+    GlassWindow glass{std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint), nullptr};
+    VisualEffectBackground::makeTranslucent(glass.window.get());
+    glass.window->setGeometry(geometry);
+    glass.backdrop = new VisualEffectBackground(material, glass.window.get());
+    glass.backdrop->setGeometry(0, 0, geometry.width(), geometry.height());
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, geometry.width(), geometry.height()));
+    glass.backdrop->setShape(circle);
+    glass.window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(glass.window.get()));
+    return glass;
+}
+
+// The screen as the user sees it, after the compositor has had time to draw.
+QImage screenAt(const QRect& area, const QString& name)
+{
+    test::settle(400);
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    test::keep(image, name);
+    return image;
+}
+
+bool hasBlurHint(QWindow* window)
+{
+    return test::hasCardinalProperty(window->winId(), "_KDE_NET_WM_BLUR_BEHIND_REGION");
+}
+
+const QRect area(200, 150, 240, 240);
+
+TEST(VisualEffectBackgroundWindow, WithoutACompositorItIsOpaqueAndCutToItsShape)
+{
+    ASSERT_FALSE(windows().hasCompositor());
+    const auto behind = redWindow(area.adjusted(-40, -40, 40, 40));
+    const GlassWindow glass = glassWindow(area, Material::hudWindow);
+    EXPECT_FALSE(glass.backdrop->isComposited());
+    EXPECT_FALSE(glass.window->windowHandle()->mask().isEmpty());
+    const QImage screen = screenAt(area, QStringLiteral("backdrop-no-compositor"));
+    // Inside: the opaque dark fill. The corners, outside the circle: the red window, not black.
+    EXPECT_TRUE(near(screen.pixelColor(120, 120), look::backdropFill(Material::hudWindow, false, true), 2))
+        << screen.pixelColor(120, 120);
+    for (const QPoint corner : {QPoint(3, 3), QPoint(236, 3), QPoint(3, 236), QPoint(236, 236)})
+        EXPECT_EQ(screen.pixelColor(corner), QColor(Qt::red)) << corner.x() << "," << corner.y();
+    EXPECT_FALSE(hasBlurHint(glass.window->windowHandle()));
+}
+
+TEST(VisualEffectBackgroundWindow, WithACompositorItIsTranslucentAndAsksForBlur)
+{
+    Compositor compositor;
+    ASSERT_TRUE(compositor.running()) << "xcompmgr did not start";
+    const auto behind = redWindow(area.adjusted(-40, -40, 40, 40));
+    const GlassWindow glass = glassWindow(area, Material::hudWindow);
+    EXPECT_TRUE(glass.backdrop->isComposited());
+    EXPECT_TRUE(glass.window->windowHandle()->mask().isEmpty());
+    EXPECT_TRUE(hasBlurHint(glass.window->windowHandle()));
+    const QImage screen = screenAt(area, QStringLiteral("backdrop-compositor"));
+    // Inside: the dark fill with the red shining through. Corners: red.
+    const QColor fill = look::backdropFill(Material::hudWindow, true, true);
+    const qreal alpha = fill.alphaF();
+    const QColor expected(static_cast<int>(fill.red() * alpha + 255 * (1 - alpha)),
+                          static_cast<int>(fill.green() * alpha), static_cast<int>(fill.blue() * alpha));
+    EXPECT_TRUE(near(screen.pixelColor(120, 120), expected, 6)) << screen.pixelColor(120, 120) << " " << expected;
+    for (const QPoint corner : {QPoint(3, 3), QPoint(236, 236)})
+        EXPECT_EQ(screen.pixelColor(corner), QColor(Qt::red)) << corner.x() << "," << corner.y();
+}
+
+TEST(VisualEffectBackgroundWindow, TheWindowBackdropDimsWhileInactiveTheGlassDoesNot)
+{
+    Compositor compositor;
+    ASSERT_TRUE(compositor.running()) << "xcompmgr did not start";
+    const auto behind = redWindow(QRect(100, 100, 600, 300));
+    const GlassWindow glass = glassWindow(QRect(140, 140, 200, 200), Material::hudWindow);
+    const GlassWindow plain = glassWindow(QRect(400, 140, 200, 200), Material::underWindowBackground);
+    plain.window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return plain.window->isActiveWindow(); }));
+    const QImage active = screenAt(QRect(400, 140, 200, 200), QStringLiteral("backdrop-window-active"));
+    EXPECT_GT(active.pixelColor(100, 100).red(), 60) << "translucent while active";
+    EXPECT_TRUE(hasBlurHint(plain.window->windowHandle()));
+
+    // Another window, away from the two, takes the focus.
+    const auto other = redWindow(QRect(900, 500, 100, 100));
+    other->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return other->isActiveWindow(); }));
+    const QImage inactive = screenAt(QRect(400, 140, 200, 200), QStringLiteral("backdrop-window-inactive"));
+    EXPECT_TRUE(
+        near(inactive.pixelColor(100, 100), look::backdropFill(Material::underWindowBackground, true, false), 2))
+        << inactive.pixelColor(100, 100);
+    EXPECT_FALSE(hasBlurHint(plain.window->windowHandle()));
+    const QImage glassInactive = screenAt(QRect(140, 140, 200, 200), QStringLiteral("backdrop-glass-inactive"));
+    EXPECT_GT(glassInactive.pixelColor(100, 100).red(), 60) << "the glass stays translucent";
+    EXPECT_TRUE(hasBlurHint(glass.window->windowHandle()));
+}
+
+TEST(WindowConfiguratorWindow, DraggingTheBackgroundMovesTheWindowButNotThroughAButton)
+{
+    QWidget window;
+    window.setGeometry(300, 200, 320, 200);
+    auto* label = new QLabel(QStringLiteral("Drag me"), &window);
+    label->setGeometry(10, 10, 120, 30);
+    auto* button = new QPushButton(QStringLiteral("Stay"), &window);
+    button->setGeometry(200, 140, 100, 40);
+    // Anywhere inside the window; it stays invisible.
+    auto* configurator = new WindowConfigurator(label);
+    EXPECT_EQ(configurator->size(), QSize(0, 0));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    test::settle(200);
+
+    const auto drag = [](QPoint from, QPoint by) {
+        const auto run = [](const QStringList& arguments) {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"), arguments);
+            xdotool.waitForFinished(10000);
+            test::settle(60);
+        };
+        run({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+        run({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 5; ++step) {
+            const QPoint at = from + by * step / 5;
+            run({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        }
+        run({QStringLiteral("mouseup"), QStringLiteral("1")});
+    };
+
+    // A press on the button is the button's: the window stays.
+    const QPoint before = window.geometry().topLeft();
+    drag(window.mapToGlobal(QPoint(250, 160)), QPoint(60, 40));
+    test::settle(300);
+    EXPECT_EQ(window.geometry().topLeft(), before);
+
+    // A press on the label (which takes no clicks) or the bare background moves it.
+    drag(window.mapToGlobal(QPoint(40, 20)), QPoint(80, 60));
+    EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() == before + QPoint(80, 60); }, 5000))
+        << window.geometry().x() << "," << window.geometry().y();
+
+    // The configurator going away changes nothing.
+    delete configurator;
+    const QPoint moved = window.geometry().topLeft();
+    drag(window.mapToGlobal(QPoint(150, 100)), QPoint(-50, 30));
+    EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() == moved + QPoint(-50, 30); }, 5000))
+        << window.geometry().x() << "," << window.geometry().y();
+}
+
+} // namespace
+} // namespace morphlane
