@@ -1,25 +1,41 @@
 #!/bin/sh
-# Installs every Debian package Morphlane needs to build, test and benchmark.
+# Installs the Debian packages Morphlane needs.
+#   scripts/install-deps.sh          what building and running the application needs
+#   scripts/install-deps.sh --test   that, plus what the tests and benchmarks need (X server, window manager,
+#                                    file managers, test frameworks, checkers)
 # Idempotent: apt is only called when something is missing.
 set -eu
 
+# Build tools, the libraries the program links, and what it uses at run time.
 PACKAGES="
-build-essential cmake ninja-build pkg-config git clang-format
-libvips-dev libvips-tools imagemagick
+build-essential cmake ninja-build pkg-config git
+libvips-dev
 libqpdf-dev qpdf
-libpoppler-cpp-dev poppler-utils
+libpoppler-cpp-dev
 qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
 libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg
 libwv-dev libgsf-1-dev
 libx11-dev libxi-dev libxtst-dev libxfixes-dev
 libcanberra-dev
+librsvg2-bin
+shared-mime-info dbus fonts-dejavu-core adwaita-icon-theme
+imagemagick
+"
+
+# Only for the tests and benchmarks.
+TEST_PACKAGES="
+clang-format
 libgtest-dev libgmock-dev googletest
-pandoc
-xvfb xauth openbox xcompmgr xdotool pcmanfm thunar xclip dbus dbus-x11
-fonts-dejavu-core adwaita-icon-theme
+libvips-tools poppler-utils pandoc
+xvfb xauth openbox xcompmgr xdotool pcmanfm thunar xclip dbus-x11
+desktop-file-utils
 time hyperfine
 "
+
+if [ "${1:-}" = "--test" ]; then
+    PACKAGES="$PACKAGES $TEST_PACKAGES"
+fi
 
 missing=""
 for p in $PACKAGES; do

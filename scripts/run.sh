@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is needed, builds Morphlane and runs it.
-#   scripts/run.sh                  shows the command-line tool mode on sample files it makes
+#   scripts/run.sh                  starts the application (on a machine without a display: shows the
+#                                   command-line tool mode on sample files it makes instead)
 #   scripts/run.sh ARGUMENTS…       runs morphlane with these arguments (e.g. --run crop.1x1 photo.jpg)
 set -eu
 cd "$(dirname "$0")/.."
@@ -8,13 +9,23 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 BUILD_DIR="${MORPHLANE_BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORPHLANE_BUILD_TESTS=OFF \
+    -DMORPHLANE_BUILD_BENCH=OFF
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target morphlane
 MORPHLANE="$BUILD_DIR/morphlane"
 
 if [ "$#" -gt 0 ]; then
     exec "$MORPHLANE" "$@"
 fi
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "Starting Morphlane: it keeps running in the tray; quit it from there."
+    exec "$MORPHLANE"
+fi
+
+echo "There is no display here (DISPLAY is not set), so the application itself cannot start."
+echo "Showing the command-line tool mode instead, which needs no display:"
+echo
 
 samples="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-samples-XXXXXX")"
 convert -size 1200x675 gradient:skyblue-navy "$samples/sunset.jpg"

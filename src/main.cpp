@@ -1,12 +1,19 @@
 // Morphlane's program entry. The one-job switches are decided before any GUI object exists, so
-// "morphlane --run crop.1x1 photo.jpg" works without a display.
+// "morphlane --run crop.1x1 photo.jpg" works without a display; so is the hand-off of a later launch's request
+// to the running instance.
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/LaunchRequest.h"
+#include "app/SingleInstance.h"
 #include "app/ToolMode.h"
 
 #include <QApplication>
+#include <QLockFile>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -18,9 +25,31 @@ int main(int argc, char** argv)
     if (const auto request = CommandLine::toolRequest(arguments))
         return ToolMode::run(argc, argv, *request);
 
+    std::error_code error;
+    const LaunchRequest request =
+        LaunchRequest::fromArguments({arguments.begin() + 1, arguments.end()}, std::filesystem::current_path(error));
+
+    // Two launches at the same moment decide one after the other which of them is the running instance.
+    const QString socket = SingleInstance::socketPath();
+    QLockFile startLock(socket + QStringLiteral(".lock"));
+    startLock.tryLock(10'000);
+    switch (SingleInstance::forward(socket, request)) {
+    case SingleInstance::ForwardResult::forwarded: return 0;
+    case SingleInstance::ForwardResult::failed:
+        std::fprintf(stderr, "morphlane: the running Morphlane did not take the request\n");
+        return 1;
+    case SingleInstance::ForwardResult::noInstance: break;
+    }
+
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InstanceServer instances;
+    if (!instances.listen(socket))
+        std::fprintf(stderr, "morphlane: later launches cannot reach this one: %s\n",
+                     qPrintable(instances.errorString()));
+    startLock.unlock();
+
     AppDelegate delegate;
-    delegate.start();
+    delegate.start(request, &instances);
     return QApplication::exec();
 }

@@ -1,14 +1,61 @@
 #include "app/AppDelegate.h"
 
+#include "AppLogging.h"
+#include "app/SingleInstance.h"
 #include "app/Updates.h"
 #include "app/Usage.h"
+#include "engine/MainThread.h"
+
+Q_LOGGING_CATEGORY(lcApp, "morphlane.app")
 
 namespace morphlane {
 
-void AppDelegate::start()
+AppDelegate::AppDelegate(AppRoutes routes, QObject* parent)
+    : QObject(parent), m_routes(std::move(routes)), m_services(m_routes, this)
 {
+}
+
+void AppDelegate::start(const LaunchRequest& request, InstanceServer* instances)
+{
+    // The engine's document conversion reaches the GUI thread through this runner.
+    installApplicationMainThreadRunner();
+    if (instances)
+        connect(instances, &InstanceServer::requestReceived, this,
+                [this](const LaunchRequest& forwarded) { handle(forwarded, true); });
     Updates::shared();
+    AppLogging::call(m_routes.startQuickPanel, "start quick panel");
     Usage::shared().start();
+    handle(request, false);
+}
+
+void AppDelegate::handle(const LaunchRequest& request, bool laterLaunch)
+{
+    if (laterLaunch && request.isEmpty()) {
+        reopen();
+        return;
+    }
+    if (!request.openedFiles.empty())
+        openFiles(request.openedFiles);
+    if (request.convertFiles)
+        m_services.convertFiles(*request.convertFiles);
+    if (request.shrinkFiles)
+        m_services.shrinkFiles(*request.shrinkFiles);
+    if (request.settings)
+        AppLogging::call(m_routes.openSettings, "open settings");
+    if (request.welcome)
+        AppLogging::call(m_routes.openWelcome, "open welcome");
+    if (request.window)
+        AppLogging::call(m_routes.openDropWindow, "open drop window");
+}
+
+void AppDelegate::openFiles(const AppRoutes::Files& files)
+{
+    AppLogging::call(m_routes.showFiles, "show files", files);
+}
+
+void AppDelegate::reopen()
+{
+    AppLogging::call(m_routes.reopen, "reopen");
 }
 
 } // namespace morphlane

@@ -68,6 +68,17 @@ Rgb tint(FileKind kind)
     return {142.0 / 255.0, 142.0 / 255.0, 147.0 / 255.0};
 }
 
+const std::set<std::string>& listedExtensions()
+{
+    static const std::set<std::string> all = [] {
+        std::set<std::string> exts = documentExts;
+        exts.insert(extraVideoExts.begin(), extraVideoExts.end());
+        exts.insert(extraAudioExts.begin(), extraAudioExts.end());
+        return exts;
+    }();
+    return all;
+}
+
 FileKind detectFileKind(const std::filesystem::path& file)
 {
     const std::string ext = lowerExtension(file);

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ std::optional<FileKind> fileKindFromRaw(std::string_view raw);
 
 /// The colour that stands for a kind.
 Rgb tint(FileKind kind);
+
+/// The lower-case extensions `detectFileKind` places from its own lists before it asks the type catalogue (Word
+/// and Markdown documents, audio and video containers).
+const std::set<std::string>& listedExtensions();
 
 /// Classifies a file by its name only (the file is not opened). Never fails: names the type catalogue
 /// cannot place are `unsupported`. Thread-safe.

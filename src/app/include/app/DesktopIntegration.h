@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// What the application installs for the desktop: the MIME types of its desktop entry and its icon.
+namespace morphlane::DesktopIntegration {
+
+/// The MIME types of every file type the engine reads, sorted: for each extension the engine names (its formats'
+/// extensions, its own lists, the media framework's containers), the type the MIME catalogue gives that name,
+/// when the engine reads files of that type.
+std::vector<std::string> mimeTypes();
+
+/// The application's icon as an SVG document of `size` × `size` units: the mark's dark rounded tile with its
+/// rim, the six brand dots and the white centre dot.
+std::string iconSvg(int size = 256);
+
+} // namespace morphlane::DesktopIntegration
