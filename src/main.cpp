@@ -6,6 +6,7 @@
 #include "app/LaunchRequest.h"
 #include "app/SingleInstance.h"
 #include "app/ToolMode.h"
+#include "quick/QuickConvertController.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -49,7 +50,12 @@ int main(int argc, char** argv)
                      qPrintable(instances.errorString()));
     startLock.unlock();
 
-    AppDelegate delegate;
+    AppRoutes routes;
+    routes.startQuickPanel = [] { QuickConvertController::shared().start(); };
+    routes.showFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().show(files); };
+    routes.shrinkFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().shrink(files); };
+    routes.reopen = [] { QuickConvertController::shared().showReadyIfHidden(); };
+    AppDelegate delegate(std::move(routes));
     delegate.start(request, &instances);
     return QApplication::exec();
 }
