@@ -103,6 +103,18 @@ QString PanelProbe::windowClass(unsigned long id)
     return name;
 }
 
+QRect PanelProbe::geometry(unsigned long id)
+{
+    Display* display = dpy(m_display);
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, id, &attributes) ||
+        !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {};
+    return {x, y, attributes.width, attributes.height};
+}
+
 QPoint PanelProbe::pointer()
 {
     Display* display = dpy(m_display);

@@ -38,6 +38,8 @@ public:
     unsigned long activeWindow();
     /// The first part of the window's WM_CLASS ("Thunar", "morphlane"); empty when it has none.
     QString windowClass(unsigned long id);
+    /// Where window `id` lies, in root coordinates.
+    QRect geometry(unsigned long id);
     /// The pointer in root coordinates.
     QPoint pointer();
 

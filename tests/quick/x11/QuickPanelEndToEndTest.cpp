@@ -30,9 +30,10 @@ class QuickPanelEndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv("MORPHLANE_EXPECT_COMPOSITOR"))
+        if (std::getenv("MORPHLANE_EXPECT_COMPOSITOR")) {
             ASSERT_TRUE(waitUntil([] { return Platform::instance().windowSystem().hasCompositor(); }))
                 << "xcompmgr did not start";
+        }
         composited = Platform::instance().windowSystem().hasCompositor();
 
         // A fresh home (run-under-x11.sh) whose guide is done.
@@ -111,13 +112,15 @@ protected:
         return *shown;
     }
 
-    /// The files of the folder other than the two photos.
+    /// The files of the folder other than the two photos (and the hidden files results are written to first).
     std::vector<fs::path> results()
     {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename() != "a.jpg" && entry.path().filename() != "b.jpg")
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "a.jpg" && name != "b.jpg" && !name.starts_with('.'))
                 found.push_back(entry.path());
+        }
         return found;
     }
 
@@ -145,6 +148,8 @@ TEST_F(QuickPanelEndToEnd, TapConvertsWithTheKeysUndoesAndCloses)
         EXPECT_TRUE(file.stem() == "a" || file.stem() == "b") << file;
     EXPECT_TRUE(panel()) << "the panel closed before the undo";
 
+    // The results are shown in the file manager 0.45 s after the run; the user undoes after that.
+    settle(800);
     xdotool({"key", "ctrl+z"});
     EXPECT_TRUE(waitUntil([&] { return results().empty(); })) << "the results were not moved to the trash";
     const fs::path trash = fs::path(std::getenv("HOME")) / ".local/share/Trash/files";
@@ -176,8 +181,12 @@ TEST_F(QuickPanelEndToEnd, TapWithNothingSelectedShowsTheMessage)
     EXPECT_EQ(pill.geometry.bottom() + 1, pointerSpot.y() - 24);
     EXPECT_EQ(probe.pointer(), pointerSpot);
 
-    // A click elsewhere closes the message; the click still reaches the file manager.
-    xdotool({"mousemove", "100", "700", "click", "1"});
+    // A click elsewhere (in the file manager's window, away from the message) closes the message, and the click
+    // still reaches the file manager.
+    const QRect thunar = probe.geometry(probe.activeWindow());
+    const QPoint elsewhere = thunar.bottomLeft() + QPoint(30, -30);
+    ASSERT_FALSE(pill.geometry.contains(elsewhere));
+    xdotool({"mousemove", QString::number(elsewhere.x()), QString::number(elsewhere.y()), "click", "1"});
     EXPECT_TRUE(waitUntil([&] { return !panel(); }, 2000)) << "a click outside left the message open";
     EXPECT_EQ(probe.windowClass(probe.activeWindow()), QStringLiteral("Thunar"));
 }
