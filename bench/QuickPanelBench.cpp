@@ -91,14 +91,22 @@ public:
         const auto released = Clock::now();
         key(XK_Shift_L, false);
         XFlush(m_display);
-        if (!waitFor(MapNotify) || !waitFor(m_damageEvent + XDamageNotify))
+        if (!waitFor(MapNotify)) {
+            std::fprintf(stderr, "the panel's window did not map\n");
             return std::nullopt;
+        }
+        if (!waitFor(m_damageEvent + XDamageNotify)) {
+            std::fprintf(stderr, "nothing was drawn into the panel's window\n");
+            return std::nullopt;
+        }
         return std::chrono::duration<double, std::milli>(Clock::now() - released).count();
     }
 
     // Escape closes the panel; waits until the window is gone.
     bool close()
     {
+        // A key sent within a few milliseconds of the first frame can be lost (see the README); a user's is not.
+        QThread::msleep(300);
         key(XK_Escape, true);
         key(XK_Escape, false);
         XFlush(m_display);
