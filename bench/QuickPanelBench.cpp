@@ -1,7 +1,7 @@
 // Tap-to-panel latency and idle memory of the real morphlane program over Thunar on a private X server.
 // Run through tests/platform/run-under-x11.sh (see bench/README.md). The time of a tap runs from the XTest
-// release of its last modifier to the first drawing into the panel's window (an X Damage report after the window
-// mapped), as another client sees it.
+// release of its last modifier to the first frame of the panel on the screen (without a compositor), as another
+// client sees it.
 #include "PanelProbe.h"
 #include "platform/FinderSelection.h"
 
@@ -15,7 +15,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -25,7 +25,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -68,22 +67,20 @@ double residentMiB(qint64 pid)
 
 class Panel final {
 public:
-    Panel(test::PanelProbe& probe, unsigned long window)
-        : m_display(static_cast<Display*>(probe.display()))
-        , m_window(window)
+    Panel(test::PanelProbe& probe, qint64 pid)
+        : m_probe(probe)
+        , m_display(static_cast<Display*>(probe.display()))
+        , m_pid(pid)
     {
-        int error = 0;
-        XDamageQueryExtension(m_display, &m_damageEvent, &error);
-        m_damage = XDamageCreate(m_display, m_window, XDamageReportNonEmpty);
-        XSelectInput(m_display, m_window, StructureNotifyMask);
-        XSync(m_display, False);
-        drain();
     }
 
-    // Taps Shift+Ctrl; the milliseconds from the release of the last modifier to the first frame, or nothing.
-    std::optional<double> tap()
+    // Taps Shift+Ctrl with the pointer at `spot`; the milliseconds from the release of the last modifier to the
+    // first frame, or nothing. The window maps before it is drawn (its background is left alone, so the screen
+    // keeps what was there), so the first frame is the first change of the screen's pixels around the pointer
+    // while the panel's window is mapped (the file manager may redraw there too).
+    std::optional<double> tap(QPoint spot)
     {
-        drain();
+        std::vector<unsigned long> before = pixels(spot);
         key(XK_Shift_L, true);
         key(XK_Control_L, true);
         key(XK_Control_L, false);
@@ -91,26 +88,24 @@ public:
         const auto released = Clock::now();
         key(XK_Shift_L, false);
         XFlush(m_display);
-        if (!waitFor(MapNotify)) {
-            std::fprintf(stderr, "the panel's window did not map\n");
-            return std::nullopt;
+        const auto deadline = released + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            std::vector<unsigned long> now = pixels(spot);
+            if (now != before) {
+                if (!m_probe.panels(m_pid).empty())
+                    return std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+                before = std::move(now);
+            }
+            QThread::usleep(500);
         }
-        if (!waitFor(m_damageEvent + XDamageNotify)) {
-            std::fprintf(stderr, "nothing was drawn into the panel's window\n");
-            return std::nullopt;
-        }
-        return std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+        return std::nullopt;
     }
 
-    // Escape closes the panel; waits until the window is gone.
-    bool close()
+    void escape()
     {
-        // A key sent within a few milliseconds of the first frame can be lost (see the README); a user's is not.
-        QThread::msleep(300);
         key(XK_Escape, true);
         key(XK_Escape, false);
         XFlush(m_display);
-        return waitFor(UnmapNotify);
     }
 
 private:
@@ -119,37 +114,24 @@ private:
         XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down, CurrentTime);
     }
 
-    void drain()
+    std::vector<unsigned long> pixels(QPoint spot)
     {
-        XDamageSubtract(m_display, m_damage, None, None);
-        while (XPending(m_display)) {
-            XEvent event;
-            XNextEvent(m_display, &event);
-        }
+        constexpr int side = 8;
+        std::vector<unsigned long> values;
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), spot.x() - side / 2, spot.y() - side / 2,
+                                  side, side, AllPlanes, ZPixmap);
+        if (!image)
+            return values;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                values.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return values;
     }
 
-    bool waitFor(int type)
-    {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline) {
-            while (XPending(m_display)) {
-                XEvent event;
-                XNextEvent(m_display, &event);
-                if (event.type == m_damageEvent + XDamageNotify)
-                    XDamageSubtract(m_display, m_damage, None, None);
-                if (event.type == type && event.xany.window == m_window)
-                    return true;
-            }
-            pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
-            poll(&fd, 1, 5);
-        }
-        return false;
-    }
-
+    test::PanelProbe& m_probe;
     Display* m_display;
-    unsigned long m_window;
-    int m_damageEvent = 0;
-    Damage m_damage = 0;
+    qint64 m_pid;
 };
 
 struct Result {
@@ -194,13 +176,8 @@ int main(int argc, char** argv)
     QProcess morphlane;
     morphlane.setProgram(QString::fromLocal8Bit(argv[1]));
     morphlane.start();
-    unsigned long window = 0;
-    // Start-up shows the ready message: that is the panel's window, kept for the life of the program.
-    if (!waitUntil([&] {
-            const auto panels = probe.panels(morphlane.processId());
-            window = panels.empty() ? 0 : panels.front().id;
-            return window != 0;
-        }) ||
+    // Start-up shows the ready message, which closes itself.
+    if (!waitUntil([&] { return !probe.panels(morphlane.processId()).empty(); }) ||
         !waitUntil([&] { return probe.panels(morphlane.processId()).empty(); })) {
         std::fprintf(stderr, "morphlane showed no ready message\n");
         return 1;
@@ -210,7 +187,7 @@ int main(int argc, char** argv)
     double afterTen = 0;
     int showings = 0;
 
-    Panel panel(probe, window);
+    Panel panel(probe, morphlane.processId());
     std::vector<Result> results;
     for (const auto& [label, count] : cases) {
         QProcess thunar;
@@ -231,12 +208,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Thunar did not show the %d photos\n", count);
             return 1;
         }
+        const QPoint spot(640, 400);
         xdotool({"mousemove", "640", "400"});
         Result result{label, {}};
         // One showing first, so that both cases start warm.
         for (int i = 0; i <= taps; ++i) {
-            const auto ms = panel.tap();
-            if (!ms || !panel.close()) {
+            const auto ms = panel.tap(spot);
+            const auto pid = morphlane.processId();
+            if (ms)
+                panel.escape();
+            if (!ms || !waitUntil([&] { return probe.panels(pid).empty(); }, 5000)) {
                 std::fprintf(stderr, "the panel did not open and close (%s, tap %d)\n", label.c_str(), i);
                 return 1;
             }
