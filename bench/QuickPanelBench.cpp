@@ -2,10 +2,10 @@
 // Run through tests/platform/run-under-x11.sh (see bench/README.md). The time of a tap runs from the XTest
 // release of its last modifier to the first frame of the panel on the screen (without a compositor), as another
 // client sees it.
+#include "EventLoopWait.h"
 #include "PanelProbe.h"
 #include "platform/FinderSelection.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -30,24 +30,12 @@
 
 using namespace morphlane;
 namespace fs = std::filesystem;
+using test::waitUntil;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int taps = 20;
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 void xdotool(const QStringList& arguments)
 {

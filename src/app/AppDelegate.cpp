@@ -6,12 +6,15 @@
 #include "app/Usage.h"
 #include "engine/MainThread.h"
 
-Q_LOGGING_CATEGORY(lcApp, "morphlane.app")
+// Debug lines (requests no window handles yet) show with QT_LOGGING_RULES="morphlane.app.debug=true".
+Q_LOGGING_CATEGORY(lcApp, "morphlane.app", QtInfoMsg)
 
 namespace morphlane {
 
 AppDelegate::AppDelegate(AppRoutes routes, QObject* parent)
-    : QObject(parent), m_routes(std::move(routes)), m_services(m_routes, this)
+    : QObject(parent)
+    , m_routes(std::move(routes))
+    , m_services(m_routes, this)
 {
 }
 

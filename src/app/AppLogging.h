@@ -3,8 +3,8 @@
 #include "app/AppRoutes.h"
 
 #include <QDebug>
-#include <QStringList>
 #include <QLoggingCategory>
+#include <QStringList>
 
 #include <functional>
 

@@ -24,6 +24,31 @@ QString hex(const Rgb& colour)
     return QLatin1Char('#') + channel(colour.red) + channel(colour.green) + channel(colour.blue);
 }
 
+bool underTop(const QMimeType& type, const QString& top)
+{
+    if (type.name().startsWith(top))
+        return true;
+    const QStringList ancestors = type.allAncestors();
+    return std::any_of(ancestors.begin(), ancestors.end(), [&](const QString& a) { return a.startsWith(top); });
+}
+
+/// Whether a file of `type` is what the engine takes a file of `kind` to be (a ".ts" name is a video to the
+/// engine, so the catalogue's translation-file type for it does not count).
+bool agrees(const QMimeType& type, FileKind kind)
+{
+    switch (kind) {
+    case FileKind::image: return underTop(type, QStringLiteral("image/"));
+    case FileKind::audio: return underTop(type, QStringLiteral("audio/"));
+    case FileKind::video: return underTop(type, QStringLiteral("video/"));
+    case FileKind::pdf: return type.inherits(QStringLiteral("application/pdf"));
+    case FileKind::document:
+        return !underTop(type, QStringLiteral("image/")) && !underTop(type, QStringLiteral("audio/")) &&
+               !underTop(type, QStringLiteral("video/"));
+    case FileKind::unsupported: break;
+    }
+    return false;
+}
+
 QString number(double value)
 {
     return QString::number(value, 'f', 3);
@@ -42,11 +67,10 @@ std::vector<std::string> mimeTypes()
     std::set<std::string> types;
     for (const std::string& extension : extensions) {
         const std::string name = "file." + extension;
-        if (detectFileKind(name) == FileKind::unsupported)
-            continue;
-        const QMimeType type = database.mimeTypeForFile(QString::fromStdString(name), QMimeDatabase::MatchExtension);
-        if (type.isValid() && !type.isDefault())
-            types.insert(type.name().toStdString());
+        const FileKind kind = detectFileKind(name);
+        for (const QMimeType& type : database.mimeTypesForFileName(QString::fromStdString(name)))
+            if (!type.isDefault() && agrees(type, kind))
+                types.insert(type.name().toStdString());
     }
     return {types.begin(), types.end()};
 }

@@ -47,7 +47,8 @@ std::vector<std::string> LaunchRequest::toArguments() const
         for (const auto& file : **list)
             arguments.push_back(file.string());
     }
-    for (const auto& [name, on] : {std::pair{"--settings", settings}, {"--welcome", welcome}, {"--window", window}})
+    for (const auto& [name, on] :
+         {std::pair{"--settings", settings}, std::pair{"--welcome", welcome}, std::pair{"--window", window}})
         if (on)
             arguments.emplace_back(name);
     return arguments;

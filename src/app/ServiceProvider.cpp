@@ -6,7 +6,11 @@
 
 namespace morphlane {
 
-ServiceProvider::ServiceProvider(const AppRoutes& routes, QObject* parent) : QObject(parent), m_routes(routes) {}
+ServiceProvider::ServiceProvider(const AppRoutes& routes, QObject* parent)
+    : QObject(parent)
+    , m_routes(routes)
+{
+}
 
 void ServiceProvider::convertFiles(const AppRoutes::Files& files)
 {
@@ -17,8 +21,7 @@ void ServiceProvider::convertFiles(const AppRoutes::Files& files)
 void ServiceProvider::shrinkFiles(const AppRoutes::Files& files)
 {
     QMetaObject::invokeMethod(
-        this, [this, files] { AppLogging::call(m_routes.shrinkFiles, "shrink files", files); },
-        Qt::QueuedConnection);
+        this, [this, files] { AppLogging::call(m_routes.shrinkFiles, "shrink files", files); }, Qt::QueuedConnection);
 }
 
 } // namespace morphlane

@@ -28,7 +28,10 @@ using Clock = std::chrono::steady_clock;
 /// Owns one file descriptor.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -51,8 +54,10 @@ Connect connectTo(int fd, const QString& path)
     const QByteArray encoded = QFile::encodeName(path);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (encoded.size() >= static_cast<qsizetype>(sizeof(address.sun_path)))
+    if (encoded.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) {
+        errno = ENAMETOOLONG;
         return Connect::error;
+    }
     std::memcpy(address.sun_path, encoded.constData(), static_cast<std::size_t>(encoded.size()));
     int result;
     do {
@@ -152,7 +157,9 @@ ForwardResult forward(const QString& path, const LaunchRequest& request, int tim
 
 } // namespace SingleInstance
 
-InstanceServer::InstanceServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this))
+InstanceServer::InstanceServer(QObject* parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);

@@ -28,7 +28,9 @@ QFont hintFont()
 } // namespace
 
 HintPill::HintPill(QuickConvertModel* model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_ticker([this](double s) { return frame(s); }, this)
+    : QWidget(parent)
+    , m_model(model)
+    , m_ticker([this](double s) { return frame(s); }, this)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -44,12 +44,9 @@ QString verb(const std::optional<QuickChoice>& choice)
     if (!group)
         return QStringLiteral("Muting");
     switch (*group) {
-    case ToolGroup::crop:
-        return QStringLiteral("Cropping");
-    case ToolGroup::resize:
-        return QStringLiteral("Resizing");
-    case ToolGroup::rotate:
-        return QStringLiteral("Rotating");
+    case ToolGroup::crop: return QStringLiteral("Cropping");
+    case ToolGroup::resize: return QStringLiteral("Resizing");
+    case ToolGroup::rotate: return QStringLiteral("Rotating");
     }
     return QStringLiteral("Converting");
 }
@@ -79,12 +76,9 @@ QString HintPill::outputName(const QuickChoice& choice, const std::vector<FileIt
 {
     if (const auto group = choice.toolGroup()) {
         switch (*group) {
-        case ToolGroup::crop:
-            return QStringLiteral("Crop · 1:1, 4:5, 16:9, 9:16, Auto");
-        case ToolGroup::resize:
-            return QStringLiteral("Resize · 50%, 1080, 2048, 4K");
-        case ToolGroup::rotate:
-            return QStringLiteral("Rotate · ↺ ↻ 180° Flip");
+        case ToolGroup::crop: return QStringLiteral("Crop · 1:1, 4:5, 16:9, 9:16, Auto");
+        case ToolGroup::resize: return QStringLiteral("Resize · 50%, 1080, 2048, 4K");
+        case ToolGroup::rotate: return QStringLiteral("Rotate · ↺ ↻ 180° Flip");
         }
     }
     if (choice == QuickChoice::combinedPDF())

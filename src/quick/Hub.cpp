@@ -33,12 +33,9 @@ const QColor systemOrange = QColor::fromRgbF(1.0f, 0.584f, 0.0f);
 const char* groupSymbol(ToolGroup group)
 {
     switch (group) {
-    case ToolGroup::crop:
-        return "crop";
-    case ToolGroup::resize:
-        return "arrow.down.right.and.arrow.up.left";
-    case ToolGroup::rotate:
-        return "rotate.right";
+    case ToolGroup::crop: return "crop";
+    case ToolGroup::resize: return "arrow.down.right.and.arrow.up.left";
+    case ToolGroup::rotate: return "rotate.right";
     }
     return "";
 }
@@ -60,7 +57,9 @@ void paintSymbol(QPainter& painter, const char* name, QPointF center, double sid
 } // namespace
 
 Hub::Hub(QuickConvertModel* model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_ticker([this](double s) { return frame(s); }, this)
+    : QWidget(parent)
+    , m_model(model)
+    , m_ticker([this](double s) { return frame(s); }, this)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -297,7 +296,8 @@ void Hub::paintCheck(QPainter& painter, QPointF center, double side, double symb
 {
     const QColor accent = toQColor(m_model ? m_model->accent() : Rgb{1, 1, 1});
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QuickLook::gentleGradient(accent, QRectF(center.x() - side / 2, center.y() - side / 2, side, side)));
+    painter.setBrush(
+        QuickLook::gentleGradient(accent, QRectF(center.x() - side / 2, center.y() - side / 2, side, side)));
     painter.drawEllipse(center, side / 2, side / 2);
     painter.save();
     painter.translate(center);
@@ -310,7 +310,8 @@ void Hub::paintResult(QPainter& painter) const
 {
     const QPointF c(width() / 2.0, height() / 2.0);
     const double shown = std::clamp(m_resultShown.value(), 0.0, 1.0);
-    const double from = m_result == Result::undone ? 0.6 : 0.5;
+    // The results grow in from half their size, the undo sign from 0.6; the warning only fades.
+    const double from = m_result == Result::undone ? 0.6 : (m_result == Result::warning ? 1.0 : 0.5);
     painter.save();
     painter.setOpacity(shown);
     painter.translate(c);
@@ -342,17 +343,14 @@ void Hub::paintResult(QPainter& painter) const
         paintCheck(painter, c, tile, 24);
         break;
     }
-    case Result::warning:
-        paintSymbol(painter, "exclamationmark.triangle.fill", c, 24, systemOrange);
-        break;
+    case Result::warning: paintSymbol(painter, "exclamationmark.triangle.fill", c, 24, systemOrange); break;
     case Result::undone:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QuickLook::white(0.14));
         painter.drawEllipse(c, tile / 2, tile / 2);
         paintSymbol(painter, "arrow.uturn.backward", c, 22, Qt::white);
         break;
-    case Result::none:
-        break;
+    case Result::none: break;
     }
     painter.restore();
 }

@@ -16,7 +16,9 @@ QFont keyFont()
 
 } // namespace
 
-Keycap::Keycap(const QString& key, QWidget* parent) : QWidget(parent), m_key(key)
+Keycap::Keycap(const QString& key, QWidget* parent)
+    : QWidget(parent)
+    , m_key(key)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Room under the cap for its edge.

@@ -34,7 +34,8 @@ bool showsKeycaps(MessageRow::Problem problem)
 
 // ---- CapsuleButton ----
 
-CapsuleButton::CapsuleButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
+CapsuleButton::CapsuleButton(const QString& title, QWidget* parent)
+    : QAbstractButton(parent)
 {
     setText(title);
     setCursor(Qt::PointingHandCursor);
@@ -73,18 +74,12 @@ void CapsuleButton::paintEvent(QPaintEvent*)
 QString MessageRow::sentence(Problem problem)
 {
     switch (problem) {
-    case Problem::noSelection:
-        return QStringLiteral("Select a file in the file manager first");
-    case Problem::notAllowed:
-        return QStringLiteral("Allow Morphlane to read your file manager selection");
-    case Problem::unsupported:
-        return QStringLiteral("This file type can't be converted yet");
-    case Problem::mixed:
-        return QStringLiteral("These files have no format in common");
-    case Problem::needsAccessibility:
-        return QStringLiteral("Allow keyboard access so Shift+Ctrl works");
-    case Problem::ready:
-        return QStringLiteral("Select a file in the file manager, then tap Shift+Ctrl");
+    case Problem::noSelection: return QStringLiteral("Select a file in the file manager first");
+    case Problem::notAllowed: return QStringLiteral("Allow Morphlane to read your file manager selection");
+    case Problem::unsupported: return QStringLiteral("This file type can't be converted yet");
+    case Problem::mixed: return QStringLiteral("These files have no format in common");
+    case Problem::needsAccessibility: return QStringLiteral("Allow keyboard access so Shift+Ctrl works");
+    case Problem::ready: return QStringLiteral("Select a file in the file manager, then tap Shift+Ctrl");
     }
     return {};
 }
@@ -94,27 +89,24 @@ std::optional<MessageRow::Action> MessageRow::action(Problem problem)
     switch (problem) {
     case Problem::needsAccessibility:
         return Action{QStringLiteral("Allow"), [] { PrivacyPanes::requestKeyboardAccess(); }};
-    case Problem::notAllowed:
-        return Action{QStringLiteral("Open Settings"), [] { PrivacyPanes::openAutomation(); }};
-    default:
-        return std::nullopt;
+    case Problem::notAllowed: return Action{QStringLiteral("Open Settings"), [] { PrivacyPanes::openAutomation(); }};
+    default: return std::nullopt;
     }
 }
 
 const char* MessageRow::symbol(Problem problem)
 {
     switch (problem) {
-    case Problem::notAllowed:
-        return "lock.fill";
+    case Problem::notAllowed: return "lock.fill";
     case Problem::unsupported:
-    case Problem::mixed:
-        return "questionmark.circle";
-    default:
-        return nullptr;
+    case Problem::mixed: return "questionmark.circle";
+    default: return nullptr;
     }
 }
 
-MessageRow::MessageRow(Problem problem, QWidget* parent) : QWidget(parent), m_problem(problem)
+MessageRow::MessageRow(Problem problem, QWidget* parent)
+    : QWidget(parent)
+    , m_problem(problem)
 {
     if (showsKeycaps(problem)) {
         m_keycaps.push_back(new Keycap(QStringLiteral("Shift"), this));
@@ -137,8 +129,7 @@ double MessageRow::leadingWidth() const
 QSize MessageRow::sizeHint() const
 {
     const double text = QFontMetricsF(sentenceFont()).horizontalAdvance(sentence(m_problem));
-    const std::optional<double> button =
-        m_button ? std::optional<double>(m_button->sizeHint().width()) : std::nullopt;
+    const std::optional<double> button = m_button ? std::optional<double>(m_button->sizeHint().width()) : std::nullopt;
     const double height = m_button ? PillGeometry::buttonHeight : PillGeometry::keycapSize;
     return QSizeF(std::ceil(PillGeometry::rowWidth(leadingWidth(), text, button)), height).toSize();
 }

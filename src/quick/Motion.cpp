@@ -100,7 +100,8 @@ bool AnimatedValue::advance(double seconds)
 }
 
 FrameTicker::FrameTicker(std::function<bool(double)> frame, QObject* parent)
-    : QObject(parent), m_frame(std::move(frame))
+    : QObject(parent)
+    , m_frame(std::move(frame))
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(16);

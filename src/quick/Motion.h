@@ -32,7 +32,12 @@ struct Motion {
 /// `advance` moves it by one frame. Pure: time comes from the caller.
 class AnimatedValue final {
 public:
-    explicit AnimatedValue(double value = 0) : m_value(value), m_from(value), m_target(value) {}
+    explicit AnimatedValue(double value = 0)
+        : m_value(value)
+        , m_from(value)
+        , m_target(value)
+    {
+    }
 
     double value() const { return m_value; }
     double target() const { return m_target; }

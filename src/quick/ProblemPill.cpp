@@ -12,7 +12,8 @@
 namespace morphlane {
 
 ProblemPill::ProblemPill(QuickConvertModel::Problem problem, QWidget* parent)
-    : QWidget(parent), m_row(new MessageRow(problem, this))
+    : QWidget(parent)
+    , m_row(new MessageRow(problem, this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     resize(sizeHint());

@@ -14,7 +14,9 @@ namespace morphlane {
 using Model = QuickConvertModel;
 
 QuickConvertView::QuickConvertView(QuickConvertModel* model, CloseAction close, QWidget* parent)
-    : QWidget(parent), m_model(model), m_close(std::move(close))
+    : QWidget(parent)
+    , m_model(model)
+    , m_close(std::move(close))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     connect(model, &Model::problemChanged, this, &QuickConvertView::problemChanged);
@@ -110,7 +112,7 @@ void QuickConvertView::applyWindowShape()
     if (window() != this && parentWidget() != window())
         return;
     QWindow* handle = window()->windowHandle();
-    if (!handle || !isVisible())
+    if (!handle || !isVisible() || !Platform::instance().isX11())
         return;
     WindowSystem& windows = Platform::instance().windowSystem();
     windows.setBlurBehind(handle, m_composited);

@@ -7,8 +7,8 @@
 namespace morphlane {
 
 RingGeometry::RingGeometry(int choiceCount)
-    : m_count(std::max(1, choiceCount)),
-      m_radius(std::max(m_count * buttonSpacing / (2 * std::numbers::pi), minimumRadius))
+    : m_count(std::max(1, choiceCount))
+    , m_radius(std::max(m_count * buttonSpacing / (2 * std::numbers::pi), minimumRadius))
 {
 }
 

@@ -25,7 +25,9 @@ constexpr double spinnerTurnsPerSecond = 1;
 } // namespace
 
 RadialButton::RadialButton(const QuickChoice& choice, QWidget* parent)
-    : QWidget(parent), m_choice(choice), m_ticker([this](double s) { return frame(s); }, this)
+    : QWidget(parent)
+    , m_choice(choice)
+    , m_ticker([this](double s) { return frame(s); }, this)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -39,9 +39,13 @@ bool isFinished(const Model::Phase& phase)
 } // namespace
 
 RadialMenu::RadialMenu(QuickConvertModel* model, CloseAction close, QWidget* parent)
-    : QWidget(parent), m_model(model), m_close(std::move(close)), m_hub(new Hub(model, this)),
-      m_caption(new ResultCaption(model, this)), m_hint(new HintPill(model, this)),
-      m_ticker([this](double s) { return frame(s); }, this)
+    : QWidget(parent)
+    , m_model(model)
+    , m_close(std::move(close))
+    , m_hub(new Hub(model, this))
+    , m_caption(new ResultCaption(model, this))
+    , m_hint(new HintPill(model, this))
+    , m_ticker([this](double s) { return frame(s); }, this)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -377,8 +381,8 @@ void RadialMenu::mouseMoveEvent(QMouseEvent* event)
 
 void RadialMenu::mousePressEvent(QMouseEvent* event)
 {
-    m_pressInside = event->button() == Qt::LeftButton &&
-                    ring().inHitArea(event->position() - (center() - ring().center()));
+    m_pressInside =
+        event->button() == Qt::LeftButton && ring().inHitArea(event->position() - (center() - ring().center()));
 }
 
 void RadialMenu::mouseReleaseEvent(QMouseEvent* event)

@@ -54,7 +54,9 @@ QStringList twoLines(const QString& text, const QFont& font, double width)
 } // namespace
 
 ResultCaption::ResultCaption(QuickConvertModel* model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_ticker([this](double s) { return frame(s); }, this)
+    : QWidget(parent)
+    , m_model(model)
+    , m_ticker([this](double s) { return frame(s); }, this)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -3,8 +3,8 @@
 #include "ui/ShadowCache.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -72,8 +72,7 @@ void drawImage(QPainter& painter, const QImage& image, const QRectF& target, dou
     painter.drawImage(target.topLeft() - QPointF(pad / pixels, pad / pixels) + offset, padded);
 }
 
-void drawCircle(QPainter& painter, QPointF center, double diameter, const QColor& color, double radius,
-                QPointF offset)
+void drawCircle(QPainter& painter, QPointF center, double diameter, const QColor& color, double radius, QPointF offset)
 {
     // Cached at the device's ratio only, so that a scaling animation does not fill the cache.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

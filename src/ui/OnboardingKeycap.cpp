@@ -1,7 +1,7 @@
 #include "ui/OnboardingKeycap.h"
 
-#include "ui/ShadowCache.h"
 #include "ui/LookGeometry.h"
+#include "ui/ShadowCache.h"
 
 #include <QLinearGradient>
 #include <QPaintDevice>

@@ -86,8 +86,11 @@ void Thumbnail::paint(QPainter& painter, const QRectF& tile, FileKind kind, cons
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal size = tile.width();
     const qreal radius = look::thumbnailCornerRadius(size);
+    const qreal base = painter.opacity();
     QPainterPath shape;
     shape.addRoundedRect(tile, radius, radius);
+    // Within the caller's own clip (the hub cuts tiles round).
+    painter.save();
     painter.setClipPath(shape, Qt::IntersectClip);
 
     const QColor tint = toQColor(morphlane::tint(kind));
@@ -97,7 +100,7 @@ void Thumbnail::paint(QPainter& painter, const QRectF& tile, FileKind kind, cons
 
     const qreal opacity = image.isNull() ? 0.0 : std::clamp(imageOpacity, 0.0, 1.0);
     if (opacity < 1) {
-        painter.setOpacity(1 - opacity);
+        painter.setOpacity(base * (1 - opacity));
         const qreal side = look::thumbnailSymbolSize(size);
         Symbols::paint(painter, QRectF(tile.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                        symbolName(kind), tint);
@@ -105,12 +108,11 @@ void Thumbnail::paint(QPainter& painter, const QRectF& tile, FileKind kind, cons
     if (opacity > 0) {
         // Fill the square, keeping the picture's proportions; the clip crops what stands out.
         const QSizeF picture = QSizeF(image.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
-        painter.setOpacity(opacity);
+        painter.setOpacity(base * opacity);
         painter.drawImage(QRectF(tile.center() - QPointF(picture.width() / 2, picture.height() / 2), picture), image);
     }
 
-    painter.setOpacity(1);
-    painter.setClipping(false);
+    painter.restore();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 1));
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);

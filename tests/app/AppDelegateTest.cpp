@@ -18,9 +18,7 @@ struct Recorder {
 
     AppRoutes routes()
     {
-        const auto record = [this](std::string name) {
-            return [this, name] { calls.push_back(name); };
-        };
+        const auto record = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
         const auto recordFiles = [this](std::string name) {
             return [this, name](const Files& files) {
                 std::string call = name + ":";
@@ -92,10 +90,9 @@ TEST(AppDelegate, FilesOpenedWithTheApplicationGoUnchangedAsOneList)
 TEST(AppDelegate, UnsetRoutesDoNothing)
 {
     AppDelegate delegate;
-    delegate.handle(LaunchRequest::fromArguments({"/a.jpg", "--convert", "--shrink", "--settings", "--welcome",
-                                                  "--window"},
-                                                 "/"),
-                    true);
+    delegate.handle(
+        LaunchRequest::fromArguments({"/a.jpg", "--convert", "--shrink", "--settings", "--welcome", "--window"}, "/"),
+        true);
     delegate.reopen();
     drainEvents();
 }

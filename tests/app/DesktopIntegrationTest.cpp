@@ -19,12 +19,26 @@ TEST(DesktopIntegration, MimeTypesAreThoseTheEngineReads)
     const std::vector<std::string> types = DesktopIntegration::mimeTypes();
     ASSERT_TRUE(std::is_sorted(types.begin(), types.end()));
     EXPECT_EQ(std::adjacent_find(types.begin(), types.end()), types.end());
-    for (const char* expected :
-         {"image/jpeg", "image/png", "image/heif", "image/tiff", "image/webp", "application/pdf", "text/plain",
-          "text/html", "text/markdown", "application/rtf", "application/msword",
-          "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-          "application/vnd.oasis.opendocument.text", "audio/mpeg", "audio/flac", "audio/x-wav", "video/mp4",
-          "video/quicktime", "video/x-matroska", "video/webm"})
+    for (const char* expected : {"image/jpeg",
+                                 "image/png",
+                                 "image/heif",
+                                 "image/tiff",
+                                 "image/webp",
+                                 "application/pdf",
+                                 "text/plain",
+                                 "text/html",
+                                 "text/markdown",
+                                 "application/rtf",
+                                 "application/msword",
+                                 "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                                 "application/vnd.oasis.opendocument.text",
+                                 "audio/mpeg",
+                                 "audio/flac",
+                                 "audio/x-wav",
+                                 "video/mp4",
+                                 "video/quicktime",
+                                 "video/x-matroska",
+                                 "video/webm"})
         EXPECT_NE(std::find(types.begin(), types.end(), expected), types.end()) << expected;
 
     // Every listed type is one the engine places, by the type's own file names.

@@ -1,5 +1,5 @@
-#include "app/InstanceProtocol.h"
 #include "app/LaunchRequest.h"
+#include "app/InstanceProtocol.h"
 
 #include <QtEndian>
 

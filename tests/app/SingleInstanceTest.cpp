@@ -1,5 +1,5 @@
-#include "app/InstanceProtocol.h"
 #include "app/SingleInstance.h"
+#include "app/InstanceProtocol.h"
 
 #include "TestSupport.h"
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,14 +44,20 @@ ForwardResult forwardWhileServing(const QString& path, const LaunchRequest& requ
     return result.get();
 }
 
-int connectRaw(const QString& path)
+sockaddr_un addressOf(const QString& path)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
     std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    return address;
+}
+
+int connectRaw(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);
         return -1;
     }
@@ -79,11 +86,8 @@ bool sendRaw(const QString& path, const QByteArray& bytes)
 void leaveStaleSocket(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ::listen(fd, 1);
     ::close(fd);
     ASSERT_TRUE(QFile::exists(path));
@@ -194,17 +198,14 @@ TEST_F(SingleInstanceTest, AnotherUsersProcessIsRefused)
     ::chmod(QFile::encodeName(path).constData(), 0666);
 
     const QByteArray frame = InstanceProtocol::encode({.openedFiles = {"/etc/shadow"}});
-    const QByteArray name = QFile::encodeName(path);
+    const sockaddr_un address = addressOf(path);
     const pid_t child = ::fork();
     if (child == 0) {
         // Only system calls from here on: the parent is multi-threaded.
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(10);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             ::_exit(11);
         ::send(fd, frame.constData(), static_cast<std::size_t>(frame.size()), MSG_NOSIGNAL);
         char reply = 0;
@@ -233,8 +234,8 @@ TEST(SingleInstanceProgram, SecondLaunchIsForwardedAndExits)
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(MORPHLANE_EXECUTABLE, {});
     ASSERT_TRUE(first.waitForStarted());
-    const QString socket = QString::fromStdString(runtime.path().string()) +
-                           QStringLiteral("/morphlane-%1.socket").arg(::getuid());
+    const QString socket =
+        QString::fromStdString(runtime.path().string()) + QStringLiteral("/morphlane-%1.socket").arg(::getuid());
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(socket); }, 20000)) << first.readAll().toStdString();
 
     QByteArray log;

@@ -4,7 +4,7 @@
 # entries, each of which must hand the selected files to "morphlane --convert" or "morphlane --shrink".
 #   check-install.sh BUILD_DIR
 set -eu
-build="$1"
+build="$(cd "$1" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-install-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -101,7 +101,7 @@ deb="$(find "$work/package" -maxdepth 1 -name '*.deb' | head -n 1)"
 if [ -z "$deb" ]; then
     fail "no .deb produced"
 else
-    dpkg-deb -c "$deb" | awk '{ print $NF }' | grep -v '/$' | sed 's|^\./usr/||' | sort >"$work/deb"
+    dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//' | grep -v '/$' | sed 's|^\./usr/||' | sort >"$work/deb"
     if ! cmp -s "$work/deb" "$work/expected"; then
         fail "the package's files differ from the expected list:"
         diff "$work/expected" "$work/deb" || true

@@ -29,7 +29,9 @@ TEST(Thumbnails, ImagesAreShrunkUprightAndKeepTheirTransparency)
     EXPECT_EQ(turned->width, 50);
     EXPECT_EQ(turned->height, 100);
     EXPECT_EQ(turned->rgba.size(), 50u * 100u * 4u);
-    EXPECT_TRUE(test::near(rgbaAt(*turned, 25, 60), {0, 0, 255, 255})) << "blue in the middle";
+    EXPECT_TRUE(test::near(rgbaAt(*turned, 25, 60), {20, 40, 220, 255})) << "blue in the middle";
+    // The band along the stored top now runs down the right side.
+    EXPECT_TRUE(test::near(rgbaAt(*turned, 48, 50), {230, 20, 20, 255})) << "red on the right";
 
     test::save(test::halfTransparent(300, 100), dir / "half.png");
     const auto half = renderThumbnail(dir / "half.png", FileKind::image, 150);
@@ -37,7 +39,7 @@ TEST(Thumbnails, ImagesAreShrunkUprightAndKeepTheirTransparency)
     EXPECT_EQ(half->width, 150);
     EXPECT_EQ(half->height, 50);
     EXPECT_EQ(rgbaAt(*half, 10, 25)[3], 0);
-    EXPECT_TRUE(test::near(rgbaAt(*half, 140, 25), {0, 255, 0, 255}));
+    EXPECT_TRUE(test::near(rgbaAt(*half, 140, 25), {0, 200, 0, 255}));
 
     // Grey pictures come out as RGBA too; small ones are never enlarged.
     test::save(test::squareOnWhite(40, 10), dir / "grey.png");

@@ -1,5 +1,6 @@
 // The quick panel's controller offscreen: what each entry point shows, where the panel opens, its keyboard, the
 // ready message's own close, the wait for keyboard access and the resign-key rule.
+#include "EventLoopWait.h"
 #include "QuickTestSupport.h"
 #include "TestSupport.h"
 #include "quick/QuickConvertController.h"
@@ -7,10 +8,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,23 +23,8 @@ using Controller = QuickConvertController;
 using Model = QuickConvertModel;
 using Problem = Model::Problem;
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
+using test::settle;
+using test::waitUntil;
 
 class QuickController : public testing::Test {
 protected:

@@ -16,6 +16,10 @@ namespace morphlane {
 struct QuickModelTestAccess {
     static void setPhase(QuickConvertModel& model, QuickConvertModel::Phase phase) { model.setPhase(std::move(phase)); }
     static void setStep(QuickConvertModel& model, int step) { model.setStep(step); }
+    static void setChoices(QuickConvertModel& model, std::vector<QuickChoice> choices)
+    {
+        model.setChoices(std::move(choices));
+    }
     static void setLastChoice(QuickConvertModel& model, std::optional<QuickChoice> choice)
     {
         model.setLastChoice(std::move(choice));

@@ -34,28 +34,48 @@ TEST(HintTextTest, PredictsWhatTheChoiceWillWrite)
     const PixelSize photo{4032, 3024};
     const auto images = std::vector<FileItem>(4, item("a.png", FileKind::image));
     const HintCase cases[] = {
-        {{item("IMG_1.HEIC", FileKind::image)}, QuickChoice::format(OutputFormat::jpeg), photo,
+        {{item("IMG_1.HEIC", FileKind::image)},
+         QuickChoice::format(OutputFormat::jpeg),
+         photo,
          "IMG_1.jpg · 4032 × 3024"},
-        {{item("IMG_2.JPG", FileKind::image)}, QuickChoice::tool(Tool::crop(CropAspect::wide)), photo,
+        {{item("IMG_2.JPG", FileKind::image)},
+         QuickChoice::tool(Tool::crop(CropAspect::wide)),
+         photo,
          "IMG_2 (16x9).jpg · 4032 × 2268"},
-        {{item("scan.PSD", FileKind::image)}, QuickChoice::tool(Tool::crop(CropAspect::automatic)), photo,
+        {{item("scan.PSD", FileKind::image)},
+         QuickChoice::tool(Tool::crop(CropAspect::automatic)),
+         photo,
          "scan (trimmed).png · plain borders removed"},
-        {{item("photo.png", FileKind::image)}, QuickChoice::tool(Tool::rotate(RotateOp::left)), photo,
+        {{item("photo.png", FileKind::image)},
+         QuickChoice::tool(Tool::rotate(RotateOp::left)),
+         photo,
          "photo (rotated).png · 3024 × 4032"},
-        {{item("photo.png", FileKind::image)}, QuickChoice::tool(Tool::resize(ResizeTarget::half)), std::nullopt,
+        {{item("photo.png", FileKind::image)},
+         QuickChoice::tool(Tool::resize(ResizeTarget::half)),
+         std::nullopt,
          "photo (half size).png"},
         {{item("Clip.MOV", FileKind::video)}, QuickChoice::shrink(), std::nullopt, "Clip (smaller).mov"},
         {{item("clip.m4v", FileKind::video)}, QuickChoice::shrink(), std::nullopt, "clip (smaller).mp4"},
         {{item("Photo.JPG", FileKind::image)}, QuickChoice::shrink(), photo, "Photo (smaller).jpg"},
-        {{item("talk.mkv", FileKind::video)}, QuickChoice::tool(Tool::mute()), std::nullopt,
+        {{item("talk.mkv", FileKind::video)},
+         QuickChoice::tool(Tool::mute()),
+         std::nullopt,
          "talk (muted).mkv · no audio"},
-        {{item("talk.MP4", FileKind::video)}, QuickChoice::tool(Tool::mute()), std::nullopt,
+        {{item("talk.MP4", FileKind::video)},
+         QuickChoice::tool(Tool::mute()),
+         std::nullopt,
          "talk (muted).mp4 · no audio"},
-        {{item("talk.mov", FileKind::video)}, QuickChoice::tool(Tool::mute()), std::nullopt,
+        {{item("talk.mov", FileKind::video)},
+         QuickChoice::tool(Tool::mute()),
+         std::nullopt,
          "talk (muted).mov · no audio"},
-        {{item("Deck.pdf", FileKind::pdf)}, QuickChoice::tool(Tool::rotate(RotateOp::left)), std::nullopt,
+        {{item("Deck.pdf", FileKind::pdf)},
+         QuickChoice::tool(Tool::rotate(RotateOp::left)),
+         std::nullopt,
          "Deck (rotated).pdf · every page"},
-        {{item("Report.pdf", FileKind::pdf)}, QuickChoice::format(OutputFormat::png), std::nullopt,
+        {{item("Report.pdf", FileKind::pdf)},
+         QuickChoice::format(OutputFormat::png),
+         std::nullopt,
          "Report pages as PNG"},
         {{item("song.flac", FileKind::audio)}, QuickChoice::format(OutputFormat::mp3), std::nullopt, "song.mp3"},
         {{item("photo.png", FileKind::image)}, QuickChoice::format(OutputFormat::jpeg), std::nullopt, "photo.jpg"},
@@ -63,7 +83,9 @@ TEST(HintTextTest, PredictsWhatTheChoiceWillWrite)
         {images, QuickChoice::tool(Tool::crop(CropAspect::square)), std::nullopt, "4 files · 1:1"},
         {{images[0], images[1]}, QuickChoice::shrink(), std::nullopt, "2 files as Shrink"},
         {images, QuickChoice::combinedPDF(), std::nullopt, "Combined Images.pdf"},
-        {{item("a.pdf", FileKind::pdf), item("b.pdf", FileKind::pdf)}, QuickChoice::mergePDF(), std::nullopt,
+        {{item("a.pdf", FileKind::pdf), item("b.pdf", FileKind::pdf)},
+         QuickChoice::mergePDF(),
+         std::nullopt,
          "Combined PDFs.pdf"},
         {images, QuickChoice::group(ToolGroup::crop), std::nullopt, "Crop · 1:1, 4:5, 16:9, 9:16, Auto"},
         {images, QuickChoice::group(ToolGroup::resize), std::nullopt, "Resize · 50%, 1080, 2048, 4K"},
@@ -166,11 +188,11 @@ TEST_F(CaptionTextTest, SavedDetailComparesTheResultsWithAllSources)
     const Case cases[] = {
         {{half}, 100000, "Saved · 50 KB · 50% smaller"},
         {{ninetyFive}, 100, "Saved · 95 bytes · 5% smaller"},
-        {{ninetyFive}, 99, "Saved · 95 bytes"},              // 4.04 % smaller
-        {{a, b}, 1000, "Saved · 875 bytes · 13% smaller"},  // 12.5 % rounds up
-        {{half}, 40000, "Saved · 50 KB"},                    // larger than the source
-        {{a}, 0, "Saved"},                                   // sources of unknown size
-        {{dir.path() / "pages"}, 1000, "Saved"},             // a folder of pages
+        {{ninetyFive}, 99, "Saved · 95 bytes"},            // 4.04 % smaller
+        {{a, b}, 1000, "Saved · 875 bytes · 13% smaller"}, // 12.5 % rounds up
+        {{half}, 40000, "Saved · 50 KB"},                  // larger than the source
+        {{a}, 0, "Saved"},                                 // sources of unknown size
+        {{dir.path() / "pages"}, 1000, "Saved"},           // a folder of pages
         {{dir.path() / "missing.png"}, 1000, "Saved"},
         {{a, dir.path() / "pages"}, 1000, "Saved"},
         {{}, 1000, "Saved"},
@@ -191,9 +213,12 @@ TEST_F(CaptionTextTest, TitleNamesOneResultOrCountsThem)
 TEST(ByteCountTest, FileSizesReadInDecimalUnits)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "Zero KB"},         {1, "1 byte"},         {999, "999 bytes"},       {1000, "1 KB"},
-        {1499, "1 KB"},         {1500, "2 KB"},        {12345, "12 KB"},         {999499, "999 KB"},
-        {999500, "1 MB"},       {1000000, "1 MB"},     {1550000, "1.6 MB"},      {20000000, "20 MB"},
+        {0, "Zero KB"},          {1, "1 byte"},
+        {999, "999 bytes"},      {1000, "1 KB"},
+        {1499, "1 KB"},          {1500, "2 KB"},
+        {12345, "12 KB"},        {999499, "999 KB"},
+        {999500, "1 MB"},        {1000000, "1 MB"},
+        {1550000, "1.6 MB"},     {20000000, "20 MB"},
         {2345678901, "2.35 GB"}, {1200000000000, "1.2 TB"},
     };
     for (const auto& [bytes, text] : cases)

@@ -286,8 +286,8 @@ TEST_F(QuickViews, FittingSizeIsTheRingsSize)
     showRing(1);
     const int n = static_cast<int>(model.choices().size());
     const QSizeF ringSize = RingGeometry(n).size();
-    EXPECT_EQ(view->sizeHint(), QSize(static_cast<int>(std::ceil(ringSize.width())),
-                                      static_cast<int>(std::ceil(ringSize.height()))));
+    EXPECT_EQ(view->sizeHint(),
+              QSize(static_cast<int>(std::ceil(ringSize.width())), static_cast<int>(std::ceil(ringSize.height()))));
     // A larger panel keeps the ring in its middle.
     view->resize(view->sizeHint() + QSize(40, 20));
     EXPECT_EQ(ring().center(), QPointF(20, 10) + RingGeometry(n).center());

@@ -1,21 +1,17 @@
 #pragma once
 
+#include "x11/EventLoopWait.h"
+
 #include <QColor>
 #include <QImage>
 #include <QProcess>
 #include <QString>
 
-#include <functional>
 #include <ostream>
 
 class QWidget;
 
 namespace morphlane::test {
-
-/// Processes events until `condition` holds or `timeoutMs` passed; gives the condition's last value.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
-/// Processes events for `ms` milliseconds.
-void settle(int ms);
 
 /// Draws `widget` as it is now and keeps the picture as `<name>.png` in the build's gallery folder.
 QImage snapshot(QWidget& widget, const QString& name);

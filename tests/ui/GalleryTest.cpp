@@ -77,14 +77,15 @@ KeycapShot paintedKeycap(const QString& k, qreal size, qreal press, bool glow, c
     return {snapshot(key, name), key.capRect()};
 }
 
-// The number of cap-coloured pixels along the cap's middle row.
-int capWidth(const KeycapShot& shot)
+// The width of the cap-coloured run along the cap's middle row, in logical pixels.
+qreal capWidth(const KeycapShot& shot)
 {
-    const int y = static_cast<int>(shot.cap.center().y());
+    const qreal dpr = shot.image.devicePixelRatio();
+    const int y = static_cast<int>(shot.cap.center().y() * dpr);
     int count = 0;
     for (int x = 0; x < shot.image.width(); ++x)
         count += shot.image.pixelColor(x, y).alpha() == 255 && shot.image.pixelColor(x, y).lightness() > 200;
-    return count;
+    return count / dpr;
 }
 
 TEST(KeycapGallery, WideOnlyForNamesOfThreeOrMoreCharacters)
@@ -109,7 +110,7 @@ TEST(KeycapGallery, WideOnlyForNamesOfThreeOrMoreCharacters)
         int dark = 0;
         for (int x = static_cast<int>(shot.cap.left()); x < shot.cap.right(); ++x)
             for (int y = static_cast<int>(shot.cap.top()); y < shot.cap.bottom(); ++y)
-                dark += shot.image.pixelColor(x, y).lightness() < 60 && shot.image.pixelColor(x, y).alpha() == 255;
+                dark += at(shot.image, x, y).lightness() < 60 && at(shot.image, x, y).alpha() == 255;
         EXPECT_GT(dark, 10) << c.k;
     }
 }

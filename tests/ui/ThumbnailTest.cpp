@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -144,6 +146,29 @@ TEST_F(ThumbnailTest, PlaceholderShowsTheKindsTintedSymbol)
             }
         EXPECT_GT(symbol, 25) << rawValue(kind);
     }
+}
+
+TEST_F(ThumbnailTest, APaintedTileKeepsTheCallersClipAndOpacity)
+{
+    // As the hub draws its preview: cut round and dimmed to 40 %.
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QImage canvas(60, 60, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, 60, 60));
+    painter.setClipPath(circle);
+    painter.setOpacity(0.4);
+    Thumbnail::paint(painter, QRectF(0, 0, 60, 60), FileKind::image, picture, 1);
+    painter.end();
+    test::keep(canvas, QStringLiteral("thumbnail-in-circle"));
+    // The picture at 40 % over the tint's 14 % at 40 %.
+    EXPECT_NEAR(canvas.pixelColor(30, 30).alpha(), 110, 3) << canvas.pixelColor(30, 30);
+    // Inside the rounded square but outside the circle: nothing, the border stroke included.
+    for (const QPoint outside : {QPoint(4, 4), QPoint(15, 0), QPoint(0, 15)})
+        EXPECT_EQ(canvas.pixelColor(outside).alpha(), 0) << outside.x() << "," << outside.y();
+    EXPECT_GT(canvas.pixelColor(30, 1).alpha(), 0);
 }
 
 TEST_F(ThumbnailTest, RenderedPictureFadesInOverTheSymbol)

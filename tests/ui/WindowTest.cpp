@@ -94,10 +94,10 @@ TEST(VisualEffectBackgroundWindow, WithoutACompositorItIsOpaqueAndCutToItsShape)
     EXPECT_FALSE(glass.window->windowHandle()->mask().isEmpty());
     const QImage screen = screenAt(area, QStringLiteral("backdrop-no-compositor"));
     // Inside: the opaque dark fill. The corners, outside the circle: the red window, not black.
-    EXPECT_TRUE(near(screen.pixelColor(120, 120), look::backdropFill(Material::hudWindow, false, true), 2))
-        << screen.pixelColor(120, 120);
+    EXPECT_TRUE(near(test::at(screen, 120, 120), look::backdropFill(Material::hudWindow, false, true), 2))
+        << test::at(screen, 120, 120);
     for (const QPoint corner : {QPoint(3, 3), QPoint(236, 3), QPoint(3, 236), QPoint(236, 236)})
-        EXPECT_EQ(screen.pixelColor(corner), QColor(Qt::red)) << corner.x() << "," << corner.y();
+        EXPECT_EQ(test::at(screen, corner.x(), corner.y()), QColor(Qt::red)) << corner.x() << "," << corner.y();
     EXPECT_FALSE(hasBlurHint(glass.window->windowHandle()));
 }
 
@@ -116,9 +116,9 @@ TEST(VisualEffectBackgroundWindow, WithACompositorItIsTranslucentAndAsksForBlur)
     const qreal alpha = fill.alphaF();
     const QColor expected(static_cast<int>(fill.red() * alpha + 255 * (1 - alpha)),
                           static_cast<int>(fill.green() * alpha), static_cast<int>(fill.blue() * alpha));
-    EXPECT_TRUE(near(screen.pixelColor(120, 120), expected, 6)) << screen.pixelColor(120, 120) << " " << expected;
+    EXPECT_TRUE(near(test::at(screen, 120, 120), expected, 6)) << test::at(screen, 120, 120) << " " << expected;
     for (const QPoint corner : {QPoint(3, 3), QPoint(236, 236)})
-        EXPECT_EQ(screen.pixelColor(corner), QColor(Qt::red)) << corner.x() << "," << corner.y();
+        EXPECT_EQ(test::at(screen, corner.x(), corner.y()), QColor(Qt::red)) << corner.x() << "," << corner.y();
 }
 
 TEST(VisualEffectBackgroundWindow, TheWindowBackdropDimsWhileInactiveTheGlassDoesNot)
@@ -131,7 +131,7 @@ TEST(VisualEffectBackgroundWindow, TheWindowBackdropDimsWhileInactiveTheGlassDoe
     plain.window->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return plain.window->isActiveWindow(); }));
     const QImage active = screenAt(QRect(400, 140, 200, 200), QStringLiteral("backdrop-window-active"));
-    EXPECT_GT(active.pixelColor(100, 100).red(), 60) << "translucent while active";
+    EXPECT_GT(test::at(active, 100, 100).red(), 60) << "translucent while active";
     EXPECT_TRUE(hasBlurHint(plain.window->windowHandle()));
 
     // Another window, away from the two, takes the focus.
@@ -139,12 +139,11 @@ TEST(VisualEffectBackgroundWindow, TheWindowBackdropDimsWhileInactiveTheGlassDoe
     other->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return other->isActiveWindow(); }));
     const QImage inactive = screenAt(QRect(400, 140, 200, 200), QStringLiteral("backdrop-window-inactive"));
-    EXPECT_TRUE(
-        near(inactive.pixelColor(100, 100), look::backdropFill(Material::underWindowBackground, true, false), 2))
-        << inactive.pixelColor(100, 100);
+    EXPECT_TRUE(near(test::at(inactive, 100, 100), look::backdropFill(Material::underWindowBackground, true, false), 2))
+        << test::at(inactive, 100, 100);
     EXPECT_FALSE(hasBlurHint(plain.window->windowHandle()));
     const QImage glassInactive = screenAt(QRect(140, 140, 200, 200), QStringLiteral("backdrop-glass-inactive"));
-    EXPECT_GT(glassInactive.pixelColor(100, 100).red(), 60) << "the glass stays translucent";
+    EXPECT_GT(test::at(glassInactive, 100, 100).red(), 60) << "the glass stays translucent";
     EXPECT_TRUE(hasBlurHint(glass.window->windowHandle()));
 }
 

@@ -3,33 +3,12 @@
 #include "platform/ActiveApplication.h"
 #include "platform/Platform.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace morphlane::test {
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
 
 int run(const QString& program, const QStringList& arguments, QByteArray* output, const QByteArray& input)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventLoopWait.h"
+
 #include <QProcess>
 #include <QRasterWindow>
 #include <QStringList>
@@ -11,11 +13,6 @@
 #include <vector>
 
 namespace morphlane::test {
-
-/// Processes events until `condition` holds or `timeoutMs` passed; gives the condition's last value.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
-/// Processes events for `ms` milliseconds (to show that something does not happen).
-void settle(int ms);
 
 /// Runs a program to its end with an argument list; its exit status (-1 when it could not run).
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,

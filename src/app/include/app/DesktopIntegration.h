@@ -7,8 +7,8 @@
 namespace morphlane::DesktopIntegration {
 
 /// The MIME types of every file type the engine reads, sorted: for each extension the engine names (its formats'
-/// extensions, its own lists, the media framework's containers), the type the MIME catalogue gives that name,
-/// when the engine reads files of that type.
+/// extensions, its own lists, the media framework's containers), the types the MIME catalogue gives that name
+/// that are of the kind the engine takes the name to be.
 std::vector<std::string> mimeTypes();
 
 /// The application's icon as an SVG document of `size` × `size` units: the mark's dark rounded tile with its

@@ -12,11 +12,11 @@ namespace morphlane {
 /// launch to the running instance.
 struct LaunchRequest {
     /// "morphlane FILE…": files opened with the application, in order.
-    std::vector<std::filesystem::path> openedFiles;
+    std::vector<std::filesystem::path> openedFiles = {};
     /// "--convert FILE…": present (possibly empty) when the switch was given.
-    std::optional<std::vector<std::filesystem::path>> convertFiles;
+    std::optional<std::vector<std::filesystem::path>> convertFiles = {};
     /// "--shrink FILE…": present (possibly empty) when the switch was given.
-    std::optional<std::vector<std::filesystem::path>> shrinkFiles;
+    std::optional<std::vector<std::filesystem::path>> shrinkFiles = {};
     bool settings = false; ///< "--settings"
     bool welcome = false;  ///< "--welcome"
     bool window = false;   ///< "--window"

@@ -36,7 +36,8 @@ public:
     QSize sizeHint() const override;
 
     /// Paints a tile in `tile` (a square) for views that draw it themselves: the tint, the symbol and, at
-    /// `imageOpacity`, the picture (when not null), clipped to the rounded square.
+    /// `imageOpacity`, the picture (when not null), clipped to the rounded square within the painter's own clip
+    /// and at the painter's opacity.
     static void paint(QPainter& painter, const QRectF& tile, FileKind kind, const QImage& image, qreal imageOpacity);
 
     /// The designed symbol name of a kind ("photo", "doc.richtext", …).
