@@ -14,8 +14,8 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>

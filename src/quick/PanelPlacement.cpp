@@ -9,7 +9,7 @@ QSizeF panelSize(QSizeF fitting, bool pill)
 {
     if (!pill)
         return fitting;
-    return {std::max(fitting.width(), pillMinimumWidth), pillHeight};
+    return {std::max(fitting.width(), PillGeometry::minimumWidth), PillGeometry::height};
 }
 
 std::optional<Screen> screenAt(QPointF p, const std::vector<Screen>& screens, std::optional<Screen> primary)
@@ -44,7 +44,7 @@ Placement place(QSizeF size, bool pill, QPointF p, const std::optional<Screen>& 
     double x = p.x() - w / 2;
     double y = p.y() - h / 2;
     if (pill) {
-        y = p.y() - pillOffset - pillHeight;
+        y = p.y() - pillOffset - PillGeometry::height;
         if (y < v.top() + pillTopRoom)
             y = p.y() + pillOffset;
     }

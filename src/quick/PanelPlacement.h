@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuickGeometry.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -13,9 +15,6 @@ namespace morphlane {
 /// screens and the pointer are given.
 namespace PanelPlacement {
 
-/// The pill is never narrower than this; it is always this high.
-inline constexpr double pillMinimumWidth = 280;
-inline constexpr double pillHeight = 56;
 /// The pill stands this far above the pointer (below it when there is no room above).
 inline constexpr double pillOffset = 24;
 /// Room the pill keeps from the top of the visible frame before it moves below the pointer.
