@@ -13,7 +13,7 @@ std::optional<ThumbnailImage> thumbnail(const std::filesystem::path& file, int m
 {
     try {
         (void)openSource(file); // refuses sources that claim more pixels than can be decoded
-        vips::VImage image = deviceImage(decodeUpright(file, maxPixels));
+        vips::VImage image = deviceImage(decodeUpright(file, maxPixels, false));
         if (image.bands() <= 2)
             image = image.colourspace(VIPS_INTERPRETATION_sRGB);
         if (image.bands() == 3)
