@@ -1,6 +1,5 @@
 #include "quick/QuickConvertModel.h"
 
-#include "app/Background.h"
 #include "app/Preferences.h"
 #include "app/Usage.h"
 #include "platform/FileManager.h"
@@ -10,6 +9,7 @@
 #include "platform/Sounds.h"
 #include "platform/Trash.h"
 #include "quick/QuickRun.h"
+#include "ui/Background.h"
 
 #include <QPointer>
 #include <QTimer>
