@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/ToolMode.h"
 #include "engine/NewFile.h"
+#include "quick/QuickConvertController.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -52,7 +53,12 @@ int main(int argc, char** argv)
                      qPrintable(instances.errorString()));
     startLock.unlock();
 
-    AppDelegate delegate;
+    AppRoutes routes;
+    routes.startQuickPanel = [] { QuickConvertController::shared().start(); };
+    routes.showFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().show(files); };
+    routes.shrinkFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().shrink(files); };
+    routes.reopen = [] { QuickConvertController::shared().showReadyIfHidden(); };
+    AppDelegate delegate(std::move(routes));
     delegate.start(request, &instances);
     const int status = QApplication::exec();
     // Conversions still running are given up now rather than waited for when the thread pool goes.

@@ -18,19 +18,21 @@ inline void describe(QStringList& words, const AppRoutes::Files& files)
         words << QString::fromStdString(file.string());
 }
 
-/// Calls `handler` with `arguments`; when no window has installed it yet, logs at debug level what was asked.
+/// Logs at debug level what was asked ("show files …", or "nothing handles show files …" when no window has
+/// installed the handler yet), then calls `handler` with `arguments`.
 template <typename... Arguments>
 void call(const std::function<void(const Arguments&...)>& handler, const char* what, const Arguments&... arguments)
 {
-    if (handler) {
-        handler(arguments...);
-        return;
+    if (lcApp().isDebugEnabled()) {
+        QStringList words{QString::fromLatin1(what)};
+        (describe(words, arguments), ...);
+        if (handler)
+            qCDebug(lcApp).noquote() << words.join(QLatin1Char(' '));
+        else
+            qCDebug(lcApp).noquote() << "nothing handles" << words.join(QLatin1Char(' '));
     }
-    if (!lcApp().isDebugEnabled())
-        return;
-    QStringList words{QString::fromLatin1(what)};
-    (describe(words, arguments), ...);
-    qCDebug(lcApp).noquote() << "nothing handles" << words.join(QLatin1Char(' '));
+    if (handler)
+        handler(arguments...);
 }
 
 } // namespace morphlane::AppLogging

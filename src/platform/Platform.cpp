@@ -9,6 +9,7 @@
 #include "platform/FileManager.h"
 #include "platform/GlobalInput.h"
 #include "platform/Haptics.h"
+#include "platform/PointerPresses.h"
 #include "platform/WindowSystem.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
@@ -39,6 +40,13 @@ public:
     bool registerHotKey(std::uint64_t, std::uint16_t, std::function<void()>) override { return false; }
     void unregisterHotKey() override {}
     bool hotKeyRegistered() const override { return false; }
+};
+
+/// Without X11 clicks in other applications are not seen.
+class NoPointerPresses final : public PointerPresses {
+public:
+    bool watch(std::function<void()>) override { return false; }
+    void stop() override {}
 };
 
 /// Without X11 the frontmost application cannot be known: never a file manager.
@@ -118,6 +126,7 @@ Platform::Platform()
             auto active = std::make_unique<x11::X11ActiveApplication>(*connection);
             auto fileManager = std::make_unique<x11::X11FileManager>(*connection, *active);
             m_accessTrust = std::make_unique<FixedTrust>(input->hasXInput2() && fileManager->hasXTest());
+            m_pointerPresses = input.get();
             m_globalInput = std::move(input);
             m_activeApplication = std::move(active);
             m_fileManager = std::move(fileManager);
@@ -127,6 +136,8 @@ Platform::Platform()
         }
     }
     m_globalInput = std::make_unique<NoGlobalInput>();
+    m_noPointerPresses = std::make_unique<NoPointerPresses>();
+    m_pointerPresses = m_noPointerPresses.get();
     m_activeApplication = std::make_unique<NoActiveApplication>();
     m_fileManager = std::make_unique<DBusOnlyFileManager>();
     m_accessTrust = std::make_unique<FixedTrust>(false);
@@ -139,6 +150,7 @@ Platform::~Platform()
     m_windowSystem.reset();
     m_fileManager.reset();
     m_activeApplication.reset();
+    m_pointerPresses = nullptr;
     m_globalInput.reset();
     m_x11State.reset();
 }

@@ -256,8 +256,9 @@ TEST(SingleInstanceProgram, SecondLaunchIsForwardedAndExits)
             return log.contains(line);
         });
     };
-    EXPECT_TRUE(logged("nothing handles show files /srv/a.jpg /tmp/b c.png")) << log.toStdString();
-    EXPECT_TRUE(logged("nothing handles reopen")) << log.toStdString();
+    // The quick panel takes the files and the reopen; the windows that do not exist yet are logged as unhandled.
+    EXPECT_TRUE(logged("show files /srv/a.jpg /tmp/b c.png")) << log.toStdString();
+    EXPECT_TRUE(logged("reopen")) << log.toStdString();
     EXPECT_TRUE(logged("nothing handles open settings")) << log.toStdString();
     const qsizetype settings = log.indexOf("nothing handles open settings");
     EXPECT_GT(log.indexOf("nothing handles open drop window", settings), settings) << log.toStdString();

@@ -43,18 +43,22 @@ X11GlobalInput::X11GlobalInput(X11Connection& connection)
     m_connection.addEventHandler([this](XEvent& event) { handle(event); });
 }
 
+bool X11GlobalInput::selectRawEvents(bool keys, bool buttons)
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (keys) {
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+    }
+    if (buttons)
+        XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    return m_connection.trapErrors([&] { XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1); }) == 0;
+}
+
 bool X11GlobalInput::startMonitor(std::function<void(const InputEvent&)> handler)
 {
-    if (m_xiOpcode < 0)
-        return false;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISetMask(bits, XI_RawButtonPress);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    const int error =
-        m_connection.trapErrors([&] { XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1); });
-    if (error != 0)
+    if (m_xiOpcode < 0 || !selectRawEvents(true, true))
         return false;
     m_heldModifiers.clear();
     m_handler = std::move(handler);
@@ -65,12 +69,25 @@ void X11GlobalInput::stopMonitor()
 {
     if (!m_handler || m_xiOpcode < 0)
         return;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1);
-    XFlush(m_connection.display());
+    selectRawEvents(false, bool(m_pressWatcher));
     m_handler = nullptr;
     m_heldModifiers.clear();
+}
+
+bool X11GlobalInput::watch(std::function<void()> pressed)
+{
+    if (m_xiOpcode < 0 || !selectRawEvents(bool(m_handler), true))
+        return false;
+    m_pressWatcher = std::move(pressed);
+    return true;
+}
+
+void X11GlobalInput::stop()
+{
+    if (!m_pressWatcher || m_xiOpcode < 0)
+        return;
+    m_pressWatcher = nullptr;
+    selectRawEvents(bool(m_handler), bool(m_handler));
 }
 
 void X11GlobalInput::handle(XEvent& event)
@@ -110,6 +127,11 @@ std::chrono::steady_clock::time_point X11GlobalInput::steadyTime(unsigned long s
 
 void X11GlobalInput::handleRaw(int type, int detail, unsigned long serverTime)
 {
+    if (type == XI_RawButtonPress && m_pressWatcher && detail >= leftButton && detail <= rightButton) {
+        // The watcher may stop itself or replace the monitor.
+        const auto watcher = m_pressWatcher;
+        watcher();
+    }
     if (!m_handler)
         return;
     const auto time = steadyTime(serverTime);

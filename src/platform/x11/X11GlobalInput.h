@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalInput.h"
+#include "platform/PointerPresses.h"
 
 #include <chrono>
 #include <map>
@@ -15,8 +16,8 @@ class X11Connection;
 /// Global input on X11: XInput2 raw key and button events of the master devices, selected on the root
 /// window (nothing is grabbed), with the held modifiers tracked here (raw events carry no modifier state and
 /// may repeat a release); the hot key is a passive key grab on the root window in every Caps Lock and
-/// Num Lock variant.
-class X11GlobalInput final : public GlobalInput {
+/// Num Lock variant. Presses of the mouse buttons are told to a second watcher over the same raw events.
+class X11GlobalInput final : public GlobalInput, public PointerPresses {
 public:
     explicit X11GlobalInput(X11Connection& connection);
 
@@ -26,10 +27,15 @@ public:
     void unregisterHotKey() override;
     bool hotKeyRegistered() const override { return m_grabbedKey != 0; }
 
+    bool watch(std::function<void()> pressed) override;
+    void stop() override;
+
     /// Whether the server speaks XInput 2.
     bool hasXInput2() const { return m_xiOpcode >= 0; }
 
 private:
+    // Selects the raw events the monitor and the press watcher need on the root window; false when refused.
+    bool selectRawEvents(bool keys, bool buttons);
     void handle(_XEvent& event);
     void handleRaw(int type, int detail, unsigned long serverTime);
     std::chrono::steady_clock::time_point steadyTime(unsigned long serverTime);
@@ -39,6 +45,7 @@ private:
     X11Connection& m_connection;
     int m_xiOpcode = -1;
     std::function<void(const InputEvent&)> m_handler;
+    std::function<void()> m_pressWatcher;
     /// Held modifier keys: key code → stored modifier bit.
     std::map<int, std::uint64_t> m_heldModifiers;
     /// Steady-clock time of server time 0, learnt from the first event; server times are milliseconds.

@@ -9,6 +9,7 @@ class ActiveApplication;
 class FileManager;
 class GlobalInput;
 class Haptics;
+class PointerPresses;
 class Previewer;
 class Sounds;
 class Trash;
@@ -30,6 +31,7 @@ public:
     bool isX11() const { return m_x11; }
 
     GlobalInput& globalInput() { return *m_globalInput; }
+    PointerPresses& pointerPresses() { return *m_pointerPresses; }
     ActiveApplication& activeApplication() { return *m_activeApplication; }
     FileManager& fileManager() { return *m_fileManager; }
     Trash& trash() { return *m_trash; }
@@ -46,6 +48,9 @@ private:
     bool m_x11 = false;
     std::unique_ptr<X11State> m_x11State;
     std::unique_ptr<GlobalInput> m_globalInput;
+    /// The global input's press watcher on X11, else `m_noPointerPresses`.
+    PointerPresses* m_pointerPresses = nullptr;
+    std::unique_ptr<PointerPresses> m_noPointerPresses;
     std::unique_ptr<ActiveApplication> m_activeApplication;
     std::unique_ptr<FileManager> m_fileManager;
     std::unique_ptr<Trash> m_trash;

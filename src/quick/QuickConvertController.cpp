@@ -1,0 +1,348 @@
+#include "quick/QuickConvertController.h"
+
+#include "PanelPlacement.h"
+#include "QuickPanel.h"
+#include "app/Defaults.h"
+#include "app/Preferences.h"
+#include "engine/FileItem.h"
+#include "platform/AccessTrust.h"
+#include "platform/ModifierTap.h"
+#include "platform/Platform.h"
+#include "platform/PointerPresses.h"
+#include "platform/Sounds.h"
+#include "quick/QuickConvertView.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace morphlane {
+
+using Problem = QuickConvertModel::Problem;
+
+namespace {
+
+PanelPlacement::Screen placementScreen(const QScreen* screen)
+{
+    return {QRectF(screen->geometry()), QRectF(screen->availableGeometry())};
+}
+
+} // namespace
+
+QuickConvertController& QuickConvertController::shared()
+{
+    static QuickConvertController* controller = new QuickConvertController();
+    return *controller;
+}
+
+QuickConvertController::QuickConvertController(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_model(std::make_unique<QuickConvertModel>())
+{
+    QPointer<QuickConvertController> self(this);
+    m_model->setCloseAction([self] {
+        if (self)
+            self->close();
+    });
+}
+
+QuickConvertController::~QuickConvertController()
+{
+    if (m_keyMonitor)
+        Platform::instance().pointerPresses().stop();
+    delete m_panel;
+}
+
+ModifierTap* QuickConvertController::trigger() const
+{
+    return m_trigger;
+}
+
+QWidget* QuickConvertController::panel() const
+{
+    return m_panel;
+}
+
+bool QuickConvertController::isPanelVisible() const
+{
+    return m_panel && m_panel->isVisible() && !m_closing;
+}
+
+void QuickConvertController::setOnboarding(std::function<void()> show, std::function<bool()> visible)
+{
+    m_environment.showOnboarding = std::move(show);
+    m_environment.onboardingVisible = std::move(visible);
+}
+
+bool QuickConvertController::trusted() const
+{
+    if (m_environment.trusted)
+        return m_environment.trusted();
+    return Platform::instance().accessTrust().isTrusted();
+}
+
+bool QuickConvertController::onboardingComplete() const
+{
+    if (m_environment.onboardingComplete)
+        return m_environment.onboardingComplete();
+    return Defaults::standard().boolOrFalse(QStringLiteral("onboardingComplete"));
+}
+
+void QuickConvertController::showOnboarding()
+{
+    // Until the guide exists, nothing opens.
+    if (m_environment.showOnboarding)
+        m_environment.showOnboarding();
+}
+
+void QuickConvertController::start()
+{
+    QPointer<QuickConvertController> self(this);
+    m_trigger = new ModifierTap(
+        [self] {
+            if (self)
+                self->showForFinderSelection();
+        },
+        [] {
+            const Shortcut& shortcut = Preferences::shared().shortcut();
+            return TriggerShortcut{shortcut.modifiers, shortcut.keyCode};
+        },
+        this);
+    connect(&Preferences::shared(), &Preferences::shortcutChanged, m_trigger, &ModifierTap::shortcutChanged);
+
+    if (!onboardingComplete()) {
+        showOnboarding();
+        return;
+    }
+    if (trusted()) {
+        showReadyIfHidden();
+        return;
+    }
+    m_model->load({}, Problem::needsAccessibility);
+    present();
+    waitForTrust();
+}
+
+void QuickConvertController::showForFinderSelection()
+{
+    // The selection is read by sending the file manager the copy shortcut: the panel must not hold the keyboard.
+    if (m_keyMonitor && m_panel)
+        m_panel->releaseKeyboard();
+    const FinderSelection::Result selection =
+        m_environment.fetchSelection ? m_environment.fetchSelection() : FinderSelection::fetch();
+    if (!selection.permitted) {
+        m_model->load({}, Problem::notAllowed);
+        present();
+        return;
+    }
+    if (selection.files.empty()) {
+        m_model->load({}, Problem::noSelection);
+        present();
+        return;
+    }
+    show(selection.files);
+}
+
+void QuickConvertController::show(const Paths& urls)
+{
+    if (urls.empty()) {
+        m_model->load({}, Problem::noSelection);
+        present();
+        return;
+    }
+    Paths files;
+    for (const auto& url : urls) {
+        Paths expanded = FileItem::expand(url);
+        files.insert(files.end(), std::make_move_iterator(expanded.begin()), std::make_move_iterator(expanded.end()));
+    }
+    m_model->load(files);
+    present();
+}
+
+void QuickConvertController::shrink(const Paths& urls)
+{
+    show(urls);
+    if (m_model->problem())
+        return;
+    const auto& choices = m_model->choices();
+    if (std::any_of(choices.begin(), choices.end(), [](const QuickChoice& c) { return c.isShrink(); }))
+        m_model->convert(QuickChoice::shrink());
+}
+
+void QuickConvertController::showReadyIfHidden()
+{
+    if (isPanelVisible())
+        return;
+    if (!onboardingComplete()) {
+        showOnboarding();
+        return;
+    }
+    const bool granted = trusted();
+    m_model->load({}, granted ? Problem::ready : Problem::needsAccessibility);
+    present();
+    if (!granted)
+        return;
+    QPointer<QuickConvertModel> model(m_model.get());
+    QTimer::singleShot(readyCloseMs, this, [this, model, showID = m_model->showID()] {
+        if (model && model->showID() == showID && model->problem() == Problem::ready && !model->hovering())
+            close();
+    });
+}
+
+void QuickConvertController::present()
+{
+    if (!m_panel)
+        makePanel();
+    place();
+    m_closing = false;
+    m_panel->setWindowOpacity(0);
+    m_panel->show();
+    m_panel->raise();
+    fadeTo(1);
+    installKeyMonitor();
+    m_panel->grabKeyboard();
+}
+
+void QuickConvertController::makePanel()
+{
+    QPointer<QuickConvertController> self(this);
+    m_panel = new QuickPanel(m_model.get(), [self] {
+        if (self)
+            self->close();
+    });
+    m_fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
+    m_fade->setDuration(fadeMs);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (m_closing) {
+            m_closing = false;
+            m_panel->hide();
+        }
+    });
+}
+
+void QuickConvertController::place()
+{
+    QuickConvertView* view = m_panel->view();
+    const bool pill = m_model->problem().has_value();
+    const QSizeF size = PanelPlacement::panelSize(QSizeF(view->sizeHint()), pill);
+    const QPoint pointer = QCursor::pos();
+    std::vector<PanelPlacement::Screen> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(placementScreen(screen));
+    std::optional<PanelPlacement::Screen> primary;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        primary = placementScreen(screen);
+    const auto screen = PanelPlacement::screenAt(QPointF(pointer), screens, primary);
+    const auto placement = PanelPlacement::place(size, pill, QPointF(pointer), screen, QRectF(m_panel->geometry()));
+    const QRectF& frame = placement.frame;
+    m_panel->setGeometry(QRect(qRound(frame.x()), qRound(frame.y()), static_cast<int>(std::ceil(frame.width())),
+                               static_cast<int>(std::ceil(frame.height()))));
+    if (placement.warpTo)
+        QCursor::setPos(placement.warpTo->toPoint());
+}
+
+void QuickConvertController::fadeTo(double opacity)
+{
+    m_fade->stop();
+    m_fade->setStartValue(m_panel->windowOpacity());
+    m_fade->setEndValue(opacity);
+    m_fade->start();
+}
+
+void QuickConvertController::close()
+{
+    if (!isPanelVisible())
+        return;
+    removeKeyMonitor();
+    m_closing = true;
+    fadeTo(0);
+}
+
+void QuickConvertController::installKeyMonitor()
+{
+    if (m_keyMonitor)
+        return;
+    m_keyMonitor = true;
+    m_panel->installEventFilter(this);
+    QPointer<QuickConvertController> self(this);
+    Platform::instance().pointerPresses().watch([self] {
+        if (self)
+            self->pointerPressed();
+    });
+}
+
+void QuickConvertController::removeKeyMonitor()
+{
+    if (!m_keyMonitor)
+        return;
+    m_keyMonitor = false;
+    m_panel->removeEventFilter(this);
+    m_panel->releaseKeyboard();
+    Platform::instance().pointerPresses().stop();
+}
+
+bool QuickConvertController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_panel || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    QPointer<QuickConvertController> self(this);
+    return m_model->handleKey(*static_cast<QKeyEvent*>(event), [self] {
+        if (self)
+            self->close();
+    });
+}
+
+void QuickConvertController::pointerPressed()
+{
+    if (!isPanelVisible())
+        return;
+    if (m_panel->covers(QCursor::pos())) {
+        // A click on the panel makes it take the keyboard again.
+        m_panel->grabKeyboard();
+        return;
+    }
+    windowDidResignKey();
+}
+
+void QuickConvertController::windowDidResignKey()
+{
+    if (!isPanelVisible())
+        return;
+    if (!std::holds_alternative<QuickConvertModel::Working>(m_model->phase())) {
+        close();
+        return;
+    }
+    // A running conversion stays on screen; the keyboard goes to where the user clicked.
+    m_panel->releaseKeyboard();
+}
+
+void QuickConvertController::waitForTrust()
+{
+    if (m_trustPoller) {
+        m_trustPoller->start();
+        return;
+    }
+    m_trustPoller = new QTimer(this);
+    m_trustPoller->setInterval(trustPollMs);
+    connect(m_trustPoller, &QTimer::timeout, this, [this] {
+        if (!trusted())
+            return;
+        m_trustPoller->stop();
+        if (m_trigger)
+            m_trigger->install();
+        if (m_environment.onboardingVisible && m_environment.onboardingVisible())
+            return;
+        showReadyIfHidden();
+        Platform::instance().sounds().play(SystemSound::glass);
+    });
+    m_trustPoller->start();
+}
+
+} // namespace morphlane

@@ -1,0 +1,33 @@
+#include "QuickPanel.h"
+
+#include "quick/QuickConvertView.h"
+#include "ui/VisualEffectBackground.h"
+
+namespace morphlane {
+
+QuickPanel::QuickPanel(QuickConvertModel* model, QuickConvertModel::CloseAction close)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowDoesNotAcceptFocus)
+    , m_view(new QuickConvertView(model, std::move(close), this))
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    VisualEffectBackground::makeTranslucent(this);
+    setWindowTitle(QStringLiteral("Morphlane"));
+    resize(280, 56);
+}
+
+bool QuickPanel::covers(QPoint global) const
+{
+    if (!isVisible())
+        return false;
+    return m_view->opaqueShape().contains(m_view->mapFromGlobal(global));
+}
+
+void QuickPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+}
+
+} // namespace morphlane

@@ -1,0 +1,128 @@
+#include "PanelProbe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <stdexcept>
+
+namespace morphlane::test {
+
+namespace {
+
+Display* dpy(void* display)
+{
+    return static_cast<Display*>(display);
+}
+
+// The first 32-bit value of a property of `window`, or 0.
+unsigned long cardinal(Display* display, Window window, const char* name, Atom type)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type, &actualType, &format,
+                           &count, &after, &data) == Success &&
+        data && count > 0 && format == 32)
+        value = reinterpret_cast<unsigned long*>(data)[0];
+    if (data)
+        XFree(data);
+    return value;
+}
+
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
+PanelProbe::PanelProbe()
+    : m_display(XOpenDisplay(nullptr))
+{
+    if (!m_display)
+        throw std::runtime_error("no X display");
+    // Windows may go away between two requests.
+    XSetErrorHandler(ignoreErrors);
+}
+
+PanelProbe::~PanelProbe()
+{
+    XCloseDisplay(dpy(m_display));
+}
+
+std::vector<ProbedWindow> PanelProbe::panels(long long pid)
+{
+    Display* display = dpy(m_display);
+    const Window root = DefaultRootWindow(display);
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<ProbedWindow> found;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
+            !attributes.override_redirect)
+            continue;
+        if (static_cast<long long>(cardinal(display, children[i], "_NET_WM_PID", XA_CARDINAL)) != pid)
+            continue;
+        int boundingShaped = 0;
+        int clipShaped = 0;
+        int x = 0, y = 0, cx = 0, cy = 0;
+        unsigned w = 0, h = 0, cw = 0, ch = 0;
+        XShapeQueryExtents(display, children[i], &boundingShaped, &x, &y, &w, &h, &clipShaped, &cx, &cy, &cw, &ch);
+        found.push_back({children[i], QRect(attributes.x, attributes.y, attributes.width, attributes.height), true,
+                         attributes.depth, boundingShaped != 0});
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+unsigned long PanelProbe::activeWindow()
+{
+    Display* display = dpy(m_display);
+    return cardinal(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+}
+
+QString PanelProbe::windowClass(unsigned long id)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(dpy(m_display), id, &hint))
+        return {};
+    const QString name = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+QRect PanelProbe::geometry(unsigned long id)
+{
+    Display* display = dpy(m_display);
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, id, &attributes) ||
+        !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {};
+    return {x, y, attributes.width, attributes.height};
+}
+
+QPoint PanelProbe::pointer()
+{
+    Display* display = dpy(m_display);
+    Window rootReturn = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y};
+}
+
+} // namespace morphlane::test

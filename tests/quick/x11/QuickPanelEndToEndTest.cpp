@@ -1,0 +1,194 @@
+// The real morphlane program over a real file manager (Thunar) on a private X server with a window manager, with
+// or without a compositing manager: a tap of Shift+Ctrl opens the panel at the pointer without taking the active
+// window from the file manager; keys convert, undo and close.
+#include "PanelProbe.h"
+#include "TestSupport.h"
+#include "X11Session.h"
+#include "platform/FinderSelection.h"
+#include "platform/Platform.h"
+#include "platform/WindowSystem.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+using namespace morphlane;
+using namespace morphlane::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QPoint pointerSpot(640, 400);
+
+class QuickPanelEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("MORPHLANE_EXPECT_COMPOSITOR")) {
+            ASSERT_TRUE(waitUntil([] { return Platform::instance().windowSystem().hasCompositor(); }))
+                << "xcompmgr did not start";
+        }
+        composited = Platform::instance().windowSystem().hasCompositor();
+
+        // A fresh home (run-under-x11.sh) whose guide is done.
+        QSettings settings(QStringLiteral("Morphlane"), QStringLiteral("Morphlane"));
+        settings.setValue(QStringLiteral("onboardingComplete"), true);
+        settings.setValue(QStringLiteral("shareUsage"), false);
+        settings.sync();
+
+        folder = dir / "Photos";
+        fs::create_directories(folder);
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(QColor(200, 80, 40));
+            ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string()), "JPEG"));
+        }
+
+        morphlane.setProgram(QStringLiteral(MORPHLANE_PROGRAM));
+        morphlane.setProcessChannelMode(QProcess::ForwardedChannels);
+        morphlane.start();
+        ASSERT_TRUE(morphlane.waitForStarted());
+        // Start-up shows the ready message, which closes itself after 2.5 s.
+        ASSERT_TRUE(waitUntil([&] { return panel().has_value(); })) << "the ready message never showed";
+        ASSERT_TRUE(waitUntil([&] { return !panel(); })) << "the ready message never closed";
+
+        fileManager = std::make_unique<FileManagerWindow>(folder);
+        ASSERT_TRUE(fileManager->waitFrontmost()) << "Thunar never became the active window";
+        xdotool({"mousemove", "640", "400"});
+    }
+
+    void TearDown() override
+    {
+        morphlane.terminate();
+        morphlane.waitForFinished(5000);
+    }
+
+    std::optional<ProbedWindow> panel()
+    {
+        const auto windows = probe.panels(morphlane.processId());
+        if (windows.empty())
+            return std::nullopt;
+        return windows.front();
+    }
+
+    void selectAll()
+    {
+        // Thunar lists the folder asynchronously; wait until select-all copies both photos.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                xdotool({"key", "ctrl+a"});
+                return FinderSelection::fetch().files.size() == 2;
+            },
+            60000));
+    }
+
+    void tap() { xdotool({"keydown", "shift", "keydown", "ctrl", "keyup", "ctrl", "keyup", "shift"}); }
+
+    /// Taps and waits for the panel; checks what every showing keeps: the file manager stays the active window
+    /// and the window has no black corners (translucent with a compositor, cut to its shape without one).
+    ProbedWindow tapAndWait()
+    {
+        const unsigned long active = probe.activeWindow();
+        EXPECT_EQ(probe.windowClass(active), QStringLiteral("Thunar"));
+        tap();
+        std::optional<ProbedWindow> shown;
+        EXPECT_TRUE(waitUntil([&] { return (shown = panel()).has_value(); })) << "the panel never mapped";
+        if (!shown)
+            return {};
+        settle(300);
+        EXPECT_EQ(probe.activeWindow(), active) << "the panel took the active window";
+        if (composited) {
+            EXPECT_EQ(shown->depth, 32);
+            EXPECT_FALSE(shown->shaped);
+        } else {
+            EXPECT_TRUE(shown->shaped) << "without a compositor the window shows black corners";
+        }
+        return *shown;
+    }
+
+    /// The files of the folder other than the two photos (and the hidden files results are written to first).
+    std::vector<fs::path> results()
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "a.jpg" && name != "b.jpg" && !name.starts_with('.'))
+                found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    TempDir dir;
+    fs::path folder;
+    bool composited = false;
+    PanelProbe probe;
+    QProcess morphlane;
+    std::unique_ptr<FileManagerWindow> fileManager;
+};
+
+TEST_F(QuickPanelEndToEnd, TapConvertsWithTheKeysUndoesAndCloses)
+{
+    selectAll();
+    const ProbedWindow ring = tapAndWait();
+    ASSERT_NE(ring.id, 0u);
+    EXPECT_EQ(ring.geometry.size(), QSize(312, 380)) << "two JPEGs give at most eight choices";
+    EXPECT_LE((QRectF(ring.geometry).center() - QPointF(pointerSpot)).manhattanLength(), 1.0);
+    EXPECT_EQ(probe.pointer(), pointerSpot);
+
+    xdotool({"key", "Right", "Right", "Left", "Return"});
+    std::vector<fs::path> written;
+    ASSERT_TRUE(waitUntil([&] { return (written = results()).size() == 2; }, 20000)) << "no results";
+    for (const auto& file : written)
+        EXPECT_TRUE(file.stem() == "a" || file.stem() == "b") << file;
+    EXPECT_TRUE(panel()) << "the panel closed before the undo";
+
+    // The results are shown in the file manager 0.45 s after the run; the user undoes after that.
+    settle(800);
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(waitUntil([&] { return results().empty(); })) << "the results were not moved to the trash";
+    const fs::path trash = fs::path(std::getenv("HOME")) / ".local/share/Trash/files";
+    for (const auto& file : written)
+        EXPECT_TRUE(fs::exists(trash / file.filename())) << file;
+    // The panel closes itself 1.3 s after an undo.
+    EXPECT_TRUE(waitUntil([&] { return !panel(); }, 5000));
+
+    ASSERT_TRUE(fileManager->activate());
+    selectAll();
+    tapAndWait();
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return !panel(); }, 2000)) << "Escape did not close the panel";
+    EXPECT_EQ(probe.windowClass(probe.activeWindow()), QStringLiteral("Thunar"));
+}
+
+TEST_F(QuickPanelEndToEnd, TapWithNothingSelectedShowsTheMessage)
+{
+    selectAll();
+    xdotool({"key", "Escape"});
+    xdotool({"key", "ctrl+shift+a"});
+    ASSERT_TRUE(FinderSelection::fetch().files.empty());
+
+    const ProbedWindow pill = tapAndWait();
+    ASSERT_NE(pill.id, 0u);
+    EXPECT_EQ(pill.geometry.height(), 56);
+    EXPECT_GE(pill.geometry.width(), 280);
+    // 24 above the pointer, which stays where it was.
+    EXPECT_EQ(pill.geometry.bottom() + 1, pointerSpot.y() - 24);
+    EXPECT_EQ(probe.pointer(), pointerSpot);
+
+    // A click elsewhere (in the file manager's window, away from the message) closes the message, and the click
+    // still reaches the file manager.
+    const QRect thunar = probe.geometry(probe.activeWindow());
+    const QPoint elsewhere = thunar.bottomLeft() + QPoint(30, -30);
+    ASSERT_FALSE(pill.geometry.contains(elsewhere));
+    xdotool({"mousemove", QString::number(elsewhere.x()), QString::number(elsewhere.y()), "click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return !panel(); }, 2000)) << "a click outside left the message open";
+    EXPECT_EQ(probe.windowClass(probe.activeWindow()), QStringLiteral("Thunar"));
+}
+
+} // namespace
