@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/LaunchRequest.h"
+#include "app/MainWindowController.h"
 #include "app/SingleInstance.h"
 #include "app/ToolMode.h"
 
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
     startLock.unlock();
 
     AppDelegate delegate;
+    // The drop window hands its files to whatever shows files when they arrive.
+    MainWindowController::shared().setFilesHandler(
+        [&delegate](const AppRoutes::Files& files) { delegate.openFiles(files); });
+    delegate.routes().openDropWindow = [] { MainWindowController::shared().show(); };
     delegate.start(request, &instances);
     return QApplication::exec();
 }
