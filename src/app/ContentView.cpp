@@ -200,8 +200,10 @@ void ContentView::tick()
 void ContentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The ring goes on from where the clock is now: it keeps its place across hiding and showing.
-    m_motion->lastTick = elapsed();
+    // The clock ran on while the view was hidden: the ring takes up the turn it would have made meanwhile.
+    const qreal now = elapsed();
+    m_motion->phase += droplook::ringSpeed(m_motion->spring.value) * (now - m_motion->lastTick);
+    m_motion->lastTick = now;
     m_frames.start();
 }
 
