@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppRoutes.h"
+#include "app/ContentView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,8 +9,6 @@
 #include <functional>
 
 namespace morphlane {
-
-class ContentView;
 
 /// The drop window, the application's one ordinary window: created on the first `show()` and kept for the life
 /// of the process; closing it only hides it. GUI thread only.
