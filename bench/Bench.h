@@ -13,7 +13,8 @@ struct Row {
     std::string work;
     std::string peer;
     double ours = 0;   // seconds
-    double theirs = 0; // seconds; 0 when the peer is not installed
+    double theirs = 0; // seconds; 0 when the peer is not installed, below 0 when there is none (`peer` then
+                       // says what came out)
 };
 
 /// A group of measurements; `run` gets its own empty folder and returns its rows.

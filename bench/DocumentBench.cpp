@@ -1,7 +1,10 @@
-// Document work: a 100-page DOCX laid out into PDF pages, against LibreOffice where it is installed.
+// Document work: a 100-page DOCX laid out into PDF pages, against LibreOffice where it is installed; then each
+// hostile document of the tests converted to PDF (refused or whole), which must stay far below two seconds.
 #include "Bench.h"
 
+#include "HostileDocuments.h"
 #include "document/DocxWriter.h"
+#include "engine/ConvertError.h"
 #include "engine/DocumentConverter.h"
 #include "engine/OutputFormat.h"
 
@@ -74,7 +77,30 @@ std::vector<Row> run(const fs::path& dir)
             [&] { fs::remove_all(theirs); });
         break;
     }
-    return {row};
+    std::vector<Row> rows = {row};
+    for (const test::HostileDocument& hostile : test::hostileDocuments()) {
+        const fs::path file = dir / hostile.name;
+        const fs::path out = dir / "hostile.pdf";
+        hostile.write(file);
+        std::string outcome;
+        const double seconds = bestOf(
+            3,
+            [&] {
+                try {
+                    DocumentConverter::convert(file, OutputFormat::pdf, out);
+                    outcome = "PDF of " + std::to_string(pageCount(out)) + " pages";
+                } catch (const ConvertError& error) {
+                    outcome = std::string("refused: ") + error.what();
+                }
+            },
+            [&] { fs::remove(out); });
+        const auto bytes = fs::file_size(file);
+        const std::string size =
+            bytes < 10'000 ? std::to_string(bytes) + " bytes" : std::to_string(bytes / 1000) + " KB";
+        rows.push_back({hostile.recipe + " (" + size + ") to PDF", outcome, seconds, -1});
+        fs::remove(file);
+    }
+    return rows;
 }
 
 const bool registered = registerBenchmark({"document", run});

@@ -41,6 +41,15 @@ struct Fixtures {
     fs::path heic;  // 4032 × 3024 HEIC
 };
 
+// A 20000 × 20000 (400 MP) photo-like PNG, as a large scan or map; streamed to disk at the fastest compression.
+fs::path makeLargeFixture(const fs::path& dir)
+{
+    const fs::path map = dir / "map.png";
+    if (!fs::exists(map))
+        photoLike(20000, 20000).pngsave(map.c_str(), VImage::option()->set("compression", 1));
+    return map;
+}
+
 Fixtures makeFixtures(const fs::path& dir)
 {
     Fixtures f{dir / "photo.jpg", dir / "alpha.png", dir / "photo.heic"};
@@ -64,6 +73,54 @@ struct Operation {
     std::vector<std::string> vips; // OUT stands for the output folder
     std::vector<std::string> convert;
 };
+
+// ImageMagick is called by its own path so that no other program of that name stands in for it.
+const std::string im = "/usr/bin/convert";
+
+std::vector<Operation> operationsOn(const Fixtures& f)
+{
+    return {
+        {"JPEG → PNG (6000×4000)",
+         "jpeg-to-png",
+         f.photo,
+         {"vips", "copy", f.photo, "OUT/out.png"},
+         {im, f.photo, "-define", "png:compression-level=6", "OUT/out.png"}},
+        {"PNG → JPG (4000×3000, alpha)",
+         "png-to-jpg",
+         f.alpha,
+         {"vips", "flatten", f.alpha, "OUT/out.jpg[Q=85]", "--background", "255 255 255"},
+         {im, f.alpha, "-background", "white", "-flatten", "-quality", "85", "OUT/out.jpg"}},
+        {"HEIC → JPG (4032×3024)",
+         "heic-to-jpg",
+         f.heic,
+         {"vips", "copy", f.heic, "OUT/out.jpg[Q=85]"},
+         {im, f.heic, "-quality", "85", "OUT/out.jpg"}},
+        {"resize to 2048 long side",
+         "resize-2048",
+         f.photo,
+         {"vipsthumbnail", f.photo, "--size", "2048", "-o", "OUT/out.jpg[Q=92]"},
+         {im, f.photo, "-resize", "2048x2048", "-quality", "92", "OUT/out.jpg"}},
+        {"crop 1:1 (attention)",
+         "crop-1x1",
+         f.photo,
+         {"vips", "smartcrop", f.photo, "OUT/out.jpg[Q=92]", "4000", "4000", "--interesting", "attention"},
+         {im, f.photo, "-gravity", "center", "-crop", "4000x4000+0+0", "+repage", "-quality", "92", "OUT/out.jpg"}},
+    };
+}
+
+// The 400 MP rows: the same engine calls as the small ones. ImageMagick is left out: Debian's policy for it
+// refuses pictures over 16K pixels a side.
+std::vector<Operation> largeOperations(const fs::path& map)
+{
+    return {
+        {"PNG → JPG (20000×20000, 400 MP)", "png-to-jpg", map, {"vips", "copy", map, "OUT/out.jpg[Q=85]"}, {}},
+        {"resize 20000×20000 PNG to 2048 long side",
+         "resize-2048",
+         map,
+         {"vipsthumbnail", map, "--size", "2048", "-o", "OUT/out.jpg[Q=92]"},
+         {}},
+    };
+}
 
 std::vector<std::string> withOutput(std::vector<std::string> argv, const fs::path& outDir)
 {
@@ -113,50 +170,25 @@ int imageBench(const std::vector<std::string>& args)
 {
     fs::path dir = fs::temp_directory_path() / "morphlane-bench-images";
     int runs = 3;
-    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--dir")
-            dir = args[i + 1];
-        else if (args[i] == "--runs")
-            runs = std::max(1, std::atoi(args[i + 1].c_str()));
+    bool large = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--large")
+            large = true;
+        else if (args[i] == "--dir" && i + 1 < args.size())
+            dir = args[++i];
+        else if (args[i] == "--runs" && i + 1 < args.size())
+            runs = std::max(1, std::atoi(args[++i].c_str()));
         else {
-            std::fprintf(stderr, "usage: morphlane_bench images [--dir D] [--runs N]\n");
+            std::fprintf(stderr, "usage: morphlane_bench images [--large] [--dir D] [--runs N]\n");
             return 2;
         }
     }
     fs::create_directories(dir);
     ensureVips();
     std::fprintf(stderr, "fixtures in %s\n", dir.c_str());
-    const Fixtures f = makeFixtures(dir);
 
-    // ImageMagick is called by its own path so that no other program of that name stands in for it.
-    const std::string im = "/usr/bin/convert";
-    const std::vector<Operation> operations = {
-        {"JPEG → PNG (6000×4000)",
-         "jpeg-to-png",
-         f.photo,
-         {"vips", "copy", f.photo, "OUT/out.png"},
-         {im, f.photo, "-define", "png:compression-level=6", "OUT/out.png"}},
-        {"PNG → JPG (4000×3000, alpha)",
-         "png-to-jpg",
-         f.alpha,
-         {"vips", "flatten", f.alpha, "OUT/out.jpg[Q=85]", "--background", "255 255 255"},
-         {im, f.alpha, "-background", "white", "-flatten", "-quality", "85", "OUT/out.jpg"}},
-        {"HEIC → JPG (4032×3024)",
-         "heic-to-jpg",
-         f.heic,
-         {"vips", "copy", f.heic, "OUT/out.jpg[Q=85]"},
-         {im, f.heic, "-quality", "85", "OUT/out.jpg"}},
-        {"resize to 2048 long side",
-         "resize-2048",
-         f.photo,
-         {"vipsthumbnail", f.photo, "--size", "2048", "-o", "OUT/out.jpg[Q=92]"},
-         {im, f.photo, "-resize", "2048x2048", "-quality", "92", "OUT/out.jpg"}},
-        {"crop 1:1 (attention)",
-         "crop-1x1",
-         f.photo,
-         {"vips", "smartcrop", f.photo, "OUT/out.jpg[Q=92]", "4000", "4000", "--interesting", "attention"},
-         {im, f.photo, "-gravity", "center", "-crop", "4000x4000+0+0", "+repage", "-quality", "92", "OUT/out.jpg"}},
-    };
+    const std::vector<Operation> operations =
+        large ? largeOperations(makeLargeFixture(dir)) : operationsOn(makeFixtures(dir));
 
     // The engine's side runs in a small program of its own, linked with the image code only (see README.md).
     const std::string engineProgram = besideThisProgram("morphlane_image_engine");
@@ -166,9 +198,9 @@ int imageBench(const std::vector<std::string>& args)
     for (const Operation& op : operations) {
         const Result engine = timeRuns({engineProgram, op.engine, op.input.string(), "OUT"}, work, runs);
         const Result vipsCli = timeRuns(op.vips, work, runs);
-        const Result magick = timeRuns(op.convert, work, runs);
+        const std::string magick = op.convert.empty() ? std::string("—") : cell(timeRuns(op.convert, work, runs));
         std::printf("| %s | %s | %s | %s | %.2f× time, %.2f× memory |\n", op.name.c_str(), cell(engine).c_str(),
-                    cell(vipsCli).c_str(), cell(magick).c_str(), engine.seconds / vipsCli.seconds,
+                    cell(vipsCli).c_str(), magick.c_str(), engine.seconds / vipsCli.seconds,
                     engine.peakMiB / std::max(1.0 / 1024, vipsCli.peakMiB));
         std::fflush(stdout);
     }

@@ -39,6 +39,8 @@ int main(int argc, char** argv)
                 if (row.theirs > 0)
                     std::printf("| %s | %s | %.3f | %.3f | %.2f× |\n", row.work.c_str(), row.peer.c_str(), row.ours,
                                 row.theirs, row.ours / row.theirs);
+                else if (row.theirs < 0)
+                    std::printf("| %s | %s | %.3f | — | |\n", row.work.c_str(), row.peer.c_str(), row.ours);
                 else
                     std::printf("| %s | %s | %.3f | not installed | |\n", row.work.c_str(), row.peer.c_str(), row.ours);
                 std::fflush(stdout);

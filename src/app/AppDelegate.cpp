@@ -1,10 +1,13 @@
 #include "app/AppDelegate.h"
 
 #include "AppLogging.h"
+#include "app/MenuBarExtra.h"
 #include "app/SingleInstance.h"
 #include "app/Updates.h"
 #include "app/Usage.h"
 #include "engine/MainThread.h"
+
+#include <cstdio>
 
 // Debug lines (requests no window handles yet) show with QT_LOGGING_RULES="morphlane.app.debug=true".
 Q_LOGGING_CATEGORY(lcApp, "morphlane.app", QtInfoMsg)
@@ -28,7 +31,19 @@ void AppDelegate::start(const LaunchRequest& request, InstanceServer* instances)
     Updates::shared();
     AppLogging::call(m_routes.startQuickPanel, "start quick panel");
     Usage::shared().start();
+    startMenuBarExtra();
     handle(request, false);
+}
+
+void AppDelegate::startMenuBarExtra()
+{
+    if (!MenuBarExtra::isAvailable()) {
+        std::fprintf(stderr, "morphlane: this desktop has no tray; opening the drop window instead\n");
+        AppLogging::call(m_routes.openDropWindow, "open drop window");
+        return;
+    }
+    m_menuBarExtra = new MenuBarExtra(m_routes, this);
+    m_menuBarExtra->show();
 }
 
 void AppDelegate::handle(const LaunchRequest& request, bool laterLaunch)

@@ -46,4 +46,28 @@ std::string unknownToolLine(const std::string& toolID)
     return line + "]";
 }
 
+std::string printedPath(const std::filesystem::path& path)
+{
+    std::string printed;
+    for (const char ch : path.string()) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\\': printed += "\\\\"; break;
+        case '\n': printed += "\\n"; break;
+        case '\r': printed += "\\r"; break;
+        case '\t': printed += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                static const char digits[] = "0123456789abcdef";
+                printed += "\\x";
+                printed += digits[c >> 4];
+                printed += digits[c & 0xF];
+            } else {
+                printed += ch;
+            }
+        }
+    }
+    return printed;
+}
+
 } // namespace morphlane::CommandLine

@@ -40,7 +40,7 @@ int run(int& argc, char** argv, const CommandLine::ToolRequest& request)
     QThreadPool::globalInstance()->start([file = request.file, kind, tool = *tool, options] {
         std::string line;
         try {
-            line = "OK " + Tools::run(file, kind, tool, options, [](double) {}).string();
+            line = "OK " + CommandLine::printedPath(Tools::run(file, kind, tool, options, [](double) {}));
         } catch (const std::exception& error) {
             line = "ERR " + oneLine(error.what());
         } catch (...) {

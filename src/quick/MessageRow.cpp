@@ -1,9 +1,9 @@
 #include "MessageRow.h"
 
 #include "Keycap.h"
-#include "PrivacyPanes.h"
 #include "QuickGeometry.h"
 #include "QuickLook.h"
+#include "quick/PrivacyPanes.h"
 #include "ui/Symbols.h"
 
 #include <QPainter>

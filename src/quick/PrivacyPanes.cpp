@@ -1,4 +1,4 @@
-#include "PrivacyPanes.h"
+#include "quick/PrivacyPanes.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

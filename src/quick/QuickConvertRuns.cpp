@@ -1,6 +1,5 @@
 #include "quick/QuickConvertModel.h"
 
-#include "app/Background.h"
 #include "app/Preferences.h"
 #include "app/Usage.h"
 #include "platform/FileManager.h"
@@ -10,6 +9,7 @@
 #include "platform/Sounds.h"
 #include "platform/Trash.h"
 #include "quick/QuickRun.h"
+#include "ui/Background.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -166,7 +166,8 @@ void QuickConvertModel::finishRun(const std::shared_ptr<Run>& run)
 
 void QuickConvertModel::scheduleAutoClose(int showID, int delayMs)
 {
-    QTimer::singleShot(delayMs, this, [this, showID] {
+    // Precise: a coarse timer of this length may fire up to 5 % early.
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, showID] {
         if (m_hovering) {
             scheduleAutoClose(showID, hoverRecheckMs);
             return;
@@ -182,7 +183,7 @@ void QuickConvertModel::undo(const std::vector<fs::path>& results)
     Platform::instance().trash().moveToTrash(results);
     setPhase(Undone{});
     play(SystemSound::pop);
-    QTimer::singleShot(undoCloseDelayMs, this, [this, showID = m_showID] {
+    QTimer::singleShot(undoCloseDelayMs, Qt::PreciseTimer, this, [this, showID = m_showID] {
         if (m_showID == showID && std::holds_alternative<Undone>(m_phase))
             requestClose();
     });

@@ -2,15 +2,13 @@
 
 #include "engine/Thumbnails.h"
 #include "platform/PathText.h"
+#include "ui/Background.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <array>
 
@@ -91,23 +89,16 @@ QImage fromCache(const std::filesystem::path& file, int pixelSize)
 void request(const std::filesystem::path& file, FileKind kind, int pixelSize, QObject* context,
              std::function<void(const QImage&)> done)
 {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([file, kind, pixelSize, guard, done = std::move(done)]() mutable {
-        QImage image = fromCache(file, pixelSize);
-        if (image.isNull())
-            image = render(file, kind, pixelSize);
-        if (image.isNull())
-            return;
-        // The answer goes through the application object, which outlives every view; the guard is only
-        // read there, on the GUI thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), image = std::move(image)] {
-                if (guard)
-                    done(image);
-            },
-            Qt::QueuedConnection);
-    });
+    Background::run(
+        context,
+        [file, kind, pixelSize] {
+            QImage image = fromCache(file, pixelSize);
+            return image.isNull() ? render(file, kind, pixelSize) : image;
+        },
+        [done = std::move(done)](QObject&, const QImage& image) {
+            if (!image.isNull())
+                done(image);
+        });
 }
 
 } // namespace morphlane::ThumbnailLoader

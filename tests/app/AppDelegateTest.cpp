@@ -1,9 +1,11 @@
 #include "app/AppDelegate.h"
+#include "app/MenuBarExtra.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,22 @@ TEST(AppDelegate, FilesOpenedWithTheApplicationGoUnchangedAsOneList)
     AppDelegate delegate(recorder.routes());
     delegate.handle({.openedFiles = {"/b.png", "/Folder", "/a.jpg", "/missing.xyz"}}, true);
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"show: /b.png /Folder /a.jpg /missing.xyz"});
+}
+
+TEST(AppDelegate, WithoutATrayAStartOpensTheDropWindowSoTheApplicationStaysReachable)
+{
+    // The offscreen platform of the tests has no tray.
+    ASSERT_FALSE(MenuBarExtra::isAvailable());
+    Recorder recorder;
+    AppDelegate delegate(recorder.routes());
+    testing::internal::CaptureStderr();
+    delegate.start({});
+    const std::string said = testing::internal::GetCapturedStderr();
+    drainEvents();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"start", "window"}));
+    EXPECT_EQ(delegate.menuBarExtra(), nullptr);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no tray"), std::string::npos) << said;
 }
 
 TEST(AppDelegate, UnsetRoutesDoNothing)

@@ -52,6 +52,23 @@ TEST(CommandLine, UnknownToolLineListsEveryIdentifierInOrder)
               "\"rotate.rotated\", \"rotate.rotated\", \"rotate.flipped\", \"mute\"]");
 }
 
+TEST(CommandLine, PrintedPathsEscapeControlCharacters)
+{
+    const struct {
+        const char* path;
+        const char* printed;
+    } cases[] = {
+        {"/tmp/plain name (1x1).png", "/tmp/plain name (1x1).png"},
+        {"/tmp/x\nERR fake.png", "/tmp/x\\nERR fake.png"},
+        {"/tmp/a\tb\rc.png", "/tmp/a\\tb\\rc.png"},
+        {"/tmp/back\\slash.png", "/tmp/back\\\\slash.png"},
+        {"/tmp/bell\x07\x1b[31m\x7f.png", "/tmp/bell\\x07\\x1b[31m\\x7f.png"},
+        {"/tmp/caf\xc3\xa9.png", "/tmp/caf\xc3\xa9.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLine::printedPath(c.path), c.printed) << c.path;
+}
+
 TEST(Feedback, PageAddressCarriesWhereFromAndTheVersion)
 {
     const QUrl page("https://example.org/feedback");

@@ -124,6 +124,15 @@ TEST_F(ToolModeTest, MutesAVideo)
     EXPECT_EQ(outcome.out, "OK " + (dir / "clip (muted).mp4").string() + "\n");
 }
 
+TEST_F(ToolModeTest, ALineBreakInANameStaysInsideTheOneLine)
+{
+    image("x\nERR fake\t\\.png");
+    const Outcome outcome = run({"--run", "crop.1x1", QString::fromUtf8("x\nERR fake\t\\.png")});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "OK " + dir.path().string() + "/x\\nERR fake\\t\\\\ (1x1).png\n");
+    EXPECT_TRUE(fs::exists(dir / "x\nERR fake\t\\ (1x1).png"));
+}
+
 TEST_F(ToolModeTest, TakesTheOutputFolderFromTheSettings)
 {
     fs::create_directories(dir / "results");

@@ -178,6 +178,24 @@ TEST(BadDocument, brokenWordBinaryIsRefused)
     }
 }
 
+TEST(BadDocument, aFileThatIsNotWhatItsNameSaysIsNoDocument)
+{
+    // Nothing at all, or a PDF (here one of plain ASCII, which reads as text) under a document format's name.
+    TempDir dir;
+    const std::string pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                            "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                            "trailer << /Root 1 0 R >>\n%%EOF\n";
+    for (const char* ext : {"docx", "odt", "doc", "rtf"}) {
+        writeFile(dir / (std::string("empty.") + ext), "");
+        expectUnreadable(dir / (std::string("empty.") + ext));
+        writeFile(dir / (std::string("report.") + ext), pdf);
+        expectUnreadable(dir / (std::string("report.") + ext));
+    }
+    // Plain text names take any text, an empty one included.
+    writeFile(dir / "empty.txt", "");
+    EXPECT_EQ(DocumentConverter::load(dir / "empty.txt").plainText(), "");
+}
+
 class RandomBytes : public testing::TestWithParam<const char*> {};
 
 TEST_P(RandomBytes, areNotADocument)
@@ -197,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Extensions, RandomBytes, testing::Values("docx", "doc",
 TEST(BadDocument, randomBytesAsMarkdownAreTheSystemsError)
 {
     TempDir dir;
-    writeFile(dir / "noise.md", std::string("\xff\xfe\x00\x81\x9c", 5));
+    writeFile(dir / "noise.md", std::string("\x81\x9c\xff\x00\xfe", 5)); // no byte-order mark: not UTF-16
     try {
         DocumentConverter::convert(dir / "noise.md", OutputFormat::pdf, dir / "out.pdf");
         FAIL() << "read";

@@ -4,9 +4,9 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace morphlane::test {
 
@@ -27,32 +27,37 @@ void put32(std::vector<unsigned char>& data, std::size_t at, std::uint32_t value
 void addStream(GsfOutfile* ole, const char* name, const std::vector<unsigned char>& data)
 {
     GsfOutput* child = gsf_outfile_new_child(ole, name, FALSE);
-    ASSERT_TRUE(child);
-    ASSERT_TRUE(gsf_output_write(child, data.size(), data.data()));
+    if (!child)
+        throw std::runtime_error("libgsf: no stream");
+    const bool written = gsf_output_write(child, data.size(), data.data());
     gsf_output_close(child);
     g_object_unref(child);
+    if (!written)
+        throw std::runtime_error("libgsf: stream not written");
 }
 
 } // namespace
 
-void writeDoc(const std::filesystem::path& file, const std::vector<DocRun>& runs)
+void writeDoc(const std::filesystem::path& file, const std::vector<DocRun>& runs, std::uint32_t pieces)
 {
     gsf_init();
     constexpr std::uint32_t textAt = 1024;
-    constexpr std::uint32_t fkpPage = 3; // bytes 1536 … 2047
-    std::vector<unsigned char> word(2048, 0);
     std::string text;
     for (const DocRun& run : runs)
         text += run.text;
-    ASSERT_LE(text.size(), 512u);
-    ASSERT_LE(runs.size(), 60u);
+    if (runs.size() > 60 || pieces == 0)
+        throw std::runtime_error("writeDoc: at most 60 runs and at least one piece");
+    // The character property page follows the text.
+    const auto fkpPage = static_cast<std::uint32_t>((textAt + text.size() + 511) / 512);
+    std::vector<unsigned char> word((fkpPage + 1) * 512, 0);
     // File information block: identifier, version, "uses 1Table", text length, where the tables are.
     put16(word, 0x00, 0xA5EC);
     put16(word, 0x02, 0x00C1);
     put16(word, 0x0A, 0x0200);
     put16(word, 0x20, 14);
     put16(word, 0x3E, 22);
-    put32(word, 0x4C, static_cast<std::uint32_t>(text.size()));
+    const auto length = static_cast<std::uint32_t>(text.size());
+    put32(word, 0x4C, length * pieces);
     put16(word, 0x98, 0x5D);
     for (std::size_t i = 0; i < text.size(); ++i)
         word[textAt + i] = static_cast<unsigned char>(text[i]);
@@ -83,30 +88,40 @@ void writeDoc(const std::filesystem::path& file, const std::vector<DocRun>& runs
     put32(word, page + 4 * crun, fc);
     word[page + 511] = static_cast<unsigned char>(crun);
 
-    // Table stream: the piece table (one 8-bit piece) and the character property page's index.
-    std::vector<unsigned char> table(64, 0);
+    // Table stream: the piece table (8-bit pieces, all of the same stored text) and the character property
+    // page's index after it.
+    const std::uint32_t plcLength = 4 * (pieces + 1) + 8 * pieces;
+    const std::uint32_t bteAt = (5 + plcLength + 3) & ~3u;
+    std::vector<unsigned char> table(bteAt + 12, 0);
     table[0] = 0x02;
-    put32(table, 1, 16);
-    put32(table, 5, 0);
-    put32(table, 9, static_cast<std::uint32_t>(text.size()));
-    put32(table, 15, (textAt * 2) | 0x40000000);
-    put32(table, 32, textAt);
-    put32(table, 36, textAt + static_cast<std::uint32_t>(text.size()));
-    put32(table, 40, fkpPage);
-    put32(word, 0xFA, 32);
+    put32(table, 1, plcLength);
+    for (std::uint32_t p = 0; p <= pieces; ++p)
+        put32(table, 5 + 4 * p, p * length);
+    for (std::uint32_t p = 0; p < pieces; ++p)
+        put32(table, 5 + 4 * (pieces + 1) + 8 * p + 2, (textAt * 2) | 0x40000000);
+    put32(table, bteAt, textAt);
+    put32(table, bteAt + 4, textAt + length);
+    put32(table, bteAt + 8, fkpPage);
+    put32(word, 0xFA, bteAt);
     put32(word, 0xFE, 12);
     put32(word, 0x1A2, 0);
-    put32(word, 0x1A6, 21);
+    put32(word, 0x1A6, 5 + plcLength);
 
     GError* error = nullptr;
     GsfOutput* output = gsf_output_stdio_new(file.c_str(), &error);
-    ASSERT_TRUE(output) << (error ? error->message : "");
+    if (!output) {
+        const std::string message = error && error->message ? error->message : "cannot create the file";
+        if (error)
+            g_error_free(error);
+        throw std::runtime_error("libgsf: " + message);
+    }
     GsfOutfile* ole = gsf_outfile_msole_new(output);
     addStream(ole, "WordDocument", word);
     addStream(ole, "1Table", table);
     gsf_output_close(GSF_OUTPUT(ole));
     g_object_unref(ole);
-    gsf_output_close(output);
+    if (!gsf_output_is_closed(output)) // closing the compound file closes it too
+        gsf_output_close(output);
     g_object_unref(output);
 }
 

@@ -178,6 +178,28 @@ TEST(DocumentLoad, markdownIsReadByExtension)
     EXPECT_THROW(DocumentConverter::load(dir / "missing.md"), fs::filesystem_error);
 }
 
+TEST(DocumentLoad, utf16MarkdownIsReadLikeUtf16Text)
+{
+    TempDir dir;
+    const QString source = QStringLiteral("# Caf\u00e9\n**bold** \u2014 end");
+    for (const bool littleEndian : {true, false}) {
+        QByteArray bytes = littleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+        for (const QChar c : source) {
+            const char16_t u = c.unicode();
+            const char low = static_cast<char>(u & 0xFF), high = static_cast<char>(u >> 8);
+            bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+        }
+        const std::string data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        writeFile(dir / "notes.md", data);
+        writeFile(dir / "notes.txt", data);
+        SCOPED_TRACE(littleEndian ? "UTF-16LE" : "UTF-16BE");
+        EXPECT_EQ(DocumentConverter::load(dir / "notes.txt").plainText(), source.toStdString());
+        const StyledText markdown = DocumentConverter::load(dir / "notes.md");
+        EXPECT_EQ(markdown.plainText(), "Caf\xc3\xa9\nbold \xe2\x80\x94 end");
+        EXPECT_TRUE(fontAt(qtDocument(markdown), 5).bold()); // "bold"
+    }
+}
+
 TEST(DocumentConvert, docxRoundTripKeepsSizeAndColour)
 {
     TempDir dir;

@@ -57,6 +57,7 @@ const std::vector<BadFile>& badFiles()
          },
          true},
         {"huge.png", [] { return pngClaiming(100000, 100000); }, false},
+        {"large.png", [] { return pngClaiming(20000, 20000); }, false}, // a scan's size, but no data
     };
     return files;
 }

@@ -147,15 +147,35 @@ TEST(PDFConvert, SeveralPagesGoIntoANewPagesFolder)
     EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::jpeg), std::vector<fs::path>{dir / "Report pages 2"});
 }
 
-TEST(PDFConvert, NoPagesWritesNothing)
+TEST(PDFConvert, NoPageImageIsAnErrorAndLeavesNothing)
 {
     TempDir dir;
     writePDF(dir / "empty.pdf", FixturePDF{});
+    // Pages in the page tree, but a page count of 0 in its root: the renderer gives none of them.
+    writeTextPDF(dir / "whole.pdf", {"one", "two"});
+    std::string bytes = readFile(dir / "whole.pdf");
+    const std::size_t count = bytes.find("/Count 2");
+    ASSERT_NE(count, std::string::npos);
+    bytes[count + 7] = '0';
+    writeFile(dir / "hidden.pdf", bytes);
+    fs::remove(dir / "whole.pdf");
 
-    std::vector<double> progress;
-    EXPECT_TRUE(convert(dir / "empty.pdf", OutputFormat::png, &progress).empty());
-    EXPECT_TRUE(progress.empty());
-    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"empty.pdf"});
+    const struct {
+        const char* file;
+        const char* sentence;
+    } cases[] = {{"empty.pdf", "This PDF has no pages"}, {"hidden.pdf", "Couldn't read the pages of this PDF"}};
+    for (const auto& c : cases)
+        for (OutputFormat target : {OutputFormat::png, OutputFormat::jpeg}) {
+            std::vector<double> progress;
+            try {
+                convert(dir / c.file, target, &progress);
+                ADD_FAILURE() << c.file << " converted";
+            } catch (const ConvertError& error) {
+                EXPECT_EQ(error.message(), c.sentence) << c.file;
+            }
+            EXPECT_TRUE(progress.empty());
+        }
+    EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"empty.pdf", "hidden.pdf"}));
 }
 
 TEST(PDFConvert, TextOfAllPagesInOrder)

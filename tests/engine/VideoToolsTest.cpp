@@ -191,6 +191,31 @@ TEST_F(VideoMute, UnreadableFilesFailWithoutOutput)
     EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"noise.mov", "truncated.mp4"}));
 }
 
+TEST_F(VideoMute, APictureStreamThatDoesNotDecodeIsNotCopied)
+{
+    // An intact movie whose picture packets are all zeros: the container reads, not one picture decodes.
+    ASSERT_NO_FATAL_FAILURE(makeMedia(picture + h264 + "-c:a aac", dir / "whole.mp4"));
+    std::string bytes = readFile(dir / "whole.mp4");
+    const std::size_t mdat = bytes.find("mdat");
+    ASSERT_NE(mdat, std::string::npos);
+    const auto size = static_cast<std::size_t>(
+        (static_cast<unsigned char>(bytes[mdat - 4]) << 24) | (static_cast<unsigned char>(bytes[mdat - 3]) << 16) |
+        (static_cast<unsigned char>(bytes[mdat - 2]) << 8) | static_cast<unsigned char>(bytes[mdat - 1]));
+    ASSERT_LE(mdat - 4 + size, bytes.size());
+    std::fill(bytes.begin() + static_cast<long>(mdat + 4), bytes.begin() + static_cast<long>(mdat - 4 + size), '\0');
+    writeFile(dir / "zeros.mp4", bytes);
+    fs::remove(dir / "whole.mp4");
+    std::vector<std::string> names = {"zeros.mp4"};
+    if (Capabilities::ffmpeg()) { // the same packets in a container of the ffmpeg route
+        ASSERT_NO_FATAL_FAILURE(
+            makeMedia("-i " + shellQuote((dir / "zeros.mp4").string()) + " -c copy", dir / "zeros.mkv"));
+        names.insert(names.begin(), "zeros.mkv");
+    }
+    for (const std::string& name : names)
+        EXPECT_EQ(muteError(dir / name), "Couldn't read this video") << name;
+    EXPECT_EQ(fileNames(dir.path()), names);
+}
+
 TEST_F(VideoMute, TheFFmpegRouteNeedsFFmpegAndLeavesNothingWhenItFails)
 {
     ASSERT_NO_FATAL_FAILURE(

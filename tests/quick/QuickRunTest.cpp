@@ -23,6 +23,12 @@ protected:
             ++closes;
             closedAfterMs = clock.elapsed();
         });
+        // The automatic close is timed from the moment the run is done, when its timer starts; the test's wait
+        // for the run's end only notices that moment later.
+        QObject::connect(&model, &Model::phaseChanged, [this] {
+            if (std::holds_alternative<Model::Done>(model.phase()))
+                clock.start();
+        });
     }
 
     const std::vector<fs::path>* results() const
@@ -31,11 +37,7 @@ protected:
         return done ? &done->results : nullptr;
     }
 
-    void endRun()
-    {
-        ASSERT_TRUE(waitForRunEnd(model));
-        clock.start();
-    }
+    void endRun() { ASSERT_TRUE(waitForRunEnd(model)); }
 
     /// Actions counted since the test started.
     int counted() const { return usageLifetime() - lifetimeAtStart; }
@@ -150,7 +152,7 @@ TEST_F(QuickRuns, ClosesItselfAfterTheRun)
     model.convert(QuickChoice::format(OutputFormat::png));
     endRun();
     ASSERT_TRUE(QTest::qWaitFor([this] { return closes == 1; }, 5000));
-    EXPECT_GE(closedAfterMs, 2500);
+    EXPECT_GE(closedAfterMs, 2600);
 }
 
 TEST_F(QuickRuns, UndoTrashesTheResultsAndClosesSoon)

@@ -2,6 +2,7 @@
 
 #include "core/PathNames.h"
 #include "document/DocReader.h"
+#include "document/DocumentModel.h"
 #include "document/DocxReader.h"
 #include "document/OdtReader.h"
 #include "document/RtfReader.h"
@@ -89,10 +90,15 @@ void import(const QByteArray& bytes, const fs::path& source, QTextDocument& docu
         document.setHtml(html);
         return;
     }
+    // A name of a structured format on what is none of them (nothing at all, a PDF, …) is no document; only
+    // their names are taken at their word here, plain text and HTML names are read as text whatever they hold.
+    const std::string ext = lowerExtension(source);
+    if (ext == "docx" || ext == "doc" || ext == "odt" || ext == "rtf")
+        throw std::runtime_error("not a " + ext + " document");
     const auto text = decodeText(bytes);
     if (!text)
         throw std::runtime_error("binary data");
-    const std::string ext = lowerExtension(source);
+    DocumentModel::checkLimits(*text);
     if (ext == "html" || ext == "htm" || ext == "xhtml")
         document.setHtml(*text);
     else

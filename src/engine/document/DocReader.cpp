@@ -305,6 +305,22 @@ void read(const QByteArray& bytes, QTextDocument& document)
         throw std::runtime_error("DOC: piece table outside the stream");
     const std::size_t pieces = (lcb - 4) / 12;
 
+    // Every character is stored once: pieces that together take more than the stream reuse stored text, and a
+    // small file would expand without bound.
+    std::uint64_t storedBytes = 0;
+    std::uint64_t characters = 0;
+    for (std::size_t p = 0; p < pieces; ++p) {
+        const std::uint32_t cpStart = table.u32(plc + 4 * p);
+        const std::uint32_t cpEnd = std::min(table.u32(plc + 4 * (p + 1)), ccpText);
+        if (cpStart >= cpEnd)
+            continue;
+        const bool compressed = table.u32(plc + 4 * (pieces + 1) + 8 * p + 2) & 0x40000000;
+        characters += cpEnd - cpStart;
+        storedBytes += static_cast<std::uint64_t>(cpEnd - cpStart) * (compressed ? 1 : 2);
+        if (storedBytes > word.size() || characters > static_cast<std::uint64_t>(limits::maxCharacters))
+            throw std::runtime_error("DOC: pieces expand past the stored text");
+    }
+
     TextBuilder builder;
     const CharProps* current = nullptr; // the run `format` was built from; none gives the plain format
     QTextCharFormat format;

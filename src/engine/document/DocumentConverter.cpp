@@ -3,6 +3,7 @@
 #include "core/PathNames.h"
 #include "document/ContentSniffing.h"
 #include "document/DocumentFiles.h"
+#include "document/DocumentModel.h"
 #include "document/DocxWriter.h"
 #include "document/HtmlWriter.h"
 #include "document/OdtWriter.h"
@@ -41,11 +42,27 @@ StyledText load(const fs::path& source)
     const std::string ext = lowerExtension(source);
     if (ext == "md" || ext == "markdown") {
         const QByteArray bytes = DocumentFiles::read(source);
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = utf8.decode(bytes);
-        if (utf8.hasError())
-            throw std::runtime_error("The file “" + source.filename().string() +
-                                     "” couldn’t be opened using text encoding Unicode (UTF-8).");
+        // UTF-8, or UTF-16 with its byte-order mark (as a plain text file is read).
+        const bool utf16 = bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
+        QString text;
+        if (utf16) {
+            const auto decoded = ContentSniffing::decodeText(bytes);
+            if (!decoded)
+                throw std::runtime_error("The file “" + source.filename().string() +
+                                         "” couldn’t be opened using text encoding Unicode (UTF-16).");
+            text = *decoded;
+        } else {
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            text = utf8.decode(bytes);
+            if (utf8.hasError())
+                throw std::runtime_error("The file “" + source.filename().string() +
+                                         "” couldn’t be opened using text encoding Unicode (UTF-8).");
+        }
+        try {
+            DocumentModel::checkLimits(text);
+        } catch (const std::runtime_error&) {
+            throw ConvertError("Couldn't read this document");
+        }
         return markdown(text.toStdString());
     }
     StyledText result;

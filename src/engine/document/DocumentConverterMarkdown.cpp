@@ -83,21 +83,48 @@ StyledText markdown(const std::string& source)
             break;
         start = end + 1;
     }
+    // Each heading line takes its level's font, and loses its marks and the blank after them: one pass that
+    // copies everything else.
     static const int headingSizes[6] = {26, 21, 17, 15, 14, 13};
-    for (auto it = headings.rbegin(); it != headings.rend(); ++it) {
-        QFont font = systemFont(headingSizes[it->level - 1]);
-        font.setWeight(QFont::Bold);
-        const int index = fontIndex(font);
-        std::fill_n(fontOf.begin() + it->start, it->length, index);
-        text.remove(it->start, it->level + 1);
-        fontOf.erase(fontOf.begin() + it->start, fontOf.begin() + it->start + it->level + 1);
-        linkOf.erase(linkOf.begin() + it->start, linkOf.begin() + it->start + it->level + 1);
+    int headingFonts[6] = {-1, -1, -1, -1, -1, -1};
+    for (const Heading& heading : headings) {
+        int& index = headingFonts[heading.level - 1];
+        if (index < 0) {
+            QFont font = systemFont(headingSizes[heading.level - 1]);
+            font.setWeight(QFont::Bold);
+            index = fontIndex(font);
+        }
+        std::fill_n(fontOf.begin() + heading.start, heading.length, index);
+    }
+    if (!headings.empty()) {
+        QString kept;
+        kept.reserve(text.size());
+        std::size_t to = 0;
+        int from = 0;
+        const auto keep = [&](int start, int end) {
+            kept.append(QStringView(text).mid(start, end - start));
+            for (int i = start; i < end; ++i, ++to) {
+                fontOf[to] = fontOf[static_cast<std::size_t>(i)];
+                linkOf[to] = linkOf[static_cast<std::size_t>(i)];
+            }
+        };
+        for (const Heading& heading : headings) {
+            keep(from, heading.start);
+            from = heading.start + heading.level + 1;
+        }
+        keep(from, static_cast<int>(text.size()));
+        text = kept;
+        fontOf.resize(to);
+        linkOf.resize(to);
     }
 
     StyledText result;
     QTextDocument& document = result.data().document;
     document.setDefaultFont(base);
+    document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
+    // One edit: outside it every run inserted would lay out its paragraph again.
+    cursor.beginEditBlock();
     QTextCharFormat baseFormat;
     baseFormat.setFont(base);
     cursor.setBlockCharFormat(baseFormat);
@@ -115,6 +142,7 @@ StyledText markdown(const std::string& source)
         cursor.insertText(text.mid(i, j - i), format);
         i = j;
     }
+    cursor.endEditBlock();
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace morphlane::DocumentModel {
 
@@ -66,6 +67,46 @@ void resolveVerticalMerges(Table& table)
 }
 
 namespace {
+
+struct Totals {
+    qsizetype characters = 0;
+    qsizetype paragraphs = 0;
+    qsizetype runs = 0;
+    qsizetype cells = 0;
+};
+
+void count(const std::vector<Block>& blocks, int depth, Totals& totals)
+{
+    for (const Block& block : blocks) {
+        if (!block.table) {
+            totals.runs += static_cast<qsizetype>(block.paragraph.runs.size());
+            for (const Run& run : block.paragraph.runs)
+                totals.characters += run.text.size();
+            ++totals.characters; // the paragraph's end
+            if (totals.characters > limits::maxCharacters || ++totals.paragraphs > limits::maxParagraphs ||
+                totals.runs > limits::maxRuns)
+                throw std::runtime_error("document: too much text");
+            continue;
+        }
+        if (depth >= limits::maxTableDepth)
+            throw std::runtime_error("document: tables nested too deeply");
+        qsizetype columns = 0;
+        for (const auto& row : block.table->rows) {
+            qsizetype width = 0;
+            for (const Cell& cell : row)
+                width += std::max(1, cell.columnSpan);
+            columns = std::max(columns, width);
+        }
+        // Checked before multiplying: rows and columns each fit the bound when their product does.
+        const auto rows = static_cast<qsizetype>(block.table->rows.size());
+        if (columns > limits::maxTableCells || rows > limits::maxTableCells ||
+            (totals.cells += rows * columns) > limits::maxTableCells)
+            throw std::runtime_error("document: too many table cells");
+        for (const auto& row : block.table->rows)
+            for (const Cell& cell : row)
+                count(cell.blocks, depth + 1, totals);
+    }
+}
 
 class Builder {
 public:
@@ -166,12 +207,30 @@ private:
 
 } // namespace
 
+void checkLimits(const std::vector<Block>& blocks)
+{
+    Totals totals;
+    count(blocks, 0, totals);
+}
+
+void checkLimits(const QString& text)
+{
+    if (text.size() > limits::maxCharacters || text.count(QLatin1Char('\n')) >= limits::maxParagraphs)
+        throw std::runtime_error("text: too long");
+}
+
 void build(const std::vector<Block>& blocks, QTextDocument& document)
 {
+    checkLimits(blocks);
     document.clear();
+    document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
+    // Outside an edit block every insertion lays out its paragraph again, which makes a paragraph of many
+    // runs quadratic.
+    cursor.beginEditBlock();
     Builder builder;
     builder.insertBlocks(cursor, blocks, true);
+    cursor.endEditBlock();
 }
 
 } // namespace morphlane::DocumentModel

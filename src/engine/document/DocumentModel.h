@@ -53,6 +53,24 @@ struct Table {
     std::vector<std::vector<Cell>> rows;
 };
 
+/// What one document may hold. A few kilobytes can describe far more (a zip entry inflates, a table's grid is
+/// its widest row times its rows, a nested table is laid out again for each level around it), so every reader
+/// stops at these bounds instead of working for minutes; up to them, reading and laying out is linear.
+namespace limits {
+constexpr qsizetype maxCharacters = 8'000'000; // over 2500 pages of plain text
+constexpr qsizetype maxParagraphs = 100'000;   // paragraphs, lines of Markdown and plain text: over 2000 pages
+constexpr qsizetype maxRuns = 1'000'000;       // formatted runs
+constexpr qsizetype maxTableCells = 250'000;   // grid positions of all tables together
+constexpr int maxTableDepth = 6;               // tables inside table cells inside …
+} // namespace limits
+
+/// Throws std::runtime_error when `blocks` hold more than the limits allow.
+void checkLimits(const std::vector<Block>& blocks);
+
+/// Throws std::runtime_error when plain `text` (Markdown before its styling) passes the limits: characters, or
+/// lines, each of which becomes a paragraph.
+void checkLimits(const QString& text);
+
 /// The character a Windows-1252 byte stands for (U+FFFD for the five bytes it leaves undefined).
 QChar fromWindows1252(unsigned char byte);
 
@@ -63,7 +81,8 @@ void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& fo
 /// the same grid column, and marks those as covered.
 void resolveVerticalMerges(Table& table);
 
-/// Fills `document` (replacing its content) with `blocks`.
+/// Fills `document` (replacing its content) with `blocks`, in one edit: the text is laid out once, when it is
+/// first drawn, not after every run. Throws std::runtime_error when the blocks pass the limits.
 void build(const std::vector<Block>& blocks, QTextDocument& document);
 
 /// The heading level (1–6) a style name stands for ("Heading 2", "heading2", "Heading_20_2"), else 0.

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace morphlane::MarkdownInline {
 
@@ -131,6 +133,10 @@ private:
         while (j < n && m_text[j] == QLatin1Char('`'))
             ++j;
         const int length = j - i;
+        if (m_noCloser.contains(length)) {
+            literal(m_text.mid(i, length));
+            return j;
+        }
         // Find a closing run of exactly the same length.
         int k = j;
         while (k < n) {
@@ -152,7 +158,9 @@ private:
             }
             k = e;
         }
-        literal(m_text.mid(i, length)); // no closer: the backticks are literal
+        // No closer: the backticks are literal, and so is every later run of this length (none follows).
+        m_noCloser.insert(length);
+        literal(m_text.mid(i, length));
         return j;
     }
 
@@ -296,7 +304,79 @@ private:
         return d;
     }
 
-    std::optional<std::pair<QString, int>> linkTarget(int i) const
+    /// m_text.indexOf(c, from), remembered per character: the link scans ask for the same far match again and
+    /// again from growing positions, and would otherwise read to the end of the text for each bracket.
+    int nextOf(QChar c, int from)
+    {
+        Found& found = m_found[c.unicode()];
+        if (found.from < 0 || from < found.from || (found.at >= 0 && from > found.at))
+            found = {from, static_cast<int>(m_text.indexOf(c, from))};
+        return found.at;
+    }
+
+    static bool endsDestination(QChar c) { return c.isSpace() || c.unicode() < 0x20; }
+
+    /// Where a destination without angle brackets that starts at `start` ends: at the first ")" outside
+    /// parentheses of its own, else at the first blank or control character (an escaped one included in it),
+    /// else at the end of the text. Nothing when its parentheses are unbalanced there.
+    ///
+    /// Every "](" in a stretch without blanks starts such a scan, so one scan over the stretch answers them
+    /// all: `m_depth` holds the parenthesis depth before each position (from the stretch's start), and
+    /// `m_close` the first unmatched ")" seen from there.
+    std::optional<int> destinationEnd(int start)
+    {
+        if (start < m_stretchFrom || start >= m_stretchTo || m_close[start - m_stretchFrom] == notAToken)
+            scanStretch(start);
+        if (m_stretchTo == start) // empty
+            return start;
+        const std::size_t at = static_cast<std::size_t>(start - m_stretchFrom);
+        if (m_close[at] >= 0)
+            return m_close[at];
+        if (m_stretchDepth != m_depth[at])
+            return std::nullopt;
+        return m_stretchTo;
+    }
+
+    void scanStretch(int start)
+    {
+        const int n = static_cast<int>(m_text.size());
+        m_depth.clear();
+        m_close.clear();
+        int depth = 0;
+        int k = start;
+        while (k < n && !endsDestination(m_text[k])) {
+            m_depth.push_back(depth);
+            m_close.push_back(-1);
+            if (m_text[k] == QLatin1Char('\\') && k + 1 < n) { // the escaped character is no token of its own
+                m_depth.push_back(depth);
+                m_close.push_back(notAToken);
+                k += 2;
+                continue;
+            }
+            if (m_text[k] == QLatin1Char('('))
+                ++depth;
+            else if (m_text[k] == QLatin1Char(')'))
+                --depth;
+            ++k;
+        }
+        m_stretchFrom = start;
+        m_stretchTo = k;
+        m_stretchDepth = depth;
+        // From the right: the nearest ")" token at each depth.
+        const int span = k - start;
+        std::vector<int> nearest(static_cast<std::size_t>(2 * span + 3), -1);
+        for (int p = span - 1; p >= 0; --p) {
+            const std::size_t at = static_cast<std::size_t>(p);
+            if (m_close[at] == notAToken)
+                continue;
+            const std::size_t level = static_cast<std::size_t>(m_depth[at] + span + 1);
+            if (m_text[start + p] == QLatin1Char(')'))
+                nearest[level] = start + p;
+            m_close[at] = nearest[level];
+        }
+    }
+
+    std::optional<std::pair<QString, int>> linkTarget(int i)
     {
         // i is just after "]"; expects "(destination "title")".
         const int n = static_cast<int>(m_text.size());
@@ -307,30 +387,19 @@ private:
             ++j;
         QString destination;
         if (j < n && m_text[j] == QLatin1Char('<')) {
-            const int end = m_text.indexOf(QLatin1Char('>'), j + 1);
-            if (end < 0 || m_text.mid(j + 1, end - j - 1).contains(QLatin1Char('\n')))
+            const int end = nextOf(QLatin1Char('>'), j + 1);
+            if (end < 0)
+                return std::nullopt;
+            if (const int lineBreak = nextOf(QLatin1Char('\n'), j + 1); lineBreak >= 0 && lineBreak < end)
                 return std::nullopt;
             destination = m_text.mid(j + 1, end - j - 1);
             j = end + 1;
         } else {
-            int depth = 0;
             const int start = j;
-            while (j < n && !m_text[j].isSpace() && m_text[j].unicode() >= 0x20) {
-                if (m_text[j] == QLatin1Char('\\') && j + 1 < n) {
-                    j += 2;
-                    continue;
-                }
-                if (m_text[j] == QLatin1Char('('))
-                    ++depth;
-                else if (m_text[j] == QLatin1Char(')')) {
-                    if (depth == 0)
-                        break;
-                    --depth;
-                }
-                ++j;
-            }
-            if (depth != 0)
+            const auto end = destinationEnd(start);
+            if (!end)
                 return std::nullopt;
+            j = *end;
             destination = m_text.mid(start, j - start);
         }
         while (j < n && m_text[j].isSpace())
@@ -338,7 +407,7 @@ private:
         if (j < n &&
             (m_text[j] == QLatin1Char('"') || m_text[j] == QLatin1Char('\'') || m_text[j] == QLatin1Char('('))) {
             const QChar close = m_text[j] == QLatin1Char('(') ? QLatin1Char(')') : m_text[j];
-            const int end = m_text.indexOf(close, j + 1);
+            const int end = nextOf(close, j + 1);
             if (end < 0)
                 return std::nullopt;
             j = end + 1;
@@ -369,9 +438,14 @@ private:
         m_nodes[static_cast<std::size_t>(opener.node)].text.clear();
         m_ops.push_back({opener.node + 1, closer, 0, target->first});
         if (!opener.image) { // no links inside links
-            for (Bracket& b : m_brackets)
-                if (!b.image)
-                    b.active = false;
+            // Brackets before an inactive one were deactivated with it.
+            for (auto b = m_brackets.rbegin(); b != m_brackets.rend(); ++b) {
+                if (b->image)
+                    continue;
+                if (!b->active)
+                    break;
+                b->active = false;
+            }
         }
         m_lastIsPlain = false;
         return target->second;
@@ -414,8 +488,11 @@ private:
             {"copy", u'\u00A9'},
             {"hellip", u'\u2026'},
         }};
-        const int end = m_text.indexOf(QLatin1Char(';'), i + 1);
-        if (end > i + 1 && end - i <= 10) {
+        int end = -1;
+        for (int k = i + 1; k < static_cast<int>(m_text.size()) && k - i <= 10 && end < 0; ++k)
+            if (m_text[k] == QLatin1Char(';'))
+                end = k;
+        if (end > i + 1) {
             const QString name = m_text.mid(i + 1, end - i - 1);
             if (name.startsWith(QLatin1Char('#'))) {
                 bool ok = false;
@@ -461,10 +538,30 @@ private:
                     m_nodes[k].intents |= bit;
             }
         }
-        for (const RangeOp& op : m_ops) {
-            if (op.bit == 0)
-                for (int k = op.from; k < op.to; ++k)
-                    m_nodes[static_cast<std::size_t>(k)].link = op.link;
+        // A node takes the link of the last range around it (an image's link inside a link's text gives way to
+        // the outer one). From the last range back, each node is given a link once: `skip` jumps over the
+        // nodes already given one.
+        std::vector<int> skip(count + 1);
+        for (std::size_t k = 0; k <= count; ++k)
+            skip[k] = static_cast<int>(k);
+        const auto unset = [&skip](int k) {
+            int root = k;
+            while (skip[static_cast<std::size_t>(root)] != root)
+                root = skip[static_cast<std::size_t>(root)];
+            while (skip[static_cast<std::size_t>(k)] != root) {
+                const int next = skip[static_cast<std::size_t>(k)];
+                skip[static_cast<std::size_t>(k)] = root;
+                k = next;
+            }
+            return root;
+        };
+        for (auto op = m_ops.rbegin(); op != m_ops.rend(); ++op) {
+            if (op->bit != 0)
+                continue;
+            for (int k = unset(op->from); k < op->to; k = unset(k)) {
+                m_nodes[static_cast<std::size_t>(k)].link = op->link;
+                skip[static_cast<std::size_t>(k)] = k + 1;
+            }
         }
         Result out;
         for (const Node& node : m_nodes) {
@@ -481,7 +578,21 @@ private:
         return out;
     }
 
+    static constexpr int notAToken = -2;
+    struct Found {
+        int from = -1;
+        int at = -1;
+    };
+
     const QString& m_text;
+    std::unordered_map<char16_t, Found> m_found;
+    std::unordered_set<int> m_noCloser; // lengths of backtick runs that have no closer after the last such run
+    // the stretch `destinationEnd` scanned last
+    int m_stretchFrom = 0;
+    int m_stretchTo = 0;
+    int m_stretchDepth = 0;
+    std::vector<int> m_depth;
+    std::vector<int> m_close;
     std::vector<Node> m_nodes;
     std::vector<Delimiter> m_delimiters;
     std::vector<Bracket> m_brackets;

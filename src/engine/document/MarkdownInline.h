@@ -29,7 +29,7 @@ struct Result {
     std::vector<Span> spans; // covering `text` in order
 };
 
-/// Never fails; time is linear in the text's length apart from link scanning.
+/// Never fails; time is linear in the text's length.
 Result parse(const QString& markdown);
 
 } // namespace morphlane::MarkdownInline

@@ -284,6 +284,9 @@ private:
                 readInline(xml, paragraph, inner, lastWasSpace);
             } else if (xml.namespaceUri() == TEXT && name == u"s") {
                 const int count = std::clamp(xml.attribute(TEXT, u"c").toInt(), 1, 1000);
+                // 23 bytes of XML stand for up to 1000 spaces: counted as they come, not once they are read.
+                if ((m_spaces += count) > limits::maxCharacters)
+                    throw std::runtime_error("ODT: too many spaces");
                 append(paragraph, QString(count, QLatin1Char(' ')), format);
                 lastWasSpace = false;
                 xml.skipElement();
@@ -330,11 +333,16 @@ private:
                     const int cellRepeat =
                         std::clamp(xml.attribute(TABLE, u"number-columns-repeated").toInt(), 1, maxRepeat);
                     readBlocks(xml, cell.blocks, std::nullopt);
-                    for (int i = 0; i < cellRepeat && row.size() < 4 * maxRepeat; ++i)
+                    for (int i = 0; i < cellRepeat && row.size() < 4 * maxRepeat; ++i) {
+                        countCells(1);
                         row.push_back(cell);
+                    }
                 }
-                for (int i = 0; i < repeat && table->rows.size() < 16 * maxRepeat; ++i)
+                for (int i = 0; i < repeat && table->rows.size() < 16 * maxRepeat; ++i) {
+                    if (i > 0)
+                        countCells(static_cast<qsizetype>(row.size()));
                     table->rows.push_back(row);
+                }
             } else if (name == u"table-column" || name == u"table-columns" || name == u"table-header-columns" ||
                        name == u"table-column-group") {
                 xml.skipElement();
@@ -346,10 +354,19 @@ private:
         blocks.push_back(std::move(block));
     }
 
+    // Repeated cells and rows are copies: counted as they are made, before the copies take the memory.
+    void countCells(qsizetype cells)
+    {
+        if ((m_cells += cells) > limits::maxTableCells)
+            throw std::runtime_error("ODT: too many table cells");
+    }
+
     ZipPackage& m_package;
     QHash<QString, Style> m_styles;
     QHash<QString, QHash<int, bool>> m_listStyles;
     int m_lists = 0;
+    qsizetype m_spaces = 0;
+    qsizetype m_cells = 0;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
 #include "image/ImageConverterDetail.h"
+#include "image/ImageLimits.h"
 #include "image/VipsRuntime.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ VImage deviceImage(const VImage& image)
 bool decodes(const fs::path& source, int maxSide)
 {
     try {
-        (void)decodeUpright(source, maxSide).min();
+        (void)decodeUpright(source, maxSide, mustBeComplete(open(source, true))).min();
         return true;
     } catch (const vips::VError&) {
         vips_error_clear();
@@ -73,9 +74,11 @@ bool decodes(const fs::path& source, int maxSide)
     }
 }
 
-VImage open(const fs::path& file, bool sequential)
+VImage open(const fs::path& file, bool sequential, bool complete)
 {
-    auto* options = VImage::option()->set("access", sequential ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM);
+    auto* options = VImage::option()
+                        ->set("access", sequential ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM)
+                        ->set("fail_on", complete ? VIPS_FAIL_ON_TRUNCATED : VIPS_FAIL_ON_NONE);
     const std::string name = file.string();
     if (readsAsOptions(name))
         return VImage::new_from_source(vips::VSource::new_from_file(name.c_str()), "", options);
@@ -92,17 +95,20 @@ VImage openSource(const fs::path& file)
         vips_error_clear();
         throw ConvertError("Couldn't read this image");
     }
-    if (double(header.width()) * header.height() > maxSourcePixels)
+    if (double(header.width()) * header.height() > maxClaimedPixels)
         throw ConvertError("Couldn't decode this image");
+    if (mustBeComplete(header))
+        header = open(file, true, true);
     return header;
 }
 
-VImage decodeUpright(const fs::path& file, int maxSide, int exactWidth, int exactHeight)
+VImage decodeUpright(const fs::path& file, int maxSide, bool complete, int exactWidth, int exactHeight)
 {
     const bool exact = exactWidth > 0 && exactHeight > 0;
     auto* options = VImage::option()
                         ->set("height", exact ? exactHeight : maxSide)
-                        ->set("size", exact ? VIPS_SIZE_FORCE : VIPS_SIZE_DOWN);
+                        ->set("size", exact ? VIPS_SIZE_FORCE : VIPS_SIZE_DOWN)
+                        ->set("fail_on", complete ? VIPS_FAIL_ON_TRUNCATED : VIPS_FAIL_ON_NONE);
     const int width = exact ? exactWidth : maxSide;
     const std::string name = file.string();
     if (readsAsOptions(name))
@@ -116,7 +122,7 @@ VImage decodeFullSize(const fs::path& file, const VImage& opened)
     // Nothing to shrink or turn: the opened image gives the same pixels through a shorter pipeline.
     if (upright && opened.interpretation() != VIPS_INTERPRETATION_CMYK)
         return opened;
-    return decodeUpright(file, std::max(opened.width(), opened.height()));
+    return decodeUpright(file, std::max(opened.width(), opened.height()), mustBeComplete(opened));
 }
 
 bool keepsTransparency(OutputFormat format)
@@ -169,9 +175,10 @@ VImage withoutMetadata(const VImage& image)
     return out;
 }
 
-void save(const VImage& input, OutputFormat format, double quality, const fs::path& out)
+void save(const VImage& input, OutputFormat format, double quality, const fs::path& out, std::uint64_t budget)
 {
     ensureWritable(format);
+    ensureSavable(format, input.width(), input.height(), budget);
     VImage image = input;
     if (hasUnknownResolution(image))
         image = image.copy(VImage::option()->set("xres", pixelsPerMmAt72dpi)->set("yres", pixelsPerMmAt72dpi));
@@ -207,14 +214,16 @@ void save(const VImage& input, OutputFormat format, double quality, const fs::pa
 }
 
 void saveDecoded(VImage image, const fs::path& source, int checkSide, OutputFormat format, double quality,
-                 bool keepMetadata, const fs::path& out)
+                 bool keepMetadata, const fs::path& out, std::uint64_t budget)
 {
     if (!keepsTransparency(format))
         image = flatten(image);
     image = keepMetadata ? uprightMetadata(image) : withoutMetadata(image);
+    // Refusals that need no pixels come first, so that they are not taken for a source that fails to decode.
     ensureWritable(format);
+    ensureSavable(format, image.width(), image.height(), budget);
     try {
-        save(image, format, quality, out);
+        save(image, format, quality, out, budget);
     } catch (const ConvertError&) {
         // Pixels are decoded while the encoder runs, so a broken source shows up here.
         if (checkSide > 0 && !decodes(source, checkSide))
@@ -226,18 +235,29 @@ void saveDecoded(VImage image, const fs::path& source, int checkSide, OutputForm
 void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide, bool keepMetadata,
              const fs::path& out)
 {
+    convert(source, target, quality, maxSide, keepMetadata, out, memoryBudget());
+}
+
+void convert(const fs::path& source, OutputFormat target, double quality, std::optional<int> maxSide, bool keepMetadata,
+             const fs::path& out, std::uint64_t budget)
+{
     const VImage header = openSource(source);
     const int longest = std::max({header.width(), header.height(), 1});
     const int limit = std::max(1, maxSide ? std::min(*maxSide, longest) : longest);
+    // The decoder streams rows into the encoder unless either of them keeps the whole picture.
+    const std::uint64_t decoding = decoderHold(header);
+    if (decoding > budget)
+        throw ConvertError(tooLargeFor("open"));
 
     VImage image;
     try {
-        image = limit == longest ? decodeFullSize(source, header) : decodeUpright(source, limit);
+        image =
+            limit == longest ? decodeFullSize(source, header) : decodeUpright(source, limit, mustBeComplete(header));
     } catch (const vips::VError&) {
         vips_error_clear();
         image = header; // full size, stored orientation
     }
-    saveDecoded(image, source, limit, target, quality, keepMetadata, out);
+    saveDecoded(image, source, limit, target, quality, keepMetadata, out, budget - decoding);
 }
 
 void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, std::size_t stride, OutputFormat target,
@@ -261,7 +281,7 @@ void encodePixels(const std::uint8_t* pixels, int width, int height, int bands, 
     image = image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (!keepsTransparency(target))
         image = flatten(image);
-    save(image, target, quality, out);
+    save(image, target, quality, out, memoryBudget());
 }
 
 } // namespace morphlane::ImageConverter

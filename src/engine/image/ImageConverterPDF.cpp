@@ -6,6 +6,7 @@
 
 #include "engine/ConvertError.h"
 #include "image/ImageConverterDetail.h"
+#include "image/ImageLimits.h"
 #include "image/VipsRuntime.h"
 #include "pdf/PDFFile.h"
 
@@ -143,7 +144,7 @@ PageImage readPageImage(const fs::path& file)
         page.icc = iccProfile(header);
         page.data = readWholeFile(file);
     } else {
-        VImage image = open(file, false).autorot();
+        VImage image = open(file, false, mustBeComplete(header)).autorot();
         image = deviceImage(image);
         page.width = image.width();
         page.height = image.height();

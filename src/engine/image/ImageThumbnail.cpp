@@ -1,4 +1,5 @@
 #include "image/ImageConverterDetail.h"
+#include "image/ImageLimits.h"
 
 #include "engine/ConvertError.h"
 #include "engine/Thumbnails.h"
@@ -12,8 +13,9 @@ namespace morphlane::ImageConverter {
 std::optional<ThumbnailImage> thumbnail(const std::filesystem::path& file, int maxPixels)
 {
     try {
-        (void)openSource(file); // refuses sources that claim more pixels than can be decoded
-        vips::VImage image = deviceImage(decodeUpright(file, maxPixels));
+        // openSource refuses sources that claim more pixels than can be decoded.
+        const vips::VImage header = openSource(file);
+        vips::VImage image = deviceImage(decodeUpright(file, maxPixels, mustBeComplete(header)));
         if (image.bands() <= 2)
             image = image.colourspace(VIPS_INTERPRETATION_sRGB);
         if (image.bands() == 3)

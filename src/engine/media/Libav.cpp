@@ -152,6 +152,47 @@ void adoptCodecTag(const AVFormatContext* output, AVStream* stream)
 
 } // namespace
 
+Codec openDecoder(const AVStream* stream)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return {};
+    Codec decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+        return {};
+    decoder->pkt_timebase = stream->time_base;
+    decoder->thread_count = 0; // as many as the machine has
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return {};
+    return decoder;
+}
+
+bool decodesAPicture(AVFormatContext* input, const AVStream* stream)
+{
+    const Codec decoder = openDecoder(stream);
+    const Packet packet(av_packet_alloc());
+    const Frame frame(av_frame_alloc());
+    if (!decoder || !packet || !frame)
+        return false;
+    const auto received = [&] {
+        const int result = avcodec_receive_frame(decoder.get(), frame.get());
+        av_frame_unref(frame.get());
+        return result >= 0;
+    };
+    for (;;) {
+        const int read = av_read_frame(input, packet.get());
+        if (read < 0)
+            break; // the end, or damage past which nothing more can be read
+        const bool ours = packet->stream_index == stream->index;
+        const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
+        av_packet_unref(packet.get());
+        if (ours && sent >= 0 && received())
+            return true;
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    return received();
+}
+
 bool isPicture(const AVStream* stream)
 {
     return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);

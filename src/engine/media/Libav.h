@@ -74,6 +74,13 @@ void writeHeader(AVFormatContext* output, const std::string& movflags);
 /// Copies the stream's rotation (display matrix side data) from `from` to `to`.
 void copyDisplayMatrix(const AVStream* from, AVStream* to);
 
+/// A decoder opened on the stream (all the machine's threads), or nothing when the stream cannot be decoded here.
+Codec openDecoder(const AVStream* stream);
+
+/// Whether at least one picture of the input's `stream` decodes, reading from where the input stands (damaged
+/// packets are passed over, as players do). Reads up to the first picture, the whole file when none decodes.
+bool decodesAPicture(AVFormatContext* input, const AVStream* stream);
+
 /// Whether the stream is a moving picture (a video stream that is not an attached cover picture).
 bool isPicture(const AVStream* stream);
 

@@ -79,22 +79,6 @@ std::pair<int, int> fittedSize(int width, int height, int boxLong, int boxShort)
     return {even(width * scale), even(height * scale)};
 }
 
-/// A decoder opened on the stream, or nothing when the stream cannot be decoded here.
-libav::Codec openDecoder(const AVStream* stream)
-{
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        return {};
-    libav::Codec decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
-        return {};
-    decoder->pkt_timebase = stream->time_base;
-    decoder->thread_count = 0; // as many as the machine has
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return {};
-    return decoder;
-}
-
 /// Keeps an encoder's decoding times usable. x265 3.5 derives the first decoding times of a clip from its B-frame
 /// delay, which it leaves unset when the clip has fewer pictures than that delay: such a time can be anything, and
 /// the MP4 muxer then fails ("pts/dts pair unsupported"). A time that is missing, after the presentation time or
@@ -315,7 +299,7 @@ private:
         for (unsigned i = 0; i < m_input->nb_streams && !m_soundOnly && !m_video; ++i) {
             if (!libav::isPicture(m_input->streams[i]) || m_input->streams[i]->codecpar->width <= 0)
                 continue;
-            if (libav::Codec decoder = openDecoder(m_input->streams[i]))
+            if (libav::Codec decoder = libav::openDecoder(m_input->streams[i]))
                 addVideoLane(m_input->streams[i], std::move(decoder));
         }
         for (unsigned i = 0; i < m_input->nb_streams && !m_audio; ++i) {
@@ -323,7 +307,7 @@ private:
             if (source->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || source->codecpar->sample_rate <= 0 ||
                 source->codecpar->ch_layout.nb_channels <= 0)
                 continue;
-            if (libav::Codec decoder = openDecoder(source))
+            if (libav::Codec decoder = libav::openDecoder(source))
                 addAudioLane(source, std::move(decoder));
         }
     }

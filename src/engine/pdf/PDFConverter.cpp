@@ -125,6 +125,8 @@ std::vector<fs::path> convert(const fs::path& source, OutputFormat target, doubl
         return {out};
     }
 
+    if (pageCount == 0)
+        throw ConvertError("This PDF has no pages");
     fs::path pageFolder = dir;
     if (pageCount >= 2) {
         pageFolder = Converter::uniqueURL(dir, base + " pages", "");
@@ -144,6 +146,14 @@ std::vector<fs::path> convert(const fs::path& source, OutputFormat target, doubl
         written.push_back(out);
         if (progress)
             progress(double(i + 1) / double(pageCount));
+    }
+    // Every page passed over: no result is no success. The pages folder made above is empty then.
+    if (written.empty()) {
+        if (pageCount >= 2) {
+            std::error_code ignored;
+            fs::remove(pageFolder, ignored);
+        }
+        throw ConvertError("Couldn't read the pages of this PDF");
     }
     if (pageCount >= 2)
         return {pageFolder};

@@ -6,6 +6,7 @@
 #include "engine/Converter.h"
 #include "engine/Tools.h"
 #include "image/ImageConverterDetail.h"
+#include "image/ImageLimits.h"
 #include "image/VipsRuntime.h"
 #include "tools/ImageToolsDetail.h"
 
@@ -51,6 +52,17 @@ std::vector<unsigned char> premultipliedRGBA(const VImage& image)
     std::vector<unsigned char> pixels(bytes, bytes + size);
     g_free(memory);
     return pixels;
+}
+
+// What a tool that keeps the whole decoded picture does, for the sentence that refuses one too large to hold;
+// nothing for the tools that do not keep it.
+std::optional<std::string> holdingVerb(const Tool& tool)
+{
+    if (const auto* aspect = std::get_if<CropAspect>(&tool.value()))
+        return ratio(*aspect) ? "crop" : "trim";
+    if (const auto* op = std::get_if<RotateOp>(&tool.value()))
+        return *op == RotateOp::flip ? "flip" : "rotate";
+    return std::nullopt;
 }
 
 } // namespace
@@ -220,24 +232,38 @@ VImage rotate(const VImage& image, RotateOp op)
 
 fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& options)
 {
+    return apply(file, tool, options, ImageConverter::memoryBudget());
+}
+
+fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& options, std::uint64_t budget)
+{
     const VImage header = ImageConverter::openSource(file);
     int width = std::max(1, header.width());
     int height = std::max(1, header.height());
     if (vips_image_get_orientation_swap(header.get_image()))
         std::swap(width, height);
 
-    // Decode once, upright; a resize decodes straight to its size (shrink-on-load where the format allows).
+    // A resize streams; the other tools keep the whole decoded picture, as they read it more than once. Both
+    // are refused before decoding when that, with what the decoder keeps, is more than the machine allows.
     const auto* resizeTarget = std::get_if<ResizeTarget>(&tool.value());
+    const std::optional<std::string> holdsToVerb = holdingVerb(tool);
+    const std::uint64_t decoding = ImageConverter::decoderHold(header);
+    const std::uint64_t holding = decoding + (holdsToVerb ? ImageConverter::pictureBytes(header) : 0);
+    if (holding > budget)
+        throw ConvertError(ImageConverter::tooLargeFor(decoding > budget ? "open" : *holdsToVerb));
+
+    // Decode once, upright; a resize decodes straight to its size (shrink-on-load where the format allows).
     VImage image;
     try {
         if (resizeTarget) {
             const PixelSize size = resizedSize(width, height, *resizeTarget);
-            image = ImageConverter::decodeUpright(file, 0, int(size.width), int(size.height));
+            image = ImageConverter::decodeUpright(file, 0, ImageConverter::mustBeComplete(header), int(size.width),
+                                                  int(size.height));
         } else {
             image = ImageConverter::decodeFullSize(file, header);
         }
-        if (!resizeTarget)
-            image = image.copy_memory(); // the other tools read the pixels more than once
+        if (holdsToVerb)
+            image = image.copy_memory(); // these tools read the pixels more than once
     } catch (const vips::VError&) {
         vips_error_clear();
         throw ConvertError("Couldn't decode this image");
@@ -262,7 +288,8 @@ fs::path apply(const fs::path& file, const Tool& tool, const ConvertOptions& opt
 
     // Only a resize still decodes while it encodes; the other tools hold decoded pixels already.
     const int checkSide = resizeTarget ? std::max(image.width(), image.height()) : 0;
-    ImageConverter::saveDecoded(image, file, checkSide, format, toolQuality, !options.stripMetadata, out);
+    ImageConverter::saveDecoded(image, file, checkSide, format, toolQuality, !options.stripMetadata, out,
+                                budget - holding);
     return out;
 }
 

@@ -2,11 +2,14 @@
 // Internal to the engine: the image tools' operations on decoded libvips images. Each throws ConvertError
 // with its own sentence; none writes anything.
 
+#include "engine/ConvertOptions.h"
 #include "engine/Tool.h"
 #include "engine/Tools.h"
 
 #include <vips/vips8>
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 
 namespace morphlane::ImageTools {
@@ -34,6 +37,13 @@ PixelSize resizedSize(int width, int height, ResizeTarget target);
 
 /// The image scaled to `resizedSize`. Throws like `resizedSize`, or "Couldn't process this image".
 vips::VImage resize(const vips::VImage& image, ResizeTarget target);
+
+/// `apply` (engine/ImageTools.h) holding at most `budget` bytes at once: a tool that keeps the whole picture
+/// (crop, trim, rotate, flip) on a picture larger than that, with what the decoder keeps, is refused before
+/// anything is decoded ("There isn't enough memory to crop an image this large."); a resize streams and only
+/// its decoder and encoder count.
+std::filesystem::path apply(const std::filesystem::path& file, const Tool& tool, const ConvertOptions& options,
+                            std::uint64_t budget);
 
 /// The image turned a quarter left or right, half round, or mirrored left to right. Throws "Couldn't process
 /// this image".

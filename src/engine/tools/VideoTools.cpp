@@ -24,17 +24,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// The first moving-picture stream of `input`, or nothing.
+const AVStream* firstPicture(const AVFormatContext* input)
+{
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (libav::isPicture(input->streams[i]))
+            return input->streams[i];
+    }
+    return nullptr;
+}
+
+/// Copying packets checks nothing: a picture stream that does not decode would be copied into a movie that
+/// does not play. Throws unless one of its pictures decodes; a file without one is left to the copy.
+void expectPictures(const std::filesystem::path& file)
+{
+    libav::Input input;
+    libav::check(libav::openInput(file, input));
+    if (const AVStream* stream = firstPicture(input.get()); stream && !libav::decodesAPicture(input.get(), stream))
+        throw ConvertError("Couldn't read this video");
+}
+
 /// Copies the first video stream of `file` into a new movie, leaving every other stream out.
 std::filesystem::path muteNatively(const std::filesystem::path& file, const std::string& ext,
                                    const std::filesystem::path& dir, const std::string& base, const Progress& progress)
 {
     libav::Input input;
     libav::check(libav::openInput(file, input));
-    const AVStream* source = nullptr;
-    for (unsigned i = 0; i < input->nb_streams && !source; ++i) {
-        if (libav::isPicture(input->streams[i]))
-            source = input->streams[i];
-    }
+    const AVStream* source = firstPicture(input.get());
     if (!source)
         throw ConvertError("No video in this file");
 
@@ -87,6 +103,7 @@ std::filesystem::path mute(const std::filesystem::path& file, const ConvertOptio
     const std::string ext = lowerExtension(file);
     const std::filesystem::path dir = outputFolder(file, options.outputDir);
     const std::string base = baseName(file) + " (muted)";
+    expectPictures(file);
     if (Capabilities::nativeAVExts().contains(ext))
         return muteNatively(file, ext, dir, base, progress);
 

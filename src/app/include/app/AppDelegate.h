@@ -10,6 +10,7 @@
 namespace morphlane {
 
 class InstanceServer;
+class MenuBarExtra;
 
 /// What a normal start of the application does, once the one-job switches are out of the way, and where every
 /// later request arrives: files opened with the application, the file manager's actions, a reopen and the window
@@ -22,7 +23,8 @@ public:
 
     /// The start-up sequence: takes requests from `instances` (when given) as the file manager's actions and
     /// later launches, creates the updater, starts the quick panel and the usage count, then carries out
-    /// `request`, this process's own arguments (a bare launch opens no window).
+    /// `request`, this process's own arguments (a bare launch opens no window). The tray icon is shown from
+    /// then on; on a desktop without a tray the drop window opens instead, so the application stays reachable.
     void start(const LaunchRequest& request, InstanceServer* instances = nullptr);
 
     /// Carries out a request: files opened with the application go to the quick panel, "--convert" and
@@ -38,10 +40,15 @@ public:
     /// The windows' handlers; a window's controller installs its own here.
     AppRoutes& routes() { return m_routes; }
     ServiceProvider& services() { return m_services; }
+    /// The tray icon and its panel; none before `start` or without a tray.
+    MenuBarExtra* menuBarExtra() const { return m_menuBarExtra; }
 
 private:
+    void startMenuBarExtra();
+
     AppRoutes m_routes;
     ServiceProvider m_services;
+    MenuBarExtra* m_menuBarExtra = nullptr;
 };
 
 } // namespace morphlane

@@ -29,4 +29,8 @@ std::optional<ToolRequest> toolRequest(const std::vector<std::string>& arguments
 /// tool's identifier in list order as ["crop.1x1", "crop.4x5", …].
 std::string unknownToolLine(const std::string& toolID);
 
+/// A path as the tool mode prints it: a backslash doubled, line feed, carriage return and tab as \n, \r and
+/// \t, any other control character as \x and two hex digits; so a result stays one line whatever its name.
+std::string printedPath(const std::filesystem::path& path);
+
 } // namespace morphlane::CommandLine

@@ -12,9 +12,12 @@ namespace morphlane::ImageConverter {
 
 /// Decodes `source` once, upright and with its longer side at most `maxSide` (never enlarged), and writes it
 /// as `target` at `out`. Formats without transparency are flattened over white. With `keepMetadata` the
-/// source's properties travel without the orientation and pixel-size keys. Throws ConvertError ("Couldn't
-/// read this image", "Couldn't decode this image", "Can't write X on this computer", "Failed to save X").
-/// Synchronous, any thread.
+/// source's properties travel without the orientation and pixel-size keys. The pixels stream from the decoder
+/// into the encoder where both allow it, so the picture's size is limited by the memory only where the decoder
+/// or the encoder keeps it whole (GIF, WebP, HEIC, …). Throws ConvertError ("Couldn't read this image",
+/// "Couldn't decode this image", "Can't write X on this computer", "Failed to save X", "Failed to save X:
+/// <why>" when the format cannot hold the picture or the memory its encoder needs, "There isn't enough memory
+/// to open an image this large."). Synchronous, any thread.
 void convert(const std::filesystem::path& source, OutputFormat target, double quality, std::optional<int> maxSide,
              bool keepMetadata, const std::filesystem::path& out);
 

@@ -1,0 +1,103 @@
+#include "app/MenuBarExtra.h"
+
+#include "AppLogging.h"
+#include "app/AppInfo.h"
+#include "app/Feedback.h"
+#include "app/MenuBarLabel.h"
+#include "app/MenuBarMenu.h"
+#include "app/Preferences.h"
+#include "app/Updates.h"
+#include "app/Usage.h"
+#include "platform/AccessTrust.h"
+#include "platform/Platform.h"
+#include "quick/PrivacyPanes.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace morphlane {
+
+namespace {
+
+// A click on the icon while the panel is open first closes the panel (a click outside it); the icon's own
+// click that follows must not open it again.
+constexpr qint64 reopenGuardMs = 250;
+
+MenuBarMenu::State currentState()
+{
+    MenuBarMenu::State state;
+    state.trusted = Platform::instance().accessTrust().isTrusted();
+    state.converted = Usage::shared().lifetime();
+    state.shortcut = Preferences::shared().shortcut();
+    state.developmentBuild = Updates::isDev();
+    state.version = AppInfo::version();
+    return state;
+}
+
+} // namespace
+
+MenuBarExtra::MenuBarExtra(const AppRoutes& routes, QObject* parent)
+    : QObject(parent)
+    , m_routes(routes)
+    , m_tray(new QSystemTrayIcon(this))
+{
+    MenuBarMenu::Actions actions;
+    actions.openDropWindow = [this] { AppLogging::call(m_routes.openDropWindow, "open drop window"); };
+    actions.openSettings = [this] { AppLogging::call(m_routes.openSettings, "open settings"); };
+    actions.checkForUpdates = [] { Updates::shared().checkForUpdates(); };
+    actions.sendFeedback = [] { Feedback::open(); };
+    actions.requestKeyboardAccess = [] { PrivacyPanes::requestKeyboardAccess(); };
+    actions.quit = [] { QCoreApplication::quit(); };
+    m_menu = new MenuBarMenu(std::move(actions), currentState);
+    connect(&Preferences::shared(), &Preferences::shortcutChanged, m_menu,
+            [this](const Shortcut& shortcut) { m_menu->setShortcut(shortcut); });
+
+    m_tray->setToolTip(QStringLiteral("Morphlane"));
+    updateIcon();
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+            return;
+        if (m_menu->isVisible()) {
+            m_menu->hide();
+            return;
+        }
+        const qint64 closed = m_menu->msecsSinceClosed();
+        if (closed >= 0 && closed < reopenGuardMs)
+            return;
+        openPanel();
+    });
+}
+
+MenuBarExtra::~MenuBarExtra()
+{
+    delete m_menu;
+}
+
+bool MenuBarExtra::isAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MenuBarExtra::show()
+{
+    m_tray->show();
+}
+
+void MenuBarExtra::openPanel()
+{
+    m_menu->popup(m_tray->geometry());
+}
+
+void MenuBarExtra::updateIcon()
+{
+    const QColor tint = MenuBarLabel::panelTextColor();
+    const bool dev = Updates::isDev();
+    QIcon icon;
+    for (const qreal dpr : {1.0, 2.0})
+        icon.addPixmap(QPixmap::fromImage(MenuBarLabel::image(tint, dev, dpr)));
+    m_tray->setIcon(icon);
+}
+
+} // namespace morphlane

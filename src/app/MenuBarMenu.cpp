@@ -1,0 +1,157 @@
+#include "app/MenuBarMenu.h"
+
+#include "MenuBarPanel.h"
+#include "MenuBarPlacement.h"
+#include "ui/VisualEffectBackground.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace morphlane {
+
+namespace {
+
+QColor grey(qreal white)
+{
+    return QColor::fromRgbF(static_cast<float>(white), static_cast<float>(white), static_cast<float>(white));
+}
+
+} // namespace
+
+MenuBarMenu::MenuBarMenu(Actions actions, std::function<State()> readState, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_actions(std::move(actions))
+    , m_readState(std::move(readState))
+    , m_backdrop(new VisualEffectBackground(Material::hudWindow, this))
+    , m_panel(new MenuBarPanel(m_backdrop))
+    , m_closed(std::make_unique<QElapsedTimer>())
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    VisualEffectBackground::makeTranslucent(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setState(m_readState ? m_readState() : State{});
+}
+
+MenuBarMenu::~MenuBarMenu() = default;
+
+QString MenuBarMenu::subtitle(qint64 converted, const QString& version, const QLocale& locale)
+{
+    if (converted == 0)
+        return QStringLiteral("Version ") + version;
+    return locale.toString(converted) + QStringLiteral(" file") + (converted == 1 ? QString() : QStringLiteral("s")) +
+           QStringLiteral(" converted");
+}
+
+QString MenuBarMenu::shortcutHint(const Shortcut& shortcut)
+{
+    return QStringLiteral("Select files in the file manager, ") +
+           (shortcut.keyCode ? QStringLiteral("press") : QStringLiteral("tap"));
+}
+
+void MenuBarMenu::setState(const State& state)
+{
+    m_state = state;
+    auto through = [this](const std::function<void()>& action) { return [this, action] { run(action); }; };
+    std::vector<MenuBarPanel::Row> rows;
+    rows.push_back({QStringLiteral("Convert files…"), "arrow.triangle.2.circlepath",
+                    QColor::fromRgbF(0.22f, 0.52f, 1.0f), QString(), through(m_actions.openDropWindow)});
+    rows.push_back({QStringLiteral("Settings"), "gearshape.fill", grey(0.5), QStringLiteral("Ctrl+,"),
+                    through(m_actions.openSettings)});
+    if (!state.developmentBuild)
+        rows.push_back({QStringLiteral("Check for Updates"), "arrow.down.circle.fill",
+                        QColor::fromRgbF(0.16f, 0.78f, 0.44f), QString(), through(m_actions.checkForUpdates)});
+    rows.push_back({QStringLiteral("Send Feedback"), "bubble.left.fill", QColor::fromRgbF(0.62f, 0.38f, 1.0f),
+                    QString(), through(m_actions.sendFeedback)});
+    // Quitting does not wait for the panel to close.
+    rows.push_back({QStringLiteral("Quit Morphlane"), "power", grey(0.35), QStringLiteral("Ctrl+Q"), [this] {
+                        if (m_actions.quit)
+                            m_actions.quit();
+                    }});
+    m_panel->setContent(state, std::move(rows), through(m_actions.requestKeyboardAccess));
+    resize(panelWidth, static_cast<int>(std::ceil(m_panel->layout().height)));
+    fitChildren();
+}
+
+void MenuBarMenu::setShortcut(const Shortcut& shortcut)
+{
+    State state = m_state;
+    state.shortcut = shortcut;
+    setState(state);
+}
+
+void MenuBarMenu::popup(const QRect& icon)
+{
+    if (m_readState)
+        setState(m_readState());
+    const QRect anchor = icon.isValid() && !icon.isEmpty() ? icon : QRect(QCursor::pos(), QSize(1, 1));
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(placeMenuPanel(size(), anchor, screen->availableGeometry()));
+    show();
+    raise();
+    activateWindow();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void MenuBarMenu::run(std::function<void()> action)
+{
+    hide();
+    if (action)
+        QTimer::singleShot(0, this, std::move(action));
+}
+
+qint64 MenuBarMenu::msecsSinceClosed() const
+{
+    return m_closed->isValid() ? m_closed->elapsed() : -1;
+}
+
+void MenuBarMenu::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Comma) {
+        run(m_actions.openSettings);
+        return;
+    }
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Q) {
+        if (m_actions.quit)
+            m_actions.quit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MenuBarMenu::hideEvent(QHideEvent* event)
+{
+    m_closed->start();
+    QWidget::hideEvent(event);
+}
+
+void MenuBarMenu::resizeEvent(QResizeEvent* event)
+{
+    fitChildren();
+    QWidget::resizeEvent(event);
+}
+
+void MenuBarMenu::fitChildren()
+{
+    m_backdrop->setGeometry(rect());
+    m_panel->setGeometry(m_backdrop->rect());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), MenuBarPanel::cornerRadius, MenuBarPanel::cornerRadius);
+    m_backdrop->setShape(shape);
+}
+
+} // namespace morphlane

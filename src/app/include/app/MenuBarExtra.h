@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/AppRoutes.h"
+
+#include <QObject>
+
+class QSystemTrayIcon;
+
+namespace morphlane {
+
+class MenuBarMenu;
+
+/// The application's place in the tray: the icon, and the panel a click on it opens. The panel's rows go
+/// through the application's window handlers (`routes`, which must outlive this object), the updater, the
+/// feedback page and the application's quit. Main thread.
+class MenuBarExtra final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MenuBarExtra(const AppRoutes& routes, QObject* parent = nullptr);
+    ~MenuBarExtra() override;
+
+    /// Whether the desktop has a tray to show the icon in.
+    static bool isAvailable();
+
+    /// Shows the icon.
+    void show();
+    /// Opens the panel next to the icon (next to the pointer when the tray does not tell where the icon is).
+    void openPanel();
+
+    MenuBarMenu* menu() const { return m_menu; }
+
+private:
+    void updateIcon();
+
+    const AppRoutes& m_routes;
+    QSystemTrayIcon* m_tray;
+    MenuBarMenu* m_menu;
+};
+
+} // namespace morphlane

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/Shortcut.h"
+
+#include <QLocale>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QElapsedTimer;
+
+namespace morphlane {
+
+class MenuBarPanel;
+class VisualEffectBackground;
+
+/// The tray panel: a dark frameless popup with the application's name and lifetime count, the shortcut (or a
+/// warning when keyboard access is missing) and the rows that open the drop window and the settings, check for
+/// updates, open the feedback page and quit. Escape or a click outside closes it; Ctrl+, and Ctrl+Q work while
+/// it is open. What it shows is read each time it is shown. GUI thread only.
+class MenuBarMenu final : public QWidget {
+public:
+    /// What the panel shows.
+    struct State {
+        bool trusted = false;
+        /// The lifetime count of converted files.
+        qint64 converted = 0;
+        Shortcut shortcut;
+        bool developmentBuild = false;
+        QString version;
+    };
+
+    /// What the rows do. The row actions run after the panel has closed; `quit` runs at once.
+    struct Actions {
+        std::function<void()> openDropWindow;
+        std::function<void()> openSettings;
+        std::function<void()> checkForUpdates;
+        std::function<void()> sendFeedback;
+        std::function<void()> requestKeyboardAccess;
+        std::function<void()> quit;
+    };
+
+    /// Width of the panel, in logical pixels.
+    static constexpr int panelWidth = 270;
+
+    MenuBarMenu(Actions actions, std::function<State()> readState, QWidget* parent = nullptr);
+    ~MenuBarMenu() override;
+
+    /// Reads the state again and shows the panel next to `icon` (the tray icon's rectangle in global
+    /// coordinates; an empty rectangle stands for the pointer position).
+    void popup(const QRect& icon);
+    /// Sets what the panel shows and resizes it to fit.
+    void setState(const State& state);
+    const State& state() const { return m_state; }
+    void setShortcut(const Shortcut& shortcut);
+
+    /// Closes the panel, then runs `action` on a later turn of the event loop.
+    void run(std::function<void()> action);
+    /// Milliseconds since the panel last closed; -1 when it never has.
+    qint64 msecsSinceClosed() const;
+
+    /// The line under the name: "Version " and the version when nothing was converted yet, else the count in
+    /// `locale`'s notation with grouping and " file converted" or " files converted".
+    static QString subtitle(qint64 converted, const QString& version, const QLocale& locale = QLocale());
+    /// "Select files in the file manager, " and "tap" for modifiers alone, "press" for a shortcut with a key.
+    static QString shortcutHint(const Shortcut& shortcut);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitChildren();
+
+    Actions m_actions;
+    std::function<State()> m_readState;
+    State m_state;
+    VisualEffectBackground* m_backdrop;
+    MenuBarPanel* m_panel;
+    std::unique_ptr<QElapsedTimer> m_closed;
+};
+
+} // namespace morphlane
