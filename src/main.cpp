@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/LaunchRequest.h"
+#include "app/MainWindowController.h"
 #include "app/SingleInstance.h"
 #include "app/ToolMode.h"
 #include "engine/NewFile.h"
@@ -58,7 +59,11 @@ int main(int argc, char** argv)
     routes.showFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().show(files); };
     routes.shrinkFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().shrink(files); };
     routes.reopen = [] { QuickConvertController::shared().showReadyIfHidden(); };
+    routes.openDropWindow = [] { MainWindowController::shared().show(); };
     AppDelegate delegate(std::move(routes));
+    // The drop window hands its files to whatever shows files when they arrive.
+    MainWindowController::shared().setFilesHandler(
+        [&delegate](const AppRoutes::Files& files) { delegate.openFiles(files); });
     delegate.start(request, &instances);
     const int status = QApplication::exec();
     // Conversions still running are given up now rather than waited for when the thread pool goes.

@@ -260,8 +260,8 @@ TEST(SingleInstanceProgram, SecondLaunchIsForwardedAndExits)
     EXPECT_TRUE(logged("show files /srv/a.jpg /tmp/b c.png")) << log.toStdString();
     EXPECT_TRUE(logged("reopen")) << log.toStdString();
     EXPECT_TRUE(logged("nothing handles open settings")) << log.toStdString();
-    const qsizetype settings = log.indexOf("nothing handles open settings");
-    EXPECT_GT(log.indexOf("nothing handles open drop window", settings), settings) << log.toStdString();
+    // The drop window is the program's own: the "--window" switch opens it.
+    EXPECT_FALSE(log.contains("nothing handles open drop window")) << log.toStdString();
 
     first.kill();
     first.waitForFinished();

@@ -1,0 +1,399 @@
+#include "app/ContentView.h"
+
+#include "DropLook.h"
+#include "FilesAndFoldersDialog.h"
+#include "app/Preferences.h"
+#include "platform/UriList.h"
+#include "ui/Brand.h"
+#include "ui/LookGeometry.h"
+#include "ui/OnboardingKeycap.h"
+#include "ui/ShadowCache.h"
+
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace morphlane {
+
+namespace {
+
+const QString uriListType = QStringLiteral("text/uri-list");
+
+QFont systemFont(qreal pixels, bool bold = false)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
+    font.setBold(bold);
+    return font;
+}
+
+// A filled circle of `diameter` blurred with `blurRadius`, drawn small (it is all blur) and scaled up when
+// painted. Made once per colour.
+struct Glow {
+    QImage image;
+    qreal scale = 0.25;
+    qreal side() const { return image.width() / scale; }
+};
+
+Glow makeGlow(const QColor& color, qreal diameter, qreal blurRadius)
+{
+    Glow glow;
+    const qreal margin = 1.6 * blurRadius;
+    const int side = static_cast<int>(std::ceil((diameter + 2 * margin) * glow.scale));
+    glow.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    glow.image.fill(Qt::transparent);
+    {
+        QPainter painter(&glow.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const qreal d = diameter * glow.scale;
+        painter.drawEllipse(QRectF((side - d) / 2, (side - d) / 2, d, d));
+    }
+    ShadowCache::blur(glow.image, blurRadius / 2 * glow.scale);
+    return glow;
+}
+
+const Glow& violetGlow()
+{
+    static const Glow glow = makeGlow(QColor::fromRgbF(0.62f, 0.38f, 1.0f), 320, 110);
+    return glow;
+}
+
+const Glow& blueGlow()
+{
+    static const Glow glow = makeGlow(QColor::fromRgbF(0.22f, 0.52f, 1.0f), 300, 110);
+    return glow;
+}
+
+void paintGlow(QPainter& painter, const Glow& glow, const QPointF& centre, qreal opacity)
+{
+    const qreal side = glow.side();
+    painter.setOpacity(opacity);
+    painter.drawImage(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), glow.image);
+    painter.setOpacity(1);
+}
+
+// A circle of `diameter` centred on `centre` with a soft shadow of `blurRadius` in `shadow`.
+void paintShadowedCircle(QPainter& painter, const QPointF& centre, qreal diameter, const QColor& fill, qreal blurRadius,
+                         const QColor& shadow, qreal opacity)
+{
+    if (opacity <= 0)
+        return;
+    const QPixmap blurred = ShadowCache::roundedRect({diameter, diameter}, diameter / 2, blurRadius, shadow,
+                                                     painter.device()->devicePixelRatioF());
+    const qreal margin = std::ceil(blurRadius);
+    painter.setOpacity(opacity);
+    painter.drawPixmap(QPointF(centre.x() - diameter / 2 - margin, centre.y() - diameter / 2 - margin), blurred);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+    painter.setOpacity(1);
+}
+
+QColor white(qreal opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
+}
+
+} // namespace
+
+struct ContentView::Motion {
+    droplook::Spring spring;
+    qreal phase = 0; // the ring's turn, in radians
+    qreal lastTick = 0;
+};
+
+ContentView::ContentView(Preferences& prefs, QWidget* parent)
+    : QWidget(parent)
+    , m_prefs(prefs)
+    , m_motion(std::make_unique<Motion>())
+    , m_chooser(&ContentView::chooseInDialog)
+{
+    m_start.start();
+    setFixedSize(static_cast<int>(droplook::windowWidth), static_cast<int>(droplook::windowHeight));
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal rate = screen && screen->refreshRate() >= 30 ? screen->refreshRate() : 60;
+    m_frames.setInterval(static_cast<int>(std::lround(1000 / rate)));
+    m_frames.setTimerType(Qt::PreciseTimer);
+    connect(&m_frames, &QTimer::timeout, this, &ContentView::tick);
+    connect(&m_prefs, &Preferences::shortcutChanged, this, qOverload<>(&QWidget::update));
+}
+
+ContentView::~ContentView() = default;
+
+void ContentView::setFilesHandler(std::function<void(const Files&)> handler)
+{
+    m_filesHandler = std::move(handler);
+}
+
+void ContentView::setChooser(Chooser chooser)
+{
+    m_chooser = chooser ? std::move(chooser) : Chooser(&ContentView::chooseInDialog);
+}
+
+ContentView::Files ContentView::chooseInDialog(QWidget* parent)
+{
+    return FilesAndFoldersDialog::choose(parent, QStringLiteral("Convert"));
+}
+
+void ContentView::choose()
+{
+    if (QWidget* top = window())
+        top->activateWindow();
+    const Files chosen = m_chooser(this);
+    if (!chosen.empty())
+        handOver(chosen);
+}
+
+qreal ContentView::highlight() const
+{
+    return m_motion->spring.value;
+}
+
+qreal ContentView::elapsed() const
+{
+    return m_start.nsecsElapsed() / 1e9;
+}
+
+QRectF ContentView::cardRect() const
+{
+    return droplook::cardRect(droplook::hintRowHeight);
+}
+
+void ContentView::handOver(const Files& files)
+{
+    if (m_filesHandler)
+        m_filesHandler(files);
+}
+
+void ContentView::setTargeted(bool targeted)
+{
+    if (m_isTargeted == targeted)
+        return;
+    m_isTargeted = targeted;
+    m_motion->spring.target = targeted ? 1 : 0;
+    update();
+}
+
+void ContentView::tick()
+{
+    const qreal now = elapsed();
+    const qreal dt = std::clamp<qreal>(now - m_motion->lastTick, 0, 0.1);
+    m_motion->lastTick = now;
+    // The ring's turn is integrated, so that a change of speed never makes it jump.
+    m_motion->phase += droplook::ringSpeed(m_motion->spring.value) * dt;
+    m_motion->spring.step(dt);
+    update();
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The clock ran on while the view was hidden: the ring takes up the turn it would have made meanwhile.
+    const qreal now = elapsed();
+    m_motion->phase += droplook::ringSpeed(m_motion->spring.value) * (now - m_motion->lastTick);
+    m_motion->lastTick = now;
+    m_frames.start();
+}
+
+void ContentView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_frames.stop();
+}
+
+bool ContentView::onCard(const QPointF& position) const
+{
+    const QRectF card = cardRect();
+    const qreal scale = droplook::cardScale(m_motion->spring.value);
+    const QPointF centre = card.center();
+    const QPointF local = centre + (position - centre) / scale;
+    QPainterPath shape;
+    shape.addRoundedRect(card, droplook::cardCornerRadius, droplook::cardCornerRadius);
+    return shape.contains(local);
+}
+
+void ContentView::mousePressEvent(QMouseEvent* event)
+{
+    // A press beside the card is the window's background: it moves the window.
+    m_pressedOnCard = event->button() == Qt::LeftButton && onCard(event->position());
+    if (m_pressedOnCard)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void ContentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_pressedOnCard && event->button() == Qt::LeftButton && onCard(event->position());
+    m_pressedOnCard = false;
+    if (click)
+        choose();
+}
+
+void ContentView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasFormat(uriListType))
+        return event->ignore();
+    event->acceptProposedAction();
+    setTargeted(true);
+}
+
+void ContentView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(uriListType))
+        event->acceptProposedAction();
+}
+
+void ContentView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QWidget::dragLeaveEvent(event);
+    setTargeted(false);
+}
+
+void ContentView::dropEvent(QDropEvent* event)
+{
+    setTargeted(false);
+    if (!event->mimeData()->hasFormat(uriListType))
+        return event->ignore();
+    event->acceptProposedAction();
+    // Lines that name no local file are skipped; the rest keep their order.
+    const QByteArray body = event->mimeData()->data(uriListType);
+    Files files = pathsFromUriList(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    if (files.empty())
+        return;
+    // The drop is answered first; the files are handed over once the drag machinery is done.
+    QMetaObject::invokeMethod(
+        this, [this, files = std::move(files)] { handOver(files); }, Qt::QueuedConnection);
+}
+
+void ContentView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal t = elapsed();
+    const qreal progress = m_motion->spring.value;
+    paintBackdrop(painter, t, progress);
+    paintCard(painter, t, progress);
+    paintHint(painter);
+}
+
+void ContentView::paintBackdrop(QPainter& painter, qreal t, qreal progress)
+{
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.6f));
+    const QPointF centre = QRectF(rect()).center();
+    paintGlow(painter, violetGlow(), centre + droplook::violetGlowOffset(t), droplook::mix(0.28, 0.5, progress));
+    paintGlow(painter, blueGlow(), centre + droplook::blueGlowOffset(t), droplook::mix(0.22, 0.45, progress));
+}
+
+void ContentView::paintCard(QPainter& painter, qreal t, qreal progress)
+{
+    const QRectF card = cardRect();
+    const qreal scale = droplook::cardScale(progress);
+    painter.save();
+    painter.translate(card.center());
+    painter.scale(scale, scale);
+    painter.translate(-card.center());
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(white(droplook::mix(0.035, 0.08, progress)));
+    painter.drawRoundedRect(card, droplook::cardCornerRadius, droplook::cardCornerRadius);
+
+    // The dashed border lies inside the card's edge; Qt counts dashes in pen widths.
+    constexpr qreal lineWidth = 1.5;
+    QPen border(white(droplook::mix(0.14, 0.5, progress)), lineWidth, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    border.setMiterLimit(10);
+    border.setDashPattern({8 / lineWidth, 7 / lineWidth});
+    border.setDashOffset(droplook::dashPhase(m_isTargeted, t) / lineWidth);
+    painter.setPen(border);
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = lineWidth / 2;
+    painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), droplook::cardCornerRadius - inset,
+                            droplook::cardCornerRadius - inset);
+
+    // The ring and the texts, as one centred column.
+    const QFont titleFont = systemFont(24, true);
+    const QFont subtitleFont = systemFont(13);
+    const qreal titleHeight = QFontMetricsF(titleFont).height();
+    const qreal subtitleHeight = QFontMetricsF(subtitleFont).height();
+    constexpr qreal ringHeight = 130;
+    const qreal columnHeight = ringHeight + 16 + titleHeight + 6 + subtitleHeight;
+    const qreal top = card.center().y() - columnHeight / 2;
+    paintRing(painter, {card.center().x(), top + ringHeight / 2}, progress);
+
+    // The texts cross-fade between the two states.
+    const qreal fade = std::clamp<qreal>(progress, 0, 1);
+    const QRectF titleRect(card.left(), top + ringHeight + 16, card.width(), titleHeight);
+    const QRectF subtitleRect(card.left(), titleRect.bottom() + 6, card.width(), subtitleHeight);
+    for (const bool targeted : {false, true}) {
+        const qreal opacity = targeted ? fade : 1 - fade;
+        if (opacity <= 0)
+            continue;
+        painter.setOpacity(opacity);
+        painter.setFont(titleFont);
+        painter.setPen(Qt::white);
+        painter.drawText(titleRect, Qt::AlignCenter, droplook::title(targeted));
+        painter.setFont(subtitleFont);
+        painter.setPen(white(0.5));
+        painter.drawText(subtitleRect, Qt::AlignCenter, droplook::subtitle(targeted));
+    }
+    painter.setOpacity(1);
+    painter.restore();
+}
+
+void ContentView::paintRing(QPainter& painter, const QPointF& centre, qreal progress)
+{
+    const qreal radius = droplook::ringRadius(progress);
+    const auto& dots = Brand::dots();
+    for (int i = 0; i < 6; ++i) {
+        QColor shadow = dots[static_cast<std::size_t>(i)];
+        shadow.setAlphaF(0.8f);
+        paintShadowedCircle(painter, centre + droplook::ringDotOffset(i, radius, m_motion->phase), 14,
+                            dots[static_cast<std::size_t>(i)], 8, shadow, 1);
+    }
+    // The centre dot's shadow grows with it: the two end states' shadows, blended.
+    const qreal diameter = droplook::centreDiameter(progress);
+    const qreal mixAmount = std::clamp<qreal>(progress, 0, 1);
+    const QColor glow = white(0.6);
+    paintShadowedCircle(painter, centre, diameter, Qt::white, 8, glow, 1 - mixAmount);
+    paintShadowedCircle(painter, centre, diameter, Qt::white, 18, glow, mixAmount);
+}
+
+void ContentView::paintHint(QPainter& painter)
+{
+    constexpr qreal capSize = 26;
+    constexpr qreal spacing = 8;
+    const QFont font = systemFont(12.5);
+    const QString text = droplook::hint(m_prefs.shortcut());
+    const QStringList keys = m_prefs.shortcut().keys();
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    qreal width = textWidth;
+    for (const QString& key : keys)
+        width += spacing + look::keycapFrame(key, capSize).width();
+    const QRectF row(0, droplook::windowHeight - 20 - droplook::hintRowHeight, droplook::windowWidth,
+                     droplook::hintRowHeight);
+    qreal x = row.center().x() - width / 2;
+    painter.setFont(font);
+    painter.setPen(white(0.55));
+    painter.drawText(QRectF(x, row.top(), textWidth + 1, row.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    x += textWidth;
+    for (const QString& key : keys) {
+        x += spacing;
+        OnboardingKeycap::paint(painter, {x, row.center().y() - capSize / 2}, key, capSize, 0, false);
+        x += look::keycapFrame(key, capSize).width();
+    }
+}
+
+} // namespace morphlane
