@@ -40,7 +40,11 @@ const AVStream* firstPicture(const AVFormatContext* input)
 void expectPictures(const std::filesystem::path& file)
 {
     libav::Input input;
-    libav::check(libav::openInput(file, input));
+    try {
+        libav::check(libav::openInput(file, input));
+    } catch (const libav::Failure& failure) {
+        throw ConvertError(libav::exportFailed(failure));
+    }
     if (const AVStream* stream = firstPicture(input.get()); stream && !libav::decodesAPicture(input.get(), stream))
         throw ConvertError("Couldn't read this video");
 }
