@@ -144,9 +144,17 @@ TEST_P(QuickGallery, RingsOfOneToTwelveChoices)
     const std::pair<std::vector<QuickChoice>, const char*> rings[] = {
         {formats({OutputFormat::jpeg}), "ring-1"},
         {formats({OutputFormat::png, OutputFormat::jpeg, OutputFormat::pdf}), "ring-3"},
+        {formats({OutputFormat::png, OutputFormat::jpeg, OutputFormat::heic, OutputFormat::pdf}), "ring-4"},
         {formats({OutputFormat::png, OutputFormat::jpeg, OutputFormat::heic, OutputFormat::tiff, OutputFormat::bmp,
                   OutputFormat::gif, OutputFormat::webp, OutputFormat::pdf}),
          "ring-8"},
+        {[] {
+             auto nine = formats({OutputFormat::png, OutputFormat::jpeg, OutputFormat::heic, OutputFormat::tiff,
+                                  OutputFormat::bmp, OutputFormat::gif, OutputFormat::webp, OutputFormat::pdf});
+             nine.push_back(QuickChoice::combinedPDF());
+             return nine;
+         }(),
+         "ring-9"},
         {twelve(), "ring-12"},
     };
     for (const auto& [choices, name] : rings) {
