@@ -13,6 +13,7 @@
 #include "quick/PrivacyPanes.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -56,6 +57,7 @@ MenuBarExtra::MenuBarExtra(const AppRoutes& routes, QObject* parent)
 
     m_tray->setToolTip(QStringLiteral("Morphlane"));
     updateIcon();
+    QCoreApplication::instance()->installEventFilter(this);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
             return;
@@ -88,6 +90,18 @@ void MenuBarExtra::show()
 void MenuBarExtra::openPanel()
 {
     m_menu->popup(m_tray->geometry());
+}
+
+QIcon MenuBarExtra::icon() const
+{
+    return m_tray->icon();
+}
+
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        updateIcon();
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuBarExtra::updateIcon()

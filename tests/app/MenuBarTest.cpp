@@ -3,6 +3,7 @@
 #include "MenuBarPanel.h"
 #include "MenuBarPlacement.h"
 #include "QtPrinters.h"
+#include "app/MenuBarExtra.h"
 #include "app/MenuBarLabel.h"
 #include "app/MenuBarMenu.h"
 
@@ -366,6 +367,25 @@ TEST(MenuBarLabel, SixDotsAroundACentreDotInTheTintAndDevAfterItInADevelopmentBu
             lit += dev.pixelColor(x, y).alpha() > 128 ? 1 : 0;
     EXPECT_GT(lit, 10);
     EXPECT_EQ(MenuBarLabel::image(tint, false, 1).size(), QSize(18, 18));
+}
+
+TEST(MenuBarExtra, TheIconFollowsTheDesktopsTextColour)
+{
+    const QPalette original = QGuiApplication::palette();
+    const auto centre = [](const MenuBarExtra& extra) {
+        const QImage image = extra.icon().pixmap(QSize(18, 18), 1.0).toImage();
+        return image.pixelColor(9, 9);
+    };
+    AppRoutes routes;
+    MenuBarExtra extra(routes);
+    for (const QColor tint : {QColor(250, 30, 30), QColor(30, 30, 250)}) {
+        QPalette palette = original;
+        palette.setColor(QPalette::WindowText, tint);
+        QGuiApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::near(centre(extra), tint)) << centre(extra).name().toStdString();
+    }
+    QGuiApplication::setPalette(original);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/AppRoutes.h"
 
+#include <QIcon>
 #include <QObject>
 
 class QSystemTrayIcon;
@@ -29,6 +30,12 @@ public:
     void openPanel();
 
     MenuBarMenu* menu() const { return m_menu; }
+    /// The icon as the tray shows it now.
+    QIcon icon() const;
+
+protected:
+    /// Repaints the icon when the desktop's palette changes (the icon takes the panel's text colour).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateIcon();
