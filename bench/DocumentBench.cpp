@@ -150,7 +150,7 @@ Row againstLibreOffice(const std::string& what, const fs::path& docx, const fs::
     }
     // A profile of its own, made before the timed runs (as a user's exists): a LibreOffice already running
     // with the default profile would otherwise take the work over.
-    const fs::path profile = dir / "office profile";
+    const fs::path profile = dir / "office-profile"; // a file URL: no characters that need escaping
     const fs::path theirs = dir / "theirs";
     const auto officeRun = [&] {
         fs::remove_all(theirs);

@@ -62,8 +62,7 @@ void writeDocument(const fs::path& file, int pages, const std::string& title,
             QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, photos[p % photos.size()]);
             image.replaceDict(QPDFObjectHandle::parse(
                 "<< /Type /XObject /Subtype /Image /Width " + std::to_string(photoWidth) + " /Height " +
-                std::to_string(photoHeight) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>"));
-            image.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+                std::to_string(photoHeight) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>"));
             resources.replaceKey("/XObject", QPDFObjectHandle::parse("<< >>"));
             resources.getKey("/XObject").replaceKey("/Im1", image);
             content << "q 504 378 0 0 54 40 cm /Im1 Do Q\n";
@@ -108,6 +107,17 @@ std::vector<Row> run(const fs::path& dir)
     const auto ours = fresh(dir / "ours");
     const auto theirs = fresh(dir / "theirs");
     std::vector<Row> rows;
+
+    // What starting each program costs, before any work: the engine's driver loads every library of the PDF
+    // side (qpdf, poppler, libvips and what they load); qpdf loads its own library.
+    rows.push_back(compare(
+        "starting the program, no work", "qpdf --version", "qpdf",
+        [&] {
+            return measure({engine, "start"});
+        },
+        [&] {
+            return measure({"qpdf", "--version"});
+        }));
 
     // 50 pages to PNG at 144 dpi.
     const fs::path fifty = dir / "fifty.pdf";

@@ -2,6 +2,7 @@
 //   morphlane_pdf_engine pages IN OUTDIR        every page to a PNG at 144 dpi
 //   morphlane_pdf_engine merge OUTDIR IN…       the PDFs merged into OUTDIR/Combined PDFs.pdf
 //   morphlane_pdf_engine rotate IN OUTDIR       every page turned a quarter to the right
+//   morphlane_pdf_engine start                  nothing: what starting the program costs
 // A program of its own so that its memory is the work's: it links the PDF code of the engine only.
 #include "engine/ConvertOptions.h"
 #include "engine/Converter.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv)
     const std::string op = argc > 1 ? argv[1] : "";
     try {
         ConvertOptions options;
-        if (op == "pages" && argc == 4) {
+        if (op == "start" && argc == 2) {
+        } else if (op == "pages" && argc == 4) {
             PDFConverter::convert(argv[2], OutputFormat::png, 0.8, argv[3], fs::path(argv[2]).stem().string(), {});
         } else if (op == "merge" && argc >= 4) {
             options.outputDir = argv[2];
@@ -32,7 +34,8 @@ int main(int argc, char** argv)
             options.outputDir = argv[3];
             PDFTools::rotate(argv[2], RotateOp::right, options);
         } else {
-            std::fprintf(stderr, "usage: morphlane_pdf_engine pages IN OUTDIR | merge OUTDIR IN… | rotate IN OUTDIR\n");
+            std::fprintf(stderr,
+                         "usage: morphlane_pdf_engine pages IN OUTDIR | merge OUTDIR IN… | rotate IN OUTDIR | start\n");
             return 2;
         }
         return 0;
