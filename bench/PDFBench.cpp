@@ -179,7 +179,7 @@ std::vector<Row> run(const fs::path& dir)
         rows.push_back({"merging 100 PDFs of 5 MB", "skipped: less than 2 GB free in " + dir.string(), 0, -1});
         return rows;
     }
-    constexpr int photoWidth = 1600, photoHeight = 1200;
+    constexpr int photoWidth = 1460, photoHeight = 1095;
     ensureVips();
     std::vector<std::string> photos;
     for (int seed = 1; seed <= 5; ++seed)
