@@ -10,6 +10,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -60,19 +62,25 @@ private:
     int m_error = 0;
 };
 
-void layOut(const StyledText& text, QPdfWriter& writer)
+void layOut(QTextDocument& document, QPdfWriter& writer)
 {
     writer.setResolution(72);
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setCreator(QStringLiteral("Morphlane"));
 
-    // Lay out a copy at the writer's resolution, paginated into text areas.
-    std::unique_ptr<QTextDocument> document(text.data().document.clone());
-    document->documentLayout()->setPaintDevice(&writer);
-    document->setDocumentMargin(0);
-    document->setPageSize(QSizeF(areaWidth, areaHeight));
-    const int pages = std::clamp(document->pageCount(), 1, maxPages);
+    // Laid out once, at the writer's resolution, paginated into text areas: everything the layout depends on
+    // is set before the page size, which starts it.
+    document.setUndoRedoEnabled(false);
+    document.setDocumentMargin(0);
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    layout->setPaintDevice(&writer);
+    // Each paragraph keeps its shaped glyphs from the layout for drawing; otherwise every line is shaped
+    // again when its page is drawn.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+    document.setPageSize(QSizeF(areaWidth, areaHeight));
+    const int pages = std::clamp(document.pageCount(), 1, maxPages);
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -87,7 +95,7 @@ void layOut(const StyledText& text, QPdfWriter& writer)
         QAbstractTextDocumentLayout::PaintContext context;
         // Half a point inside the area: a line that starts on the page boundary belongs to the next page only.
         context.clip = area.adjusted(0, 0.5, 0, -0.5);
-        document->documentLayout()->draw(&painter, context);
+        layout->draw(&painter, context);
         painter.restore();
     }
     if (!painter.end())
@@ -99,12 +107,19 @@ void layOut(const StyledText& text, QPdfWriter& writer)
 
 fs::path renderPDF(const StyledText& text, const fs::path& out)
 {
+    // Laid out in a copy: the caller's text keeps its own layout.
+    const std::unique_ptr<QTextDocument> document(text.data().document.clone());
+    return renderPDF(*document, out);
+}
+
+fs::path renderPDF(QTextDocument& document, const fs::path& out)
+{
     return writeNewFile(out, [&](const fs::path& temporary) {
         OutputFile file(temporary);
         ResultDevice device(file);
         {
             QPdfWriter writer(&device);
-            layOut(text, writer);
+            layOut(document, writer);
         }
         if (device.error() != 0)
             throw WriteFailure(device.error());
