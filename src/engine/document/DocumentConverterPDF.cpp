@@ -14,7 +14,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +30,7 @@ constexpr double margin = 54;
 constexpr double areaWidth = 504;
 constexpr double areaHeight = 684;
 constexpr int maxPages = 5001;
+constexpr qsizetype maxKeptCharacters = 1'000'000;
 
 // The PDF writer's device: every write goes to the result's temporary file and is checked. The writer itself
 // ignores failed writes, so the first failure is kept here and reported once the document is closed.
@@ -62,6 +65,51 @@ private:
     int m_error = 0;
 };
 
+// The PDF writer compresses every page through two new 10 MB buffers. glibc returns blocks that large to the
+// system when they are freed, and the next page faults them in again: that took a fifth of a 100-page
+// conversion. While PDFs are being written, freed memory is kept for reuse instead; when the last one is done
+// the usual thresholds (fixed from then on) come back and the free memory is returned.
+class FreedMemoryKept final {
+public:
+    FreedMemoryKept()
+    {
+#ifdef __GLIBC__
+        std::lock_guard guard(lock());
+        if (users()++ == 0) {
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        }
+#endif
+    }
+
+    ~FreedMemoryKept()
+    {
+#ifdef __GLIBC__
+        std::lock_guard guard(lock());
+        if (--users() == 0) {
+            mallopt(M_TRIM_THRESHOLD, 128 << 10);
+            mallopt(M_MMAP_THRESHOLD, 128 << 10);
+            malloc_trim(0);
+        }
+#endif
+    }
+
+    FreedMemoryKept(const FreedMemoryKept&) = delete;
+    FreedMemoryKept& operator=(const FreedMemoryKept&) = delete;
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static int& users()
+    {
+        static int count = 0;
+        return count;
+    }
+};
+
 void layOut(QTextDocument& document, QPdfWriter& writer)
 {
     writer.setResolution(72);
@@ -75,10 +123,14 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     document.setDocumentMargin(0);
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     layout->setPaintDevice(&writer);
-    // Each paragraph keeps its shaped glyphs from the layout for drawing; otherwise every line is shaped
-    // again when its page is drawn.
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    // Paragraphs keep the glyphs shaped for their layout to be drawn with; otherwise every line is shaped
+    // again when its page is drawn. About 36 bytes a character: past the first few hundred pages, paragraphs
+    // are shaped twice rather than hold hundreds of megabytes.
+    qsizetype kept = 0;
+    for (QTextBlock block = document.begin(); block.isValid() && kept < maxKeptCharacters; block = block.next()) {
         block.layout()->setCacheEnabled(true);
+        kept += block.length();
+    }
     document.setPageSize(QSizeF(areaWidth, areaHeight));
     const int pages = std::clamp(document.pageCount(), 1, maxPages);
 
@@ -118,6 +170,7 @@ fs::path renderPDF(QTextDocument& document, const fs::path& out)
         OutputFile file(temporary);
         ResultDevice device(file);
         {
+            const FreedMemoryKept kept;
             QPdfWriter writer(&device);
             layOut(document, writer);
         }
