@@ -89,6 +89,8 @@ SettingsView::SettingsView(Context context, QWidget* parent)
 
     m_scroll->setGeometry(rect());
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control (the area scrolls to each); the area itself takes no focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
@@ -96,6 +98,15 @@ SettingsView::SettingsView(Context context, QWidget* parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+
+    // Tab follows the page from top to bottom.
+    QList<QWidget*> order(m_shortcutCard->presetChips().begin(), m_shortcutCard->presetChips().end());
+    order << m_shortcutCard->wideChip() << m_reset << m_folder << m_picker << m_slider << m_strip << m_select
+          << m_login << m_share;
+    for (QPushButton* button : footerButtons())
+        order << button;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
     Preferences& prefs = *m_context.prefs;
     connect(&prefs, &Preferences::outputDirChanged, this, &SettingsView::refresh);

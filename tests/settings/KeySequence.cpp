@@ -19,16 +19,16 @@ Qt::KeyboardModifier modifierOf(Qt::Key key)
 
 QKeyEvent KeySequence::down(Qt::Key key, const QString& text)
 {
-    QKeyEvent event(QEvent::KeyPress, key, m_held, text);
+    const Qt::KeyboardModifiers before = m_held;
     m_held |= modifierOf(key);
-    return event;
+    return QKeyEvent(QEvent::KeyPress, key, before, text);
 }
 
 QKeyEvent KeySequence::up(Qt::Key key)
 {
-    QKeyEvent event(QEvent::KeyRelease, key, m_held);
+    const Qt::KeyboardModifiers before = m_held;
     m_held &= ~Qt::KeyboardModifiers(modifierOf(key));
-    return event;
+    return QKeyEvent(QEvent::KeyRelease, key, before);
 }
 
 } // namespace morphlane::test

@@ -57,7 +57,7 @@ TEST(ChipStyleTest, APressedChipShrinksAndOnlyAnUnselectedOneDarkens)
         if (selected) {
             EXPECT_EQ(up.pixelColor(up.width() / 2, 2).lightness(), 255);
         } else {
-            EXPECT_GT(down.pixelColor(centre).alpha(), up.pixelColor(centre).alpha());
+            EXPECT_GT(down.pixelColor(centre).lightness(), up.pixelColor(centre).lightness());
         }
         chip->setDown(false);
     }

@@ -315,11 +315,13 @@ TEST_F(SettingsViewFixture, ShortcutCardRecordsStoresAndTakesPresets)
     EXPECT_FALSE(card.keycaps().promptShown());
     EXPECT_EQ(card.keycaps().keys(), (QStringList{"Alt", "Ctrl"}));
     EXPECT_TRUE(card.keycaps().glow());
-    send(keys.down(Qt::Key_C, "c"));
-    EXPECT_EQ(card.message(), QStringLiteral("Alt+Ctrl+C"));
-    send(keys.up(Qt::Key_C));
     send(keys.up(Qt::Key_Alt));
+    send(keys.down(Qt::Key_C, "c"));
+    EXPECT_EQ(card.message(), QStringLiteral("Ctrl+C is already used by the desktop or the file manager"));
+    send(keys.up(Qt::Key_C));
     send(keys.up(Qt::Key_Control));
+    send(keys.down(Qt::Key_Alt));
+    send(keys.up(Qt::Key_Alt));
     EXPECT_EQ(card.message(), ShortcutRecording::tapMessage());
     send(keys.down(Qt::Key_Control));
     send(keys.down(Qt::Key_F5));
