@@ -73,8 +73,8 @@ void GlowSwitch::checkStateSet()
 
 void GlowSwitch::slideTo(bool on)
 {
-    const qreal from = m_slide->state() == QAbstractAnimation::Running ? m_slide->currentValue().toReal()
-                                                                        : (on ? 0.0 : 1.0);
+    const qreal from =
+        m_slide->state() == QAbstractAnimation::Running ? m_slide->currentValue().toReal() : (on ? 0.0 : 1.0);
     m_slide->stop();
     m_slide->setStartValue(from);
     m_slide->setEndValue(on ? 1.0 : 0.0);
@@ -90,9 +90,9 @@ void GlowSwitch::paintEvent(QPaintEvent*)
     // Colours and glow follow the knob, so they change while it slides.
     const qreal t = std::clamp(knobPosition(), 0.0, 1.0);
     if (t > 0) {
-        const QPixmap glow = ShadowCache::roundedRect(track.size(), radius, glowRadius,
-                                                      settingslook::withOpacity(settingslook::switchBlue(), 0.55),
-                                                      devicePixelRatioF());
+        const QPixmap glow =
+            ShadowCache::roundedRect(track.size(), radius, glowRadius,
+                                     settingslook::withOpacity(settingslook::switchBlue(), 0.55), devicePixelRatioF());
         const qreal margin = std::ceil(glowRadius);
         painter.setOpacity(t);
         painter.drawPixmap(track.topLeft() - QPointF(margin, margin), glow);

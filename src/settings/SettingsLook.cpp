@@ -57,8 +57,7 @@ QSizeF labelSize(const ButtonLabel& label, const QFont& font)
     return {width, std::ceil(metrics.height())};
 }
 
-void paintLabel(QPainter& painter, const QRectF& rect, const ButtonLabel& label, const QFont& font,
-                const QColor& color)
+void paintLabel(QPainter& painter, const QRectF& rect, const ButtonLabel& label, const QFont& font, const QColor& color)
 {
     const QFontMetricsF metrics(font);
     const qreal symbol = label.symbol.isEmpty() ? 0 : symbolSide(font) + (label.text.isEmpty() ? 0 : symbolGap);

@@ -101,8 +101,8 @@ SettingsView::SettingsView(Context context, QWidget* parent)
 
     // Tab follows the page from top to bottom.
     QList<QWidget*> order(m_shortcutCard->presetChips().begin(), m_shortcutCard->presetChips().end());
-    order << m_shortcutCard->wideChip() << m_reset << m_folder << m_picker << m_slider << m_strip << m_select
-          << m_login << m_share;
+    order << m_shortcutCard->wideChip() << m_reset << m_folder << m_picker << m_slider << m_strip << m_select << m_login
+          << m_share;
     for (QPushButton* button : footerButtons())
         order << button;
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -239,8 +239,7 @@ QWidget* SettingsView::makeConvertingCard()
     m_select = new GlowSwitch;
     connect(m_select, &GlowSwitch::clicked, this, [this](bool on) { m_context.prefs->setSelectResults(on); });
     card->addRow(new SettingsRow(QStringLiteral("Select the new file"), "cursorarrow.click.2", purple,
-                                 QStringLiteral("Highlight the result in the file manager when it's done"),
-                                 m_select));
+                                 QStringLiteral("Highlight the result in the file manager when it's done"), m_select));
     return card;
 }
 
@@ -248,19 +247,17 @@ QWidget* SettingsView::makeComputerCard()
 {
     auto* card = new SettingsCard(QStringLiteral("Your computer"));
     m_login = new GlowSwitch;
-    connect(m_login, &GlowSwitch::clicked, this, [this](bool on) {
-        m_login->setChecked(LoginSwitch::flip(*m_context.loginItem, on));
-    });
+    connect(m_login, &GlowSwitch::clicked, this,
+            [this](bool on) { m_login->setChecked(LoginSwitch::flip(*m_context.loginItem, on)); });
     const float grey = 0.55f;
     card->addRow(new SettingsRow(QStringLiteral("Open at login"), "power", QColor::fromRgbF(grey, grey, grey),
                                  QStringLiteral("Ready whenever you are"), m_login));
     // No "Stop folder prompts" row: this desktop asks no permission for folders (docs/linux.md).
     m_share = new GlowSwitch;
     connect(m_share, &GlowSwitch::clicked, this, [this](bool on) { m_context.prefs->setShareUsage(on); });
-    card->addRow(new SettingsRow(QStringLiteral("Share anonymous usage count"), "chart.bar.fill",
-                                 QColor::fromRgbF(1.0f, 0.33f, 0.62f),
-                                 QStringLiteral("How many files were converted. Never the files or their names."),
-                                 m_share));
+    card->addRow(new SettingsRow(
+        QStringLiteral("Share anonymous usage count"), "chart.bar.fill", QColor::fromRgbF(1.0f, 0.33f, 0.62f),
+        QStringLiteral("How many files were converted. Never the files or their names."), m_share));
     return card;
 }
 

@@ -44,8 +44,7 @@ void SoftButtonStyle::drawControl(ControlElement element, const QStyleOption* op
     painter->drawRoundedRect(rect, radius, radius);
     painter->restore();
     settingslook::paintLabel(*painter, rect.adjusted(padX, 0, -padX, 0),
-                             settingslook::buttonLabel(*widget, button->text), labelFont(),
-                             settingslook::white(0.85));
+                             settingslook::buttonLabel(*widget, button->text), labelFont(), settingslook::white(0.85));
     settingslook::paintFocusRing(*painter, *widget, rect, radius);
 }
 
@@ -64,7 +63,8 @@ QSize SoftButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* o
     if (type != CT_PushButton || !button || !widget)
         return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
     const QSizeF label = settingslook::labelSize(settingslook::buttonLabel(*widget, button->text), labelFont());
-    return {static_cast<int>(std::ceil(label.width() + 2 * padX)), static_cast<int>(std::ceil(label.height() + 2 * padY))};
+    return {static_cast<int>(std::ceil(label.width() + 2 * padX)),
+            static_cast<int>(std::ceil(label.height() + 2 * padY))};
 }
 
 } // namespace morphlane

@@ -68,7 +68,8 @@ TEST(SoftButtonStyleTest, PaddedLabelAndMiddleCutWhenNarrow)
     QPushButton button(QStringLiteral("Next to original"));
     SoftButtonStyle::apply(&button);
     const QFontMetricsF metrics(SoftButtonStyle::labelFont());
-    EXPECT_EQ(button.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance("Next to original")) + 22));
+    EXPECT_EQ(button.sizeHint().width(),
+              static_cast<int>(std::ceil(metrics.horizontalAdvance("Next to original")) + 22));
     EXPECT_EQ(button.sizeHint().height(), static_cast<int>(std::ceil(metrics.height()) + 12));
     EXPECT_EQ(button.focusPolicy(), Qt::TabFocus);
     int clicks = 0;
@@ -155,7 +156,8 @@ TEST(SettingsRowTest, TheDetailStopsAtTwoLinesAndTheControlKeepsItsSize)
         std::optional<QString> detail;
         int lines;
     };
-    const QString longText = QStringLiteral("How many files were converted. Never the files or their names. ").repeated(6);
+    const QString longText =
+        QStringLiteral("How many files were converted. Never the files or their names. ").repeated(6);
     const Case cases[] = {
         {"no detail", std::nullopt, 0},
         {"a short detail", QStringLiteral("For JPG, HEIC and WebP"), 1},

@@ -107,8 +107,12 @@ TEST_P(SettingsGallery, Idle)
     // The stored preset's chip is white, the others are not.
     QPushButton* chosen = v.shortcutCard().presetChips()[0];
     QPushButton* other = v.shortcutCard().presetChips()[1];
-    EXPECT_GT(at(image, in(chosen, {4, chosen->height() / 2.0}).x(), in(chosen, {4, chosen->height() / 2.0}).y()).lightness(), 240);
-    EXPECT_LT(at(image, in(other, {4, other->height() / 2.0}).x(), in(other, {4, other->height() / 2.0}).y()).lightness(), 120);
+    EXPECT_GT(
+        at(image, in(chosen, {4, chosen->height() / 2.0}).x(), in(chosen, {4, chosen->height() / 2.0}).y()).lightness(),
+        240);
+    EXPECT_LT(
+        at(image, in(other, {4, other->height() / 2.0}).x(), in(other, {4, other->height() / 2.0}).y()).lightness(),
+        120);
     // No badge in an ordinary build.
     EXPECT_FALSE(v.devBadge()->isVisible());
 }
@@ -143,8 +147,8 @@ TEST_P(SettingsGallery, Message)
 
 TEST_P(SettingsGallery, CustomShortcut)
 {
-    prefs.setShortcut(Shortcut{Keyboard::commandFlag | Keyboard::optionFlag, Keyboard::spaceKeyCode,
-                               QStringLiteral("Space")});
+    prefs.setShortcut(
+        Shortcut{Keyboard::commandFlag | Keyboard::optionFlag, Keyboard::spaceKeyCode, QStringLiteral("Space")});
     SettingsView& v = show();
     const QImage image = shot(QStringLiteral("settings-custom"));
     QPushButton* wide = v.shortcutCard().wideChip();
@@ -163,10 +167,9 @@ TEST_P(SettingsGallery, DevelopmentBuild)
     EXPECT_TRUE(any(image, rectIn(v.devBadge()), orange));
 }
 
-INSTANTIATE_TEST_SUITE_P(, SettingsGallery, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Composited") : std::string("Opaque");
-                         });
+INSTANTIATE_TEST_SUITE_P(, SettingsGallery, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("Composited") : std::string("Opaque");
+});
 
 } // namespace
 } // namespace morphlane

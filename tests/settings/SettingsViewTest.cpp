@@ -1,16 +1,16 @@
 // The settings window's rows by setting, the shortcut card by state, the login switch against the autostart folder
 // on disk, and the window's life.
+#include "SettingsView.h"
 #include "AutostartLoginItem.h"
+#include "ChipStyle.h"
 #include "GlowSwitch.h"
 #include "KeySequence.h"
+#include "KeycapRow.h"
 #include "LoginSwitch.h"
 #include "PillPicker.h"
 #include "SettingsRow.h"
 #include "SettingsTexts.h"
-#include "SettingsView.h"
 #include "ShortcutCard.h"
-#include "KeycapRow.h"
-#include "ChipStyle.h"
 #include "TestSupport.h"
 #include "app/Defaults.h"
 #include "app/Preferences.h"
@@ -50,15 +50,9 @@ TEST(SettingsTextsTest, QualityIsCutTowardsZero)
         const char* shown;
     };
     const Case cases[] = {
-        {0.85, "85%"},
-        {1.0, "100%"},
-        {0.3, "30%"},
-        {0.57, "56%"},
-        {0.999, "99%"},
-        {-0.015, "-1%"},
-        {2.5, "250%"},
-        {std::nan(""), "--%"},
-        {std::numeric_limits<double>::infinity(), "--%"},
+        {0.85, "85%"},  {1.0, "100%"},         {0.3, "30%"},
+        {0.57, "56%"},  {0.999, "99%"},        {-0.015, "-1%"},
+        {2.5, "250%"},  {std::nan(""), "--%"}, {std::numeric_limits<double>::infinity(), "--%"},
         {1e300, "--%"},
     };
     for (const Case& c : cases)
@@ -149,7 +143,8 @@ TEST_F(SettingsViewFixture, SaveToRowFollowsTheOutputFolder)
     prefs.setOutputDir(QStringLiteral("/srv/A folder with a name far too long to fit on the button at all"));
     QApplication::processEvents();
     EXPECT_LE(view->folderButton()->width(), 150);
-    EXPECT_EQ(view->folderButton()->text(), QStringLiteral("A folder with a name far too long to fit on the button at all"));
+    EXPECT_EQ(view->folderButton()->text(),
+              QStringLiteral("A folder with a name far too long to fit on the button at all"));
 
     view->resetButton()->click();
     EXPECT_EQ(prefs.outputDir(), std::nullopt);
@@ -417,7 +412,8 @@ TEST_F(SettingsViewFixture, ALoginItemThatCannotBeWrittenLogsOneLineAndTheSwitch
     QTest::mouseClick(&toggle, Qt::LeftButton, {}, toggle.trackRect().center().toPoint());
     EXPECT_FALSE(toggle.isChecked());
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Morphlane login item: "))) << log.lines().front().toStdString();
+    EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Morphlane login item: ")))
+        << log.lines().front().toStdString();
     EXPECT_GT(log.lines().front().size(), QStringLiteral("Morphlane login item: ").size()) << "the reason follows";
 }
 
@@ -436,16 +432,24 @@ TEST_F(SettingsViewFixture, TabReachesEveryControlAndEachHasAName)
         ASSERT_TRUE(accessible);
         names << accessible->text(QAccessible::Name);
         current = current->nextInFocusChain();
-        while (current && current != first && !(current->focusPolicy() & Qt::TabFocus && current->isVisibleTo(view.get())))
+        while (current && current != first &&
+               !(current->focusPolicy() & Qt::TabFocus && current->isVisibleTo(view.get())))
             current = current->nextInFocusChain();
     } while (current && current != first && names.size() < 40);
-    const QStringList expected = {"Shift+Ctrl",   "Alt+Ctrl",
-                                  "Super+Alt",    "Record your own",
-                                  "Save to",      "Shrink",
-                                  "Quality",      "Remove photo location",
-                                  "Select the new file", "Open at login",
-                                  "Share anonymous usage count", "Welcome guide",
-                                  "Send feedback", "Updates"};
+    const QStringList expected = {"Shift+Ctrl",
+                                  "Alt+Ctrl",
+                                  "Super+Alt",
+                                  "Record your own",
+                                  "Save to",
+                                  "Shrink",
+                                  "Quality",
+                                  "Remove photo location",
+                                  "Select the new file",
+                                  "Open at login",
+                                  "Share anonymous usage count",
+                                  "Welcome guide",
+                                  "Send feedback",
+                                  "Updates"};
     EXPECT_EQ(names, expected);
     QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(view->compressionPicker());
     EXPECT_EQ(picker->text(QAccessible::Value), QStringLiteral("Balanced"));
