@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -43,7 +42,7 @@ ChipStyle* ChipStyle::of(const QWidget* button)
     return button ? dynamic_cast<ChipStyle*>(button->style()) : nullptr;
 }
 
-QFont ChipStyle::labelFont()
+QFont ChipStyle::font()
 {
     return settingslook::font(12.5, QFont::DemiBold);
 }
@@ -79,50 +78,29 @@ void ChipStyle::polish(QWidget* widget)
     QObject::connect(button, &QAbstractButton::released, press, [slide] { slide(0.0); });
 }
 
-void ChipStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                            const QWidget* widget) const
+QSizeF ChipStyle::buttonSize(const QSizeF& label) const
 {
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButton || !button || !widget) {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        return;
-    }
-    const QRectF rect(option->rect);
-    const qreal radius = rect.height() / 2;
-    const bool pressed = option->state & State_Sunken;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const qreal scale = 1 - (1 - pressedScale) * pressAmount(widget);
-    painter->translate(rect.center());
-    painter->scale(scale, scale);
-    painter->translate(-rect.center());
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(m_selected ? QColor(Qt::white) : settingslook::white(pressed ? 0.16 : 0.09));
-    painter->drawRoundedRect(rect, radius, radius);
-    const qreal pad = m_wide ? widePadX : 0;
-    settingslook::paintLabel(*painter, rect.adjusted(pad, 0, -pad, 0), settingslook::buttonLabel(*widget, button->text),
-                             labelFont(), m_selected ? QColor(Qt::black) : settingslook::white(0.8));
-    painter->restore();
-    settingslook::paintFocusRing(*painter, *widget, rect, radius);
-}
-
-void ChipStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                              const QWidget* widget) const
-{
-    if (element == PE_FrameFocusRect || element == PE_PanelButtonCommand || element == PE_FrameDefaultButton)
-        return;
-    QProxyStyle::drawPrimitive(element, option, painter, widget);
-}
-
-QSize ChipStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
-                                  const QWidget* widget) const
-{
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (type != CT_PushButton || !button || !widget)
-        return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
-    const QSizeF label = settingslook::labelSize(settingslook::buttonLabel(*widget, button->text), labelFont());
     const qreal width = m_wide ? label.width() + 2 * widePadX : std::max(minimumWidth, label.width());
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(label.height() + 2 * padY))};
+    return {width, label.height() + 2 * padY};
+}
+
+void ChipStyle::paintButton(QPainter& painter, const QRectF& rect, const QWidget& button,
+                            const settingslook::ButtonLabel& label, bool pressed) const
+{
+    const qreal radius = rect.height() / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal scale = 1 - (1 - pressedScale) * pressAmount(&button);
+    painter.translate(rect.center());
+    painter.scale(scale, scale);
+    painter.translate(-rect.center());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? QColor(Qt::white) : settingslook::white(pressed ? 0.16 : 0.09));
+    painter.drawRoundedRect(rect, radius, radius);
+    const qreal pad = m_wide ? widePadX : 0;
+    settingslook::paintLabel(painter, rect.adjusted(pad, 0, -pad, 0), label, font(),
+                             m_selected ? QColor(Qt::black) : settingslook::white(0.8));
+    painter.restore();
 }
 
 } // namespace morphlane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QProxyStyle>
+#include "CapsuleStyle.h"
 
 class QPushButton;
 
@@ -9,9 +9,9 @@ namespace morphlane {
 /// The style of the shortcut card's chips: the label (12.5 semibold, with the symbol named by the button's
 /// "symbol" property before it) 7 above and below; black on a white capsule when `selected`, else white at 80 %
 /// on white at 9 % (16 % while pressed). A chip that is not `wide` is at least 58 wide with its label centred; a
-/// `wide` chip is its label plus 12 on each side. Pressed, the chip shrinks to 0.96 about its centre, easing out
-/// over 0.12 s. GUI thread only.
-class ChipStyle final : public QProxyStyle {
+/// `wide` chip is its label plus 12 on each side. Pressed, the chip shrinks
+/// to 0.96 about its centre, easing out over 0.12 s. GUI thread only.
+class ChipStyle final : public CapsuleStyle {
 public:
     ChipStyle(bool selected, bool wide);
 
@@ -29,19 +29,19 @@ public:
     /// How far the press animation has come (0 up, 1 down).
     static qreal pressAmount(const QWidget* button);
 
-    static QFont labelFont();
+    static QFont font();
     static constexpr qreal minimumWidth = 58;
     static constexpr qreal widePadX = 12;
     static constexpr qreal padY = 7;
     static constexpr qreal pressedScale = 0.96;
 
     void polish(QWidget* widget) override;
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget = nullptr) const override;
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget = nullptr) const override;
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
-                           const QWidget* widget = nullptr) const override;
+
+protected:
+    QFont labelFont() const override { return font(); }
+    QSizeF buttonSize(const QSizeF& label) const override;
+    void paintButton(QPainter& painter, const QRectF& rect, const QWidget& button,
+                     const settingslook::ButtonLabel& label, bool pressed) const override;
 
 private:
     bool m_selected;

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QRectF>
 
+class QLabel;
 class QPainter;
 class QWidget;
 
@@ -16,6 +17,8 @@ QColor white(qreal opacity);
 QColor withOpacity(QColor color, qreal opacity);
 /// The desktop's general font at `pixelSize` logical pixels and `weight`.
 QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+/// A label of `text` in `font` and `color`.
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 /// The switch blue.
 QColor switchBlue();
 

@@ -38,18 +38,10 @@ using settingslook::white;
 const QColor purple = QColor::fromRgbF(0.62f, 0.38f, 1.0f);
 const QColor blue = QColor::fromRgbF(0.22f, 0.52f, 1.0f);
 
+constexpr qreal logoSide = 44;
+constexpr qreal logoGlow = 14;
 constexpr int sliderMinimum = 300;
 constexpr int sliderMaximum = 1000;
-
-QLabel* makeLabel(const QString& text, const QFont& f, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(f);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 QPushButton* softButton(const QString& title, const QByteArray& symbol, QWidget* parent)
 {
@@ -75,6 +67,8 @@ SettingsView::SettingsView(Context context, QWidget* parent)
 {
     setFixedSize(viewWidth, viewHeight);
     auto* content = new QWidget;
+    m_page = content;
+    content->installEventFilter(this);
     content->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 34, 20, 18);
@@ -117,6 +111,9 @@ SettingsView::SettingsView(Context context, QWidget* parent)
     connect(&prefs, &Preferences::shareUsageChanged, this, &SettingsView::refresh);
     m_login->setChecked(LoginSwitch::isOn(*m_context.loginItem));
     refresh();
+    // The window opens with no control focused (and so no focus ring); Tab then starts at the first chip.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus();
 }
 
 QWidget* SettingsView::makeHeader()
@@ -125,35 +122,29 @@ QWidget* SettingsView::makeHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(12);
+    // The mark's purple glow is drawn behind it by the page (eventFilter), as it reaches past the header.
+    m_logo = new LogoMark(logoSide, 1, header);
+    row->addWidget(m_logo);
 
-    // The mark with its purple glow; the widget keeps room for the glow.
-    constexpr qreal logo = 44;
-    constexpr qreal glow = 14;
-    auto* mark = new QWidget(header);
-    mark->setFixedSize(static_cast<int>(logo + 2 * glow), static_cast<int>(logo + 2 * glow));
-    mark->installEventFilter(this);
-    mark->setObjectName(QStringLiteral("logo"));
-    row->addWidget(mark);
-    row->setSpacing(12);
-
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
+    auto* text = new QWidget(header);
+    auto* lines = new QVBoxLayout(text);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
     auto* title = new QHBoxLayout;
     title->setSpacing(6);
-    title->addWidget(makeLabel(QStringLiteral("Morphlane"), settingslook::font(20, QFont::Bold), Qt::white, header));
-    m_devBadge = makeLabel(QStringLiteral("DEV"), settingslook::font(9, QFont::Black), Qt::white, header);
+    title->addWidget(
+        settingslook::makeLabel(QStringLiteral("Morphlane"), settingslook::font(20, QFont::Bold), Qt::white, text));
+    m_devBadge = settingslook::makeLabel(QStringLiteral("DEV"), settingslook::font(9, QFont::Black), Qt::white, text);
     m_devBadge->setContentsMargins(5, 2, 5, 2);
-    m_devBadge->setObjectName(QStringLiteral("devBadge"));
     m_devBadge->installEventFilter(this);
     m_devBadge->setVisible(m_context.developmentBuild);
     title->addWidget(m_devBadge);
     title->addStretch(1);
-    text->addLayout(title);
-    m_version = makeLabel(QStringLiteral("Version ") + m_context.version, settingslook::font(12), white(0.5), header);
-    text->addWidget(m_version);
-    row->addLayout(text, 1);
-    // The glow stands out beyond the mark on the leading side: the row starts that much further left.
-    row->setContentsMargins(4 - static_cast<int>(glow), 0, 4, 0);
+    lines->addLayout(title);
+    m_version = settingslook::makeLabel(QStringLiteral("Version ") + m_context.version, settingslook::font(12),
+                                        white(0.5), text);
+    lines->addWidget(m_version);
+    row->addWidget(text, 1, Qt::AlignVCenter);
     return header;
 }
 
@@ -223,7 +214,7 @@ QWidget* SettingsView::makeConvertingCard()
             return;
         m_context.prefs->setQuality(qualityAt(position));
     });
-    m_percent = makeLabel({}, settingslook::font(12, QFont::DemiBold), white(0.6), quality);
+    m_percent = settingslook::makeLabel({}, settingslook::font(12, QFont::DemiBold), white(0.6), quality);
     m_percent->setFixedWidth(34);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     qualityRow->addWidget(m_slider);
@@ -336,15 +327,13 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event)
     auto* widget = static_cast<QWidget*>(watched);
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (watched->objectName() == QLatin1String("logo")) {
-        constexpr qreal logo = 44;
-        constexpr qreal glow = 14;
-        const QRectF mark(glow, glow, logo, logo);
+    if (watched == m_page) {
+        const QRectF mark(m_logo->mapTo(m_page, QPoint()), m_logo->size());
+        const qreal glow = logoGlow;
         painter.drawPixmap(mark.topLeft() - QPointF(glow, glow),
-                           ShadowCache::roundedRect(mark.size(), look::logoCornerRadius(logo), glow,
+                           ShadowCache::roundedRect(mark.size(), look::logoCornerRadius(logoSide), glow,
                                                     settingslook::withOpacity(purple, 0.5), devicePixelRatioF()));
-        LogoMark::paint(painter, mark.center(), logo, 1);
-        return true;
+        return false;
     }
     if (watched == m_devBadge) {
         const QRectF badge(widget->rect());

@@ -13,6 +13,7 @@ class QSlider;
 namespace morphlane {
 
 class GlowSwitch;
+class LogoMark;
 class LoginItem;
 class PillPicker;
 class Preferences;
@@ -52,6 +53,7 @@ public:
     QScrollArea& scrollArea() { return *m_scroll; }
 
     // The parts a test or a screen reader looks at.
+    LogoMark* logo() const { return m_logo; }
     QLabel* devBadge() const { return m_devBadge; }
     QLabel* versionLine() const { return m_version; }
     SettingsRow* saveToRow() const { return m_saveTo; }
@@ -86,6 +88,8 @@ private:
     Context m_context;
     ShortcutRecording* m_recorder;
     QScrollArea* m_scroll;
+    QWidget* m_page = nullptr;
+    LogoMark* m_logo = nullptr;
     ShortcutCard* m_shortcutCard = nullptr;
     QLabel* m_devBadge = nullptr;
     QLabel* m_version = nullptr;

@@ -16,27 +16,14 @@
 #include <QVBoxLayout>
 
 namespace morphlane {
-namespace {
-
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
-
-} // namespace
-
 ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, QWidget* parent)
     : QWidget(parent)
     , m_prefs(prefs)
     , m_recorder(recorder)
-    , m_hint(label({}, settingslook::font(11), settingslook::white(0.4), this))
+    , m_hint(settingslook::makeLabel({}, settingslook::font(11), settingslook::white(0.4), this))
     , m_keycaps(new KeycapRow(this))
-    , m_message(label({}, settingslook::font(12, QFont::Medium), QColor::fromRgbF(1.0f, 0.58f, 0.0f), this))
+    , m_message(
+          settingslook::makeLabel({}, settingslook::font(12, QFont::Medium), QColor::fromRgbF(1.0f, 0.58f, 0.0f), this))
     , m_wide(new QPushButton(this))
 {
     setAccessibleName(QStringLiteral("Shortcut"));
@@ -45,7 +32,8 @@ ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, QWid
     column->setSpacing(14);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(label(QStringLiteral("SHORTCUT"), SettingsCard::captionFont(), settingslook::white(0.45), this));
+    header->addWidget(settingslook::makeLabel(QStringLiteral("SHORTCUT"), SettingsCard::captionFont(),
+                                              settingslook::white(0.45), this));
     header->addStretch(1);
     header->addWidget(m_hint);
     column->addLayout(header);

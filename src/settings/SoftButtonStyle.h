@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QProxyStyle>
+#include "CapsuleStyle.h"
 
 class QPushButton;
 
@@ -10,23 +10,20 @@ namespace morphlane {
 /// by the button's "symbol" property before it) padded 11 left and right and 6 above and below, on a capsule of
 /// white at 9 %, 16 % while pressed. No scaling, no animation. A label wider than the button is cut in the middle.
 /// GUI thread only.
-class SoftButtonStyle final : public QProxyStyle {
+class SoftButtonStyle final : public CapsuleStyle {
 public:
-    SoftButtonStyle();
-
     /// Gives `button` this style (the style belongs to the button), Tab focus, and Return to press it.
     static void apply(QPushButton* button);
 
-    static QFont labelFont();
+    static QFont font();
     static constexpr qreal padX = 11;
     static constexpr qreal padY = 6;
 
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget = nullptr) const override;
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget = nullptr) const override;
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
-                           const QWidget* widget = nullptr) const override;
+protected:
+    QFont labelFont() const override { return font(); }
+    QSizeF buttonSize(const QSizeF& label) const override;
+    void paintButton(QPainter& painter, const QRectF& rect, const QWidget& button,
+                     const settingslook::ButtonLabel& label, bool pressed) const override;
 };
 
 } // namespace morphlane

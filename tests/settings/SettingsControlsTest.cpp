@@ -22,13 +22,18 @@ TEST(ChipStyleTest, ANarrowChipIsAtLeast58WideAndAWideOneHugsItsLabel)
     QPushButton narrow(QStringLiteral("A"));
     ChipStyle::apply(&narrow, false, false);
     EXPECT_EQ(narrow.sizeHint().width(), 58);
+    QPushButton preset(QStringLiteral("Super+Alt"));
+    ChipStyle::apply(&preset, false, false);
+    EXPECT_EQ(preset.sizeHint().width(),
+              static_cast<int>(std::ceil(QFontMetricsF(ChipStyle::font()).horizontalAdvance("Super+Alt"))))
+        << "a label longer than the minimum sets the width";
 
     QPushButton wide(QStringLiteral("A"));
     ChipStyle::apply(&wide, false, true);
     QPushButton longer(QStringLiteral("Record your own"));
     longer.setProperty("symbol", QByteArray("record.circle"));
     ChipStyle::apply(&longer, false, true);
-    const QFontMetricsF metrics(ChipStyle::labelFont());
+    const QFontMetricsF metrics(ChipStyle::font());
     EXPECT_EQ(wide.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance("A")) + 24));
     EXPECT_GT(longer.sizeHint().width(), static_cast<int>(metrics.horizontalAdvance("Record your own")) + 24)
         << "the symbol takes room too";
@@ -67,7 +72,7 @@ TEST(SoftButtonStyleTest, PaddedLabelAndMiddleCutWhenNarrow)
 {
     QPushButton button(QStringLiteral("Next to original"));
     SoftButtonStyle::apply(&button);
-    const QFontMetricsF metrics(SoftButtonStyle::labelFont());
+    const QFontMetricsF metrics(SoftButtonStyle::font());
     EXPECT_EQ(button.sizeHint().width(),
               static_cast<int>(std::ceil(metrics.horizontalAdvance("Next to original")) + 22));
     EXPECT_EQ(button.sizeHint().height(), static_cast<int>(std::ceil(metrics.height()) + 12));

@@ -14,6 +14,7 @@
 #include "platform/Keyboard.h"
 #include "platform/ModifierTap.h"
 #include "settings/ShortcutRecording.h"
+#include "ui/LogoMark.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -105,14 +106,19 @@ TEST_P(SettingsGallery, Idle)
     EXPECT_LT(corner.lightness(), 90);
     EXPECT_EQ(corner.alpha() == 255, !composited()) << corner;
     // The stored preset's chip is white, the others are not.
-    QPushButton* chosen = v.shortcutCard().presetChips()[0];
-    QPushButton* other = v.shortcutCard().presetChips()[1];
-    EXPECT_GT(
-        at(image, in(chosen, {4, chosen->height() / 2.0}).x(), in(chosen, {4, chosen->height() / 2.0}).y()).lightness(),
-        240);
-    EXPECT_LT(
-        at(image, in(other, {4, other->height() / 2.0}).x(), in(other, {4, other->height() / 2.0}).y()).lightness(),
-        120);
+    auto fill = [&](const QPushButton* chip) {
+        // Above the label, inside the capsule.
+        const QPointF p = in(chip, {chip->width() / 2.0, 3});
+        return at(image, p.x(), p.y());
+    };
+    EXPECT_GT(fill(v.shortcutCard().presetChips()[0]).lightness(), 240);
+    EXPECT_LT(fill(v.shortcutCard().presetChips()[1]).lightness(), 90);
+    // The mark's white centre dot, and the purple glow beside the mark.
+    const LogoMark* mark = v.logo();
+    const QPointF centre = in(mark, QRectF(mark->rect()).center());
+    EXPECT_GT(at(image, centre.x(), centre.y()).lightness(), 240);
+    const QColor glow = at(image, centre.x(), centre.y() + 22 + 4);
+    EXPECT_GT(glow.blue(), glow.green() + 20) << glow;
     // No badge in an ordinary build.
     EXPECT_FALSE(v.devBadge()->isVisible());
 }
@@ -153,7 +159,7 @@ TEST_P(SettingsGallery, CustomShortcut)
     const QImage image = shot(QStringLiteral("settings-custom"));
     QPushButton* wide = v.shortcutCard().wideChip();
     EXPECT_EQ(wide->text(), QStringLiteral("Custom: change"));
-    const QPointF edge = in(wide, {4, wide->height() / 2.0});
+    const QPointF edge = in(wide, {wide->width() / 2.0, 3});
     EXPECT_GT(at(image, edge.x(), edge.y()).lightness(), 240) << "the wide chip is selected";
     // Three keycaps (Alt, Ctrl, Space), none glowing.
     EXPECT_FALSE(any(image, rectIn(&v.shortcutCard().keycaps()), blue));

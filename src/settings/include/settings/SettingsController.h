@@ -33,11 +33,12 @@ public:
 
     /// The window; none until it is first shown.
     QWidget* window() const { return m_window; }
-    SettingsView* view() const { return m_view; }
+    /// The window's content; none until the window is first shown.
+    SettingsView* view() const { return m_window ? m_view : nullptr; }
 
 private:
     QPointer<QWidget> m_window;
-    QPointer<SettingsView> m_view;
+    SettingsView* m_view = nullptr; // belongs to the window
     std::unique_ptr<LoginItem> m_loginItem;
     std::function<void()> m_openWelcome;
 };
