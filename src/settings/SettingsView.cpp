@@ -299,6 +299,7 @@ void SettingsView::refresh()
     m_saveTo->setDetail(SettingsTexts::saveToDetail(outputDir));
     m_reset->setVisible(outputDir.has_value());
     m_folder->setText(SettingsTexts::folderButtonTitle(outputDir));
+    m_folder->setAccessibleDescription(SettingsTexts::saveToDetail(outputDir));
     m_folder->updateGeometry();
 
     m_picker->setSelected(compressionIndex(prefs.compression()));
