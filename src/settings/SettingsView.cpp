@@ -136,9 +136,10 @@ QWidget* SettingsView::makeHeader()
         settingslook::makeLabel(QStringLiteral("Morphlane"), settingslook::font(20, QFont::Bold), Qt::white, text));
     m_devBadge = settingslook::makeLabel(QStringLiteral("DEV"), settingslook::font(9, QFont::Black), Qt::white, text);
     m_devBadge->setContentsMargins(5, 2, 5, 2);
+    m_devBadge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_devBadge->installEventFilter(this);
     m_devBadge->setVisible(m_context.developmentBuild);
-    title->addWidget(m_devBadge);
+    title->addWidget(m_devBadge, 0, Qt::AlignVCenter);
     title->addStretch(1);
     lines->addLayout(title);
     m_version = settingslook::makeLabel(QStringLiteral("Version ") + m_context.version, settingslook::font(12),

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -121,6 +123,15 @@ TEST_P(SettingsGallery, Idle)
     EXPECT_GT(glow.blue(), glow.green() + 20) << glow;
     // No badge in an ordinary build.
     EXPECT_FALSE(v.devBadge()->isVisible());
+
+    // The rest of the page, scrolled to its end: the footer's buttons are inside the window.
+    v.scrollArea().verticalScrollBar()->setValue(v.scrollArea().verticalScrollBar()->maximum());
+    const QImage bottom = shot(QStringLiteral("settings-idle-end"));
+    const QPushButton* updates = v.footerButtons().back();
+    EXPECT_TRUE(QRectF(window->rect()).contains(rectIn(updates)));
+    const QPointF top = in(updates, {updates->width() / 2.0, 2});
+    EXPECT_GT(at(bottom, top.x(), top.y()).lightness(), at(bottom, top.x(), top.y() - 6).lightness())
+        << "the button's capsule is lighter than the page around it";
 }
 
 TEST_P(SettingsGallery, RecordingWithHeldKeys)
