@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
@@ -179,6 +182,31 @@ TEST(DocxFonts, themeFontsNameBodyAndHeadingFamilies)
     EXPECT_EQ(fontAt(document, 0).family(), QStringLiteral("DejaVu Sans Mono"));
     EXPECT_EQ(fontAt(document, 6).family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(fontAt(document, 11).family(), QStringLiteral("DejaVu Sans")); // a named font wins over the theme
+}
+
+TEST(DocumentPdfColours, textIsBlackOnADarkDesktop)
+{
+    // A dark desktop theme: light text on dark windows. The page is white paper all the same.
+    const QPalette saved = QGuiApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, Qt::black);
+    QGuiApplication::setPalette(dark);
+    TempDir dir;
+    writeFile(dir / "in.txt", "XXXXXXXXXXXXXXXXXXXX XXXXXXXXXXXXXXXXXXXX");
+    DocumentConverter::convert(dir / "in.txt", OutputFormat::pdf, dir / "out.pdf");
+    QGuiApplication::setPalette(saved);
+    ASSERT_EQ(runCommand("pdftoppm -r 72 -f 1 -l 1 -png " + shellQuote((dir / "out.pdf").string()) + " " +
+                         shellQuote((dir / "page").string())),
+              0);
+    const QImage page(QString::fromStdString((dir / "page-1.png").string()));
+    ASSERT_FALSE(page.isNull());
+    int darkPixels = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            darkPixels += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(darkPixels, 200);
 }
 
 /// Runs each of `works` on a thread of its own, all at once, while this (GUI) thread turns its event loop.

@@ -134,6 +134,9 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     document.setPageSize(QSizeF(areaWidth, areaHeight));
     const int pages = std::clamp(document.pageCount(), 1, maxPages);
 
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Text without a colour of its own is black on the white page, whatever colours the desktop uses.
+    context.palette.setColor(QPalette::Text, Qt::black);
     QPainter painter;
     if (!painter.begin(&writer))
         throw ConvertError("Failed to create PDF");
@@ -144,7 +147,6 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
         painter.translate(margin, margin - page * areaHeight);
         const QRectF area(0, page * areaHeight, areaWidth, areaHeight);
         painter.setClipRect(area);
-        QAbstractTextDocumentLayout::PaintContext context;
         // Half a point inside the area: a line that starts on the page boundary belongs to the next page only.
         context.clip = area.adjusted(0, 0.5, 0, -0.5);
         layout->draw(&painter, context);
