@@ -126,9 +126,10 @@ protected:
                 EXPECT_GT(white.lightness(), black.lightness() + 8) << corner.x() << "," << corner.y();
                 EXPECT_LT(white.lightness(), 120) << corner.x() << "," << corner.y();
             } else {
-                // Opaque: the dark backdrop (black 60 % over the window's fill), never black, whatever is behind.
+                // Opaque, whatever is behind: the window's fill under black 60 % (12, 12, 13) and the glows, never
+                // the black of pixels left unpainted.
                 EXPECT_TRUE(near(white, black, 2)) << white << " " << black;
-                EXPECT_TRUE(near(white, QColor(12, 12, 13), 4)) << white;
+                EXPECT_TRUE(white.red() >= 11 && white.green() >= 11 && white.blue() >= 12) << white;
             }
         }
     }
@@ -151,9 +152,10 @@ TEST_P(DropWindowGallery, IdleAndTargetedOnTheScreen)
     const auto it =
         std::find_if(own.begin(), own.end(), [this](const test::ProbedWindow& w) { return w.id == window->winId(); });
     ASSERT_NE(it, own.end());
-    EXPECT_FALSE(it->shaped);
-    if (composited())
+    EXPECT_FALSE(it->shaped) << it->geometry.x() << "," << it->geometry.y();
+    if (composited()) {
         EXPECT_EQ(it->depth, 32);
+    }
 
     checkCorners("idle");
     QPoint origin;

@@ -133,6 +133,7 @@ TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
     // Escape closes it; so does a click outside it.
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitPanelClosed()) << "Escape left the panel open";
+    // At once: only the press that closes the panel is kept from opening it again.
     click(iconCentre);
     ASSERT_TRUE(waitForPanel());
     click(screen.center());
