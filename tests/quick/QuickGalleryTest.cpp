@@ -274,7 +274,11 @@ TEST_P(QuickGallery, HubShowsTheFirstFileAndTheCountOfTwoOrMore)
             EXPECT_FALSE(near(left, Qt::white, 40)) << left;
         } else {
             EXPECT_TRUE(near(left, Qt::white, 30)) << left;
-            EXPECT_LT(at(image, capsule.x(), capsule.y()).lightness(), 150);
+            int darkest = 255;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    darkest = std::min(darkest, at(image, capsule.x() + dx, capsule.y() + dy).lightness());
+            EXPECT_LT(darkest, 100);
         }
     }
 }
