@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,12 +31,24 @@ namespace {
 
 constexpr int starts = 10;
 
-// What the kernel counted for a process: processor time of all its threads in seconds, and how often its
-// threads were switched out (each wake-up of an idle thread ends in one).
+// What the kernel counted for a process: processor time of all its threads in seconds, and for each thread how
+// often it was switched out (each wake-up of an idle thread ends in one).
 struct Usage {
     double cpuSeconds = 0;
-    long long switches = 0;
+    std::map<std::string, long long> switches;
 };
+
+// Switches between two readings, over the threads there at the second (threads come and go; one that ended took
+// its count with it).
+long long switchesBetween(const Usage& before, const Usage& after)
+{
+    long long total = 0;
+    for (const auto& [thread, count] : after.switches) {
+        const auto earlier = before.switches.find(thread);
+        total += count - (earlier == before.switches.end() ? 0 : earlier->second);
+    }
+    return total;
+}
 
 Usage usage(qint64 pid)
 {
@@ -61,7 +74,7 @@ Usage usage(qint64 pid)
         std::ifstream status(task.path() / "status");
         while (std::getline(status, line))
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                result.switches += std::stoll(line.substr(line.find(':') + 1));
+                result.switches[task.path().filename().string()] += std::stoll(line.substr(line.find(':') + 1));
     }
     return result;
 }
@@ -143,7 +156,7 @@ Idle measureIdle(const std::string& state, qint64 pid, int seconds)
     QThread::sleep(seconds);
     const Usage after = usage(pid);
     return {state, 100 * (after.cpuSeconds - before.cpuSeconds) / seconds,
-            static_cast<double>(after.switches - before.switches) / seconds, (loadBefore + loadAverage()) / 2};
+            static_cast<double>(switchesBetween(before, after)) / seconds, (loadBefore + loadAverage()) / 2};
 }
 
 } // namespace
