@@ -3,6 +3,7 @@
 // and checked at a few pixels. A plain window behind it is painted white, then black: a translucent window lets
 // the change through, an opaque one does not.
 #include "DropLook.h"
+#include "DropWindowPicture.h"
 #include "GallerySupport.h"
 #include "PanelProbe.h"
 #include "app/ContentView.h"
@@ -84,20 +85,10 @@ protected:
                 origin + QPoint(w - 3, h - 3)};
     }
 
-    // Longest vertical run of near-white pixels in the column through the card's centre, above its middle: the
-    // ring's centre dot.
+    // The ring's centre dot, in a picture whose content starts at `origin`.
     int centreDotHeight(const QImage& image, QPoint origin) const
     {
-        const QRectF card = controller.content()->cardRect().translated(origin);
-        const int x = static_cast<int>(card.center().x());
-        int best = 0;
-        int run = 0;
-        for (int y = static_cast<int>(card.top()); y < card.center().y(); ++y) {
-            const QColor c = image.pixelColor(x, y);
-            run = c.red() > 235 && c.green() > 235 && c.blue() > 235 ? run + 1 : 0;
-            best = std::max(best, run);
-        }
-        return best;
+        return test::centreDotHeight(image, controller.content()->cardRect().translated(origin));
     }
 
     void target()
