@@ -393,6 +393,9 @@ TEST_F(Interrupted, PagesFolderIsRemoved)
 {
     ASSERT_NO_FATAL_FAILURE(stopMidRun({"convert", source("two.pdf"), "png", (dir / "out").string()}));
     EXPECT_THAT(test::fileNames(dir / "out"), IsEmpty());
+    // Many pages: the other pages are being rendered and written into the folder as the signal comes.
+    ASSERT_NO_FATAL_FAILURE(stopMidRun({"convert", source("text.pdf"), "png", (dir / "out").string()}));
+    EXPECT_THAT(test::fileNames(dir / "out"), IsEmpty());
 }
 
 TEST_F(Interrupted, MediaExportLeavesNothing)
