@@ -11,6 +11,7 @@
 #include <memory>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
+#include <thread>
 #include <vips/vips8>
 
 namespace fs = std::filesystem;
@@ -262,14 +263,18 @@ TEST(PDFConvert, EveryPageIsWrittenUnderItsOwnName)
         fixture.pages.push_back(page);
     }
     writePDF(dir / "Many.pdf", fixture);
+    const std::thread::id caller = std::this_thread::get_id();
 
     for (OutputFormat target : {OutputFormat::png, OutputFormat::jpeg}) {
         SCOPED_TRACE(fileExtension(target));
         const fs::path out = dir / fileExtension(target);
         fs::create_directory(out);
         std::vector<double> progress;
-        const auto result =
-            PDFConverter::convert(dir / "Many.pdf", target, 0.9, out, "Many", [&](double p) { progress.push_back(p); });
+        bool elsewhere = false; // progress reported on another thread than the caller's
+        const auto result = PDFConverter::convert(dir / "Many.pdf", target, 0.9, out, "Many", [&](double p) {
+            progress.push_back(p);
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        });
 
         ASSERT_EQ(result, std::vector<fs::path>{out / "Many pages"});
         std::vector<std::string> expected;
@@ -291,6 +296,7 @@ TEST(PDFConvert, EveryPageIsWrittenUnderItsOwnName)
         EXPECT_EQ(progress.size(), std::size_t(pageCount));
         EXPECT_TRUE(rising(progress));
         EXPECT_EQ(progress.back(), 1);
+        EXPECT_FALSE(elsewhere);
     }
 }
 
