@@ -9,6 +9,7 @@
 #include "app/ToolMode.h"
 #include "engine/NewFile.h"
 #include "quick/QuickConvertController.h"
+#include "settings/SettingsController.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -60,6 +61,9 @@ int main(int argc, char** argv)
     routes.shrinkFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().shrink(files); };
     routes.reopen = [] { QuickConvertController::shared().showReadyIfHidden(); };
     routes.openDropWindow = [] { MainWindowController::shared().show(); };
+    routes.openSettings = [] { SettingsController::shared().show(); };
+    // The settings window's "Welcome guide" button opens the onboarding guide, as "--welcome" does.
+    SettingsController::shared().setWelcomeHandler(routes.openWelcome);
     AppDelegate delegate(std::move(routes));
     // The drop window hands its files to whatever shows files when they arrive.
     MainWindowController::shared().setFilesHandler(
