@@ -482,8 +482,9 @@ TEST_P(NameTakenMeanwhile, TheResultTakesTheNextFreeName)
     Capabilities::clearFFmpegOverrideForTesting();
     EXPECT_THAT(written, ElementsAre(dir / c.result));
     EXPECT_TRUE(once);
-    if (fs::is_regular_file(dir / c.taken))
+    if (fs::is_regular_file(dir / c.taken)) {
         EXPECT_EQ(test::readFile(dir / c.taken), "someone else's");
+    }
     EXPECT_EQ(test::fileNames(dir.path()).size(), 2u);
 }
 
