@@ -25,17 +25,17 @@ constexpr double detailWidth = 190;
 
 QFont titleFont()
 {
-    return font(14, QFont::DemiBold);
+    return systemFont(14, QFont::DemiBold);
 }
 
 QFont detailFont()
 {
-    return font(11.5);
+    return systemFont(11.5);
 }
 
 QFont pillFont()
 {
-    return font(11, QFont::DemiBold);
+    return systemFont(11, QFont::DemiBold);
 }
 
 QString pillText()
@@ -133,7 +133,7 @@ void ConnectScene::follow(double now)
 void ConnectScene::paintHeading(QPainter& painter, QPointF centre, double t)
 {
     const double ready = std::clamp(m_heading.value(t), 0.0, 1.0);
-    const QFont subtitleFont = font(14);
+    const QFont subtitleFont = systemFont(14);
     const double subtitleHeight = QFontMetricsF(subtitleFont).height();
     const BlurWords connected{QStringLiteral("Connected."), 0, 42, true, 0.12};
     const BlurWords left{QStringLiteral("Connect it to"), 0.1, 40, false, 0.12};

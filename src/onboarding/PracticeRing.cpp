@@ -163,7 +163,7 @@ void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now
         if (isWorking && i == choice) {
             paintSpinner(painter, at, 16 * k, now);
         } else {
-            painter.setFont(SceneKit::font(14 * k * scale, QFont::Bold));
+            painter.setFont(SceneKit::systemFont(14 * k * scale, QFont::Bold));
             painter.setPen(white(0.78 + 0.22 * shown));
             painter.drawText(QRectF(at - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), Qt::AlignCenter,
                              option.label);

@@ -101,7 +101,7 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
     painter.drawPixmap(centre - QPointF(half, half), disc);
 }
 
-QFont font(double pixels, QFont::Weight weight)
+QFont systemFont(double pixels, QFont::Weight weight)
 {
     QFont font = QApplication::font();
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));

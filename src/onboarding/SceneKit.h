@@ -48,7 +48,7 @@ QLinearGradient shading(const QColor& color, const QRectF& rect);
 void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius);
 
 /// The desktop's general font at `pixels` logical pixels and `weight`.
-QFont font(double pixels, QFont::Weight weight = QFont::Normal);
+QFont systemFont(double pixels, QFont::Weight weight = QFont::Normal);
 
 /// The slow push-in and sway applied to every scene: scale about the scene's centre, then offset.
 struct Drift {

@@ -76,7 +76,8 @@ TEST(SceneBlurWords, SplitsAtSpacesDroppingEmptyPieces)
     EXPECT_EQ(words(QStringLiteral("  Every  file. ")), (QStringList{"Every", "file."}));
     EXPECT_TRUE(words(QString()).isEmpty());
     EXPECT_TRUE(words(QStringLiteral("   ")).isEmpty());
-    EXPECT_TRUE(BlurWords{QStringLiteral("  "), 0, 50, false, 0.12}.rowSize().isEmpty());
+    const BlurWords blank{QStringLiteral("  "), 0, 50, false, 0.12};
+    EXPECT_TRUE(blank.rowSize().isEmpty());
 }
 
 TEST(SceneBlurWords, EachWordRevealsOverFiftyFiveHundredthsAfterItsStart)
@@ -105,8 +106,8 @@ TEST(SceneBlurWords, EachWordRevealsOverFiftyFiveHundredthsAfterItsStart)
     EXPECT_TRUE(serif.font().italic());
     EXPECT_EQ(serif.font().pixelSize(), 53);
     EXPECT_FALSE(sans.font().italic());
-    EXPECT_GT(BlurWords{QStringLiteral("One tap. More"), at, size, false, gap}.rowSize().width(),
-              sans.rowSize().width() + 0.24 * size);
+    const BlurWords longer{QStringLiteral("One tap. More"), at, size, false, gap};
+    EXPECT_GT(longer.rowSize().width(), sans.rowSize().width() + 0.24 * size);
 }
 
 TEST(SceneTween, SpringsAndCurvesReachTheirTargetWithoutSteps)
