@@ -45,7 +45,11 @@ double easeInOutRamp(double t, double from, double to)
 
 double backOutRamp(double t, double from, double to)
 {
-    const double q = clampedProgress(t, from, to) - 1;
+    // The ends are exact: the polynomial leaves a rounding error at the start, and "not there yet" must be 0.
+    const double p = clampedProgress(t, from, to);
+    if (p <= 0 || p >= 1)
+        return p;
+    const double q = p - 1;
     return 1 + 2.70158 * q * q * q + 1.70158 * q * q;
 }
 

@@ -31,10 +31,11 @@ TEST(SceneRamps, EndPointsAndShape)
     for (const Case& c :
          {Case{"easeOut", easeOutRamp}, Case{"easeInOut", easeInOutRamp}, Case{"backOut", backOutRamp}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(c.ramp(-5, 1, 2), 0, eps);
-        EXPECT_NEAR(c.ramp(1, 1, 2), 0, eps);
-        EXPECT_NEAR(c.ramp(2, 1, 2), 1, eps);
-        EXPECT_NEAR(c.ramp(50, 1, 2), 1, eps);
+        // Exactly: scenes test "not started yet" against 0.
+        EXPECT_EQ(c.ramp(-5, 1, 2), 0);
+        EXPECT_EQ(c.ramp(1, 1, 2), 0);
+        EXPECT_EQ(c.ramp(2, 1, 2), 1);
+        EXPECT_EQ(c.ramp(50, 1, 2), 1);
     }
     EXPECT_NEAR(easeOutRamp(1.5, 1, 2), 1 - 0.125, eps);
     // Ease-in-out is continuous at the middle.
