@@ -105,6 +105,16 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
     painter.drawPixmap(centre - QPointF(half, half), disc);
 }
 
+void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius,
+                      double scale)
+{
+    painter.save();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    paintBlurredDisc(painter, QPointF(), diameter, color, blurRadius);
+    painter.restore();
+}
+
 QFont systemFont(double pixels, QFont::Weight weight)
 {
     QFont font = QApplication::font();
