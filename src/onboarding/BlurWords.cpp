@@ -5,6 +5,7 @@
 
 #include <QCache>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace morphlane {
 namespace {
@@ -53,6 +55,32 @@ WordPicture wordPicture(const QString& word, const QFont& font, int blur, qreal 
     return result;
 }
 
+// The words of a text measured in a font, kept: measuring shapes the text, which a frame should not repeat.
+struct Measured {
+    QStringList words;
+    std::vector<qreal> advances;
+    qreal height = 0;
+    qreal ascent = 0;
+};
+
+const Measured& measured(const QString& text, const QFont& font)
+{
+    static QHash<QString, Measured> known;
+    const QString key = text + QLatin1Char('|') + font.key();
+    auto found = known.find(key);
+    if (found == known.end()) {
+        Measured m;
+        m.words = SceneKit::words(text);
+        const QFontMetricsF metrics(font);
+        for (const QString& word : m.words)
+            m.advances.push_back(metrics.horizontalAdvance(word));
+        m.height = metrics.height();
+        m.ascent = metrics.ascent();
+        found = known.insert(key, std::move(m));
+    }
+    return *found;
+}
+
 } // namespace
 
 QFont BlurWords::font() const
@@ -72,37 +100,35 @@ QFont BlurWords::font() const
 
 QSizeF BlurWords::rowSize() const
 {
-    const QStringList list = SceneKit::words(text);
-    if (list.isEmpty())
+    const Measured& m = measured(text, font());
+    if (m.words.isEmpty())
         return {};
-    const QFontMetricsF metrics(font());
-    qreal width = 0.24 * size * static_cast<qreal>(list.size() - 1);
-    for (const QString& word : list)
-        width += metrics.horizontalAdvance(word);
-    return {width, metrics.height()};
+    qreal width = 0.24 * size * static_cast<qreal>(m.words.size() - 1);
+    for (qreal advance : m.advances)
+        width += advance;
+    return {width, m.height};
 }
 
 void BlurWords::paint(QPainter& painter, QPointF centre, double t) const
 {
-    const QStringList list = SceneKit::words(text);
-    if (list.isEmpty())
-        return;
     const QFont f = font();
-    const QFontMetricsF metrics(f);
+    const Measured& m = measured(text, f);
+    if (m.words.isEmpty())
+        return;
     const QSizeF row = rowSize();
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal baseline = centre.y() - row.height() / 2 + metrics.ascent();
+    const qreal baseline = centre.y() - row.height() / 2 + m.ascent;
     qreal x = centre.x() - row.width() / 2;
     const qreal opacity = painter.opacity();
-    for (int i = 0; i < list.size(); ++i) {
-        const QString& word = list[i];
+    for (int i = 0; i < m.words.size(); ++i) {
+        const QString& word = m.words[i];
         const SceneKit::WordLook look = SceneKit::wordLook(i, at, gap, size, t);
         if (look.opacity > 0.002) {
             const WordPicture picture = wordPicture(word, f, static_cast<int>(std::lround(look.blur)), dpr);
             painter.setOpacity(opacity * look.opacity);
             painter.drawPixmap(QPointF(x, baseline + look.offsetY) - picture.origin, picture.pixmap);
         }
-        x += metrics.horizontalAdvance(word) + 0.24 * size;
+        x += m.advances[static_cast<std::size_t>(i)] + 0.24 * size;
     }
     painter.setOpacity(opacity);
 }

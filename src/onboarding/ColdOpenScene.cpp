@@ -135,11 +135,10 @@ void ColdOpenScene::paintScene(QPainter& painter, double t)
     const double prompt = easeOutRamp(t, 3.9, 4.5);
     if (prompt > 0) {
         painter.save();
-        painter.setOpacity(painter.opacity() * prompt);
-        painter.setFont(systemFont(13, QFont::Medium));
-        painter.setPen(white(0.5 + 0.2 * std::sin(2.4 * t)));
-        painter.drawText(QRectF(c.x() - 200, c.y() + 168 - 12, 400, 24), Qt::AlignCenter,
-                         QStringLiteral("Press any key to begin"));
+        // A slow pulse between 0.3 and 0.7.
+        painter.setOpacity(painter.opacity() * prompt * (0.5 + 0.2 * std::sin(2.4 * t)));
+        paintText(painter, QRectF(c.x() - 200, c.y() + 168 - 12, 400, 24), Qt::AlignCenter,
+                  QStringLiteral("Press any key to begin"), systemFont(13, QFont::Medium), Qt::white);
         painter.restore();
     }
 }

@@ -45,9 +45,7 @@ QString pillText()
 
 double detailHeight(const QString& text)
 {
-    return QFontMetricsF(detailFont())
-        .boundingRect(QRectF(0, 0, detailWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap, text)
-        .height();
+    return wrappedHeight(text, detailFont(), detailWidth);
 }
 
 QSizeF pillSize()
@@ -151,10 +149,8 @@ void ConnectScene::paintHeading(QPainter& painter, QPointF centre, double t)
         connected.paint(painter, headingCentre, t);
     }
     painter.setOpacity(opacity * easeOutRamp(t, 0.6, 1.1));
-    painter.setFont(subtitleFont);
-    painter.setPen(white(0.55));
-    painter.drawText(QRectF(centre.x() - 360, top + headingHeight + 8, 720, subtitleHeight), Qt::AlignCenter,
-                     QStringLiteral("Three quick permissions. Nothing ever leaves your computer."));
+    paintText(painter, QRectF(centre.x() - 360, top + headingHeight + 8, 720, subtitleHeight), Qt::AlignCenter,
+              QStringLiteral("Three quick permissions. Nothing ever leaves your computer."), subtitleFont, white(0.55));
     painter.setOpacity(opacity);
 }
 
@@ -271,25 +267,19 @@ void ConnectScene::paintNode(QPainter& painter, QPointF centre, int i, double t)
     // Title, detail and, while missing, the pill.
     double y = at.y() + badge / 2 + stackSpacing;
     const double titleHeight = QFontMetricsF(titleFont()).height();
-    painter.setFont(titleFont());
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(at.x() - 120, y, 240, titleHeight), Qt::AlignCenter, node.title);
+    paintText(painter, QRectF(at.x() - 120, y, 240, titleHeight), Qt::AlignCenter, node.title, titleFont(), Qt::white);
     y += titleHeight + stackSpacing;
     const QString detail = isOn ? QStringLiteral("Allowed") : node.detail;
     const double height = detailHeight(detail);
-    painter.setFont(detailFont());
-    painter.setPen(isOn ? node.color : white(0.5));
-    painter.drawText(QRectF(at.x() - detailWidth / 2, y, detailWidth, height), Qt::AlignHCenter | Qt::TextWordWrap,
-                     detail);
+    paintText(painter, QRectF(at.x() - detailWidth / 2, y, detailWidth, height), Qt::AlignHCenter | Qt::TextWordWrap,
+              detail, detailFont(), isOn ? node.color : white(0.5));
     y += height + stackSpacing;
     if (!isOn) {
         const QSizeF pill = pillSize();
         const QRectF box(at.x() - pill.width() / 2, y, pill.width(), pill.height());
         painter.setBrush(faded(node.color, 0.18));
         painter.drawRoundedRect(box, pill.height() / 2, pill.height() / 2);
-        painter.setFont(pillFont());
-        painter.setPen(node.color);
-        painter.drawText(box, Qt::AlignCenter, pillText());
+        paintText(painter, box, Qt::AlignCenter, pillText(), pillFont(), node.color);
     }
     painter.restore();
 }

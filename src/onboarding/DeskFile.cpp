@@ -73,9 +73,7 @@ void paint(QPainter& painter, QPointF centre, const QString& name, bool selected
         painter.setBrush(SceneKit::rgb(0.18, 0.42, 0.90));
         painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     }
-    painter.setFont(nameFont());
-    painter.setPen(Qt::white);
-    painter.drawText(capsule, Qt::AlignCenter, name);
+    SceneKit::paintText(painter, capsule, Qt::AlignCenter, name, nameFont(), Qt::white);
     painter.restore();
 }
 

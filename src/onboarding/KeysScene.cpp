@@ -179,10 +179,8 @@ void KeysScene::paintHeading(QPainter& painter, QPointF centre, double t)
         painter.save();
         painter.setOpacity(painter.opacity() * alpha);
         words.paint(painter, QPointF(centre.x(), top + headlineHeight / 2), t);
-        painter.setFont(captionFont);
-        painter.setPen(white(0.55));
-        painter.drawText(QRectF(centre.x() - 360, top + headlineHeight + 10, 720, captionHeight), Qt::AlignCenter,
-                         caption(state, shortcut));
+        paintText(painter, QRectF(centre.x() - 360, top + headlineHeight + 10, 720, captionHeight), Qt::AlignCenter,
+                  caption(state, shortcut), captionFont, white(0.55));
         painter.restore();
     };
     paintOne(m_previous, 1 - h);

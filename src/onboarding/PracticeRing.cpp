@@ -163,11 +163,14 @@ void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now
         if (isWorking && i == choice) {
             paintSpinner(painter, at, 16 * k, now);
         } else {
-            painter.setFont(SceneKit::systemFont(14 * k * scale, QFont::Bold));
-            painter.setPen(white(0.78 + 0.22 * shown));
-            painter.drawText(QRectF(at - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), Qt::AlignCenter,
-                             option.label);
-            painter.setPen(Qt::NoPen);
+            // The label grows with its button: drawn at its own size under the button's scale.
+            painter.save();
+            painter.translate(at);
+            painter.scale(scale, scale);
+            painter.setOpacity(alpha * (0.78 + 0.22 * shown));
+            SceneKit::paintText(painter, QRectF(-button / 2, -button / 2, button, button), Qt::AlignCenter,
+                                option.label, SceneKit::systemFont(14 * k, QFont::Bold), Qt::white);
+            painter.restore();
         }
     }
     painter.setOpacity(opacity);

@@ -76,9 +76,7 @@ void ProblemScene::paintChip(QPainter& painter, QPointF centre, int i, double t)
             painter.setPen(QPen(white(0.12), 1));
             painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 8.5, 8.5);
         }
-        painter.setFont(f);
-        painter.setPen(entry.ad ? rgb(0.10, 0.08, 0.0) : white(0.85));
-        painter.drawText(pill, Qt::AlignCenter, text);
+        paintText(painter, pill, Qt::AlignCenter, text, f, entry.ad ? rgb(0.10, 0.08, 0.0) : white(0.85));
         painter.restore();
     }
     if (c.dotOpacity > 0.002) {

@@ -121,9 +121,8 @@ void ReadyScene::paintShortcutRow(QPainter& painter, QPointF centre, double t)
     painter.save();
     painter.setOpacity(painter.opacity() * alpha);
     double x = centre.x() - width / 2;
-    painter.setFont(textFont);
-    painter.setPen(white(0.72));
-    painter.drawText(QRectF(x, centre.y() - 15, textWidth + 2, 30), Qt::AlignVCenter | Qt::AlignLeft, tapText());
+    paintText(painter, QRectF(x, centre.y() - 15, textWidth + 2, 30), Qt::AlignVCenter | Qt::AlignLeft, tapText(),
+              textFont, white(0.72));
     x += textWidth;
     for (const QString& k : keys) {
         x += 8;
@@ -141,10 +140,8 @@ void ReadyScene::paintSwitch(QPainter& painter, const QRectF& area, double t)
     const double on = std::clamp(m_switch.value(t), 0.0, 1.0);
     painter.save();
     painter.setOpacity(painter.opacity() * alpha);
-    painter.setFont(systemFont(12));
-    painter.setPen(white(0.55));
-    painter.drawText(QRectF(area.left(), area.top(), area.width() - switchSize.width() - 8, area.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, switchLabel());
+    paintText(painter, QRectF(area.left(), area.top(), area.width() - switchSize.width() - 8, area.height()),
+              Qt::AlignVCenter | Qt::AlignLeft, switchLabel(), systemFont(12), white(0.55));
     const QRectF track(area.right() - switchSize.width(), area.center().y() - switchSize.height() / 2,
                        switchSize.width(), switchSize.height());
     const double radius = track.height() / 2;

@@ -3,6 +3,10 @@
 #include "ui/ShadowCache.h"
 
 #include <QApplication>
+#include <QCache>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
@@ -113,6 +117,63 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
     painter.scale(scale, scale);
     paintBlurredDisc(painter, QPointF(), diameter, color, blurRadius);
     painter.restore();
+}
+
+void paintText(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QFont& font,
+               const QColor& color)
+{
+    struct Picture {
+        QPixmap pixmap;
+        QPointF origin; // the picture's top left from the rectangle's
+    };
+    static QCache<QString, Picture> cache(24 * 1024); // cost: KiB of pixels
+    if (text.isEmpty() || color.alpha() == 0)
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5x%6@%7")
+                            .arg(text, font.key())
+                            .arg(color.rgba())
+                            .arg(flags)
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(dpr);
+    const Picture* picture = cache.object(key);
+    if (!picture) {
+        const QRectF area(QPointF(0, 0), rect.size());
+        const QRectF bounds = QFontMetricsF(font).boundingRect(area, flags, text).adjusted(-2, -2, 2, 2);
+        QImage image((bounds.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(dpr, dpr);
+            p.translate(-bounds.topLeft());
+            p.setFont(font);
+            p.setPen(color);
+            p.drawText(area, flags, text);
+        }
+        image.setDevicePixelRatio(dpr);
+        auto* made = new Picture{QPixmap::fromImage(std::move(image)), bounds.topLeft()};
+        const qsizetype cost = std::max<qsizetype>(1, made->pixmap.width() * made->pixmap.height() / 256);
+        if (!cache.insert(key, made, cost))
+            return;
+        picture = cache.object(key);
+    }
+    painter.drawPixmap(rect.topLeft() + picture->origin, picture->pixmap);
+}
+
+double wrappedHeight(const QString& text, const QFont& font, double width)
+{
+    static QHash<QString, double> heights;
+    const QString key = QStringLiteral("%1|%2|%3").arg(text, font.key()).arg(width);
+    const auto found = heights.constFind(key);
+    if (found != heights.cend())
+        return *found;
+    const double height = QFontMetricsF(font)
+                              .boundingRect(QRectF(0, 0, width, 100000), Qt::AlignHCenter | Qt::TextWordWrap, text)
+                              .height();
+    heights.insert(key, height);
+    return height;
 }
 
 QFont systemFont(double pixels, QFont::Weight weight)

@@ -50,6 +50,15 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
 void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius,
                       double scale);
 
+/// Draws `text` in `rect` with the alignment and wrapping `flags` (Qt::AlignmentFlag, Qt::TextWordWrap) as
+/// `QPainter::drawText` would, from a picture made once per text, font, colour, flags and size and kept: the
+/// scenes' slow push-in changes the painter's scale every frame, which would otherwise rasterise every glyph
+/// anew each frame. Vary the opacity with the painter's, not the colour's.
+void paintText(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QFont& font,
+               const QColor& color);
+/// The height `text` takes in `font` wrapped to `width` (remembered per text, font and width).
+double wrappedHeight(const QString& text, const QFont& font, double width);
+
 /// The desktop's general font at `pixels` logical pixels and `weight`.
 QFont systemFont(double pixels, QFont::Weight weight = QFont::Normal);
 
