@@ -128,8 +128,8 @@ void OnboardingController::applyLaunchArguments(const QStringList& arguments, On
 
 QRect OnboardingController::shrinkTarget(const std::optional<QRect>& trayIcon, const QRect& screen)
 {
-    const QPoint centre = trayIcon && trayIcon->isValid() ? trayIcon->center() : QPoint(screen.right(), screen.top());
-    return {centre.x() - 18, centre.y() - 11, 36, 22};
+    const QPointF centre = trayIcon && trayIcon->isValid() ? QRectF(*trayIcon).center() : QRectF(screen).topRight();
+    return QRectF(centre.x() - 18, centre.y() - 11, 36, 22).toRect();
 }
 
 void OnboardingController::build()
