@@ -164,6 +164,7 @@ void OnboardingController::build()
     }
     m_window = window;
     m_model = model;
+    qCDebug(lcOnboarding) << "guide opened on step" << int(model->step());
 }
 
 void OnboardingController::show()
