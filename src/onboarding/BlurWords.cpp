@@ -58,7 +58,7 @@ WordPicture wordPicture(const QString& word, const QFont& font, int blur, qreal 
 QFont BlurWords::font() const
 {
     if (!serif) {
-        QFont f = SceneKit::font(size, QFont::Bold);
+        QFont f = SceneKit::systemFont(size, QFont::Bold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, -0.035 * size);
         return f;
     }

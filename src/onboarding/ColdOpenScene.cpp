@@ -136,7 +136,7 @@ void ColdOpenScene::paintScene(QPainter& painter, double t)
     if (prompt > 0) {
         painter.save();
         painter.setOpacity(painter.opacity() * prompt);
-        painter.setFont(font(13, QFont::Medium));
+        painter.setFont(systemFont(13, QFont::Medium));
         painter.setPen(white(0.5 + 0.2 * std::sin(2.4 * t)));
         painter.drawText(QRectF(c.x() - 200, c.y() + 168 - 12, 400, 24), Qt::AlignCenter,
                          QStringLiteral("Press any key to begin"));

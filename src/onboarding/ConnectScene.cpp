@@ -25,17 +25,17 @@ constexpr double detailWidth = 190;
 
 QFont titleFont()
 {
-    return font(14, QFont::DemiBold);
+    return systemFont(14, QFont::DemiBold);
 }
 
 QFont detailFont()
 {
-    return font(11.5);
+    return systemFont(11.5);
 }
 
 QFont pillFont()
 {
-    return font(11, QFont::DemiBold);
+    return systemFont(11, QFont::DemiBold);
 }
 
 QString pillText()
@@ -133,7 +133,7 @@ void ConnectScene::follow(double now)
 void ConnectScene::paintHeading(QPainter& painter, QPointF centre, double t)
 {
     const double ready = std::clamp(m_heading.value(t), 0.0, 1.0);
-    const QFont subtitleFont = font(14);
+    const QFont subtitleFont = systemFont(14);
     const double subtitleHeight = QFontMetricsF(subtitleFont).height();
     const BlurWords connected{QStringLiteral("Connected."), 0, 42, true, 0.12};
     const BlurWords left{QStringLiteral("Connect it to"), 0.1, 40, false, 0.12};
@@ -213,7 +213,7 @@ void ConnectScene::paintCore(QPainter& painter, QPointF centre, double t)
         const double radius = 11 * (0.8 + 0.2 * lit);
         if (shown > 0.002) {
             painter.setOpacity(opacity * shown);
-            paintBlurredDisc(painter, at, 2 * radius, formatColor(i), 10);
+            paintBlurredDisc(painter, at, 22, formatColor(i), 10, radius / 11);
         }
         painter.setOpacity(opacity);
         painter.setBrush(white(0.26 * (1 - shown)));
@@ -223,8 +223,12 @@ void ConnectScene::paintCore(QPainter& painter, QPointF centre, double t)
         painter.drawEllipse(at, radius, radius);
     }
 
-    painter.setOpacity(opacity * (0.2 + 0.7 * std::clamp(ready, 0.0, 1.0)));
-    paintBlurredDisc(painter, QPointF(), 34, Qt::white, 6 + 18 * std::clamp(ready, 0.0, 1.0));
+    // Two fixed glows cross-faded, so the animation blurs nothing new.
+    const double strong = std::clamp(ready, 0.0, 1.0);
+    painter.setOpacity(opacity * 0.2 * (1 - strong));
+    paintBlurredDisc(painter, QPointF(), 34, Qt::white, 6);
+    painter.setOpacity(opacity * 0.9 * strong);
+    paintBlurredDisc(painter, QPointF(), 34, Qt::white, 24);
     painter.setOpacity(opacity);
     painter.setBrush(Qt::white);
     painter.drawEllipse(QPointF(), 17, 17);

@@ -21,7 +21,7 @@ constexpr double spacing = 8;
 
 QFont nameFont()
 {
-    return SceneKit::font(13, QFont::Medium);
+    return SceneKit::systemFont(13, QFont::Medium);
 }
 
 QSizeF nameSize(const QString& name)

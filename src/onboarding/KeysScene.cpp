@@ -166,7 +166,7 @@ void KeysScene::paintHeading(QPainter& painter, QPointF centre, double t)
 {
     const Practice practice = m_model->practice();
     const double h = std::clamp(m_headline.value(t), 0.0, 1.0);
-    const QFont captionFont = font(14);
+    const QFont captionFont = systemFont(14);
     const double captionHeight = QFontMetricsF(captionFont).height();
     const Shortcut shortcut = storedShortcut();
 

@@ -1,51 +1,31 @@
-// Stand-ins until the scenes land: each step shows its name, the backdrop is black.
 #include "OnboardingScenes.h"
 
-#include <QPainter>
+#include "CinemaBackdrop.h"
+#include "ColdOpenScene.h"
+#include "ConnectScene.h"
+#include "KeysScene.h"
+#include "ProblemScene.h"
+#include "ReadyScene.h"
+
 #include <QWidget>
 
 namespace morphlane {
-namespace {
 
-class PlaceholderScene final : public QWidget {
-public:
-    explicit PlaceholderScene(QString name)
-        : m_name(std::move(name))
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(Qt::white);
-        QFont font = painter.font();
-        font.setPixelSize(40);
-        painter.setFont(font);
-        painter.drawText(rect(), Qt::AlignCenter, m_name);
-    }
-
-private:
-    QString m_name;
-};
-
-class BlackBackdrop final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
-};
-
-} // namespace
-
-std::unique_ptr<QWidget> makeScene(OnboardingModel::Step step, OnboardingModel&)
+std::unique_ptr<QWidget> makeScene(OnboardingModel::Step step, OnboardingModel& model)
 {
-    static const char* const names[] = {"hello", "problem", "try it", "permissions", "finale"};
-    return std::make_unique<PlaceholderScene>(QString::fromLatin1(names[static_cast<int>(step)]));
+    switch (step) {
+    case OnboardingModel::Step::hello: return std::make_unique<ColdOpenScene>(model);
+    case OnboardingModel::Step::problem: return std::make_unique<ProblemScene>();
+    case OnboardingModel::Step::tryIt: return std::make_unique<KeysScene>(model);
+    case OnboardingModel::Step::permissions: return std::make_unique<ConnectScene>(model);
+    case OnboardingModel::Step::finale: return std::make_unique<ReadyScene>(model);
+    }
+    return std::make_unique<ColdOpenScene>(model);
 }
 
-std::unique_ptr<QWidget> makeBackdrop(OnboardingModel&)
+std::unique_ptr<QWidget> makeBackdrop(OnboardingModel& model)
 {
-    return std::make_unique<BlackBackdrop>();
+    return std::make_unique<CinemaBackdrop>(&model);
 }
 
 } // namespace morphlane

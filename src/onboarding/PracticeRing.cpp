@@ -145,7 +145,7 @@ void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now
         const double scale = 1 + 0.14 * selected * (1 - working);
         const double radius = button / 2 * scale;
         painter.setOpacity(alpha * shown * 0.8);
-        SceneKit::paintBlurredDisc(painter, at, 2 * radius, option.color, 16);
+        SceneKit::paintBlurredDisc(painter, at, button, option.color, 16, scale);
         painter.setOpacity(alpha);
         painter.setBrush(white(0.07));
         painter.drawEllipse(at, radius, radius);
@@ -163,7 +163,7 @@ void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now
         if (isWorking && i == choice) {
             paintSpinner(painter, at, 16 * k, now);
         } else {
-            painter.setFont(SceneKit::font(14 * k * scale, QFont::Bold));
+            painter.setFont(SceneKit::systemFont(14 * k * scale, QFont::Bold));
             painter.setPen(white(0.78 + 0.22 * shown));
             painter.drawText(QRectF(at - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), Qt::AlignCenter,
                              option.label);

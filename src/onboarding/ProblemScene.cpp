@@ -59,7 +59,7 @@ void ProblemScene::paintChip(QPainter& painter, QPointF centre, int i, double t)
     const double opacity = painter.opacity();
     if (c.pillOpacity > 0.002 && c.pillScale > 0.002) {
         const QString text = QString::fromUtf8(entry.text);
-        const QFont f = font(13, QFont::DemiBold);
+        const QFont f = systemFont(13, QFont::DemiBold);
         const QFontMetricsF metrics(f);
         const QSizeF size(metrics.horizontalAdvance(text) + 24, metrics.height() + 16);
         const QRectF pill(-size.width() / 2, -size.height() / 2, size.width(), size.height());

@@ -85,10 +85,10 @@ double ReadyScene::markSpread(double t)
 ReadyScene::Layout ReadyScene::layout() const
 {
     const double wordsHeight = std::max(youre().rowSize().height(), ready().rowSize().height());
-    const double rowHeight = std::max(keycapSize, QFontMetricsF(font(15)).height());
-    const double toggleHeight = std::max(switchSize.height(), QFontMetricsF(font(12)).height());
+    const double rowHeight = std::max(keycapSize, QFontMetricsF(systemFont(15)).height());
+    const double toggleHeight = std::max(switchSize.height(), QFontMetricsF(systemFont(12)).height());
     const double top = 72 - (wordsHeight + 14 + rowHeight + 14 + toggleHeight) / 2;
-    const double labelWidth = QFontMetricsF(font(12)).horizontalAdvance(switchLabel());
+    const double labelWidth = QFontMetricsF(systemFont(12)).horizontalAdvance(switchLabel());
     const double toggleWidth = labelWidth + 8 + switchSize.width();
     Layout layout;
     layout.words = QPointF(0, top + wordsHeight / 2);
@@ -113,7 +113,7 @@ void ReadyScene::paintShortcutRow(QPainter& painter, QPointF centre, double t)
     if (alpha <= 0.002)
         return;
     const QStringList keys = Preferences::shared().shortcut().keys();
-    const QFont textFont = font(15);
+    const QFont textFont = systemFont(15);
     const double textWidth = QFontMetricsF(textFont).horizontalAdvance(tapText());
     double width = textWidth;
     for (const QString& k : keys)
@@ -141,7 +141,7 @@ void ReadyScene::paintSwitch(QPainter& painter, const QRectF& area, double t)
     const double on = std::clamp(m_switch.value(t), 0.0, 1.0);
     painter.save();
     painter.setOpacity(painter.opacity() * alpha);
-    painter.setFont(font(12));
+    painter.setFont(systemFont(12));
     painter.setPen(white(0.55));
     painter.drawText(QRectF(area.left(), area.top(), area.width() - switchSize.width() - 8, area.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, switchLabel());

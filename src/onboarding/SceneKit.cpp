@@ -45,7 +45,11 @@ double easeInOutRamp(double t, double from, double to)
 
 double backOutRamp(double t, double from, double to)
 {
-    const double q = clampedProgress(t, from, to) - 1;
+    // The ends are exact: the polynomial leaves a rounding error at the start, and "not there yet" must be 0.
+    const double p = clampedProgress(t, from, to);
+    if (p <= 0 || p >= 1)
+        return p;
+    const double q = p - 1;
     return 1 + 2.70158 * q * q * q + 1.70158 * q * q;
 }
 
@@ -101,7 +105,17 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
     painter.drawPixmap(centre - QPointF(half, half), disc);
 }
 
-QFont font(double pixels, QFont::Weight weight)
+void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius,
+                      double scale)
+{
+    painter.save();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    paintBlurredDisc(painter, QPointF(), diameter, color, blurRadius);
+    painter.restore();
+}
+
+QFont systemFont(double pixels, QFont::Weight weight)
 {
     QFont font = QApplication::font();
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));

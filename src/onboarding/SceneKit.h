@@ -46,9 +46,12 @@ QLinearGradient shading(const QColor& color, const QRectF& rect);
 /// Paints the blurred disc of `diameter` centred on `centre` in `color` (a glow or a round shadow), blurred by
 /// `blurRadius`; the picture is made once per size, colour and radius and kept.
 void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius);
+/// The same disc, drawn `scale` times as large: animated sizes reuse the one picture instead of blurring anew.
+void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius,
+                      double scale);
 
 /// The desktop's general font at `pixels` logical pixels and `weight`.
-QFont font(double pixels, QFont::Weight weight = QFont::Normal);
+QFont systemFont(double pixels, QFont::Weight weight = QFont::Normal);
 
 /// The slow push-in and sway applied to every scene: scale about the scene's centre, then offset.
 struct Drift {

@@ -87,6 +87,14 @@ protected:
     }
 
     QImage shot(const QString& name) { return test::snapshot(*frame, name); }
+    // The backdrop alone, as it stands behind the scene.
+    QImage backdropOnly()
+    {
+        scene->hide();
+        QImage image = frame->grab().toImage();
+        scene->show();
+        return image;
+    }
 
     // A point given from the scene's centre, as drawn at time t (the scene's drift applied).
     static QPointF drawn(QPointF fromCentre, double t)
@@ -106,8 +114,11 @@ TEST_F(OnboardingGallery, HelloAssemblesTheMarkAndItsWords)
     show(0.5);
     const QImage early = shot(QStringLiteral("hello-0.5s"));
     const QPointF mark(0, -78);
-    // At 0.5 s only the first dots are out, still far away; no tile, no centre dot, no words.
-    EXPECT_TRUE(dark(at(early, drawn(mark, 0.5).x(), drawn(mark, 0.5).y()))) << at(early, 360, 182);
+    // At 0.5 s only the first dots are out, still far away; no tile, no centre dot, no words: the backdrop shows.
+    const QImage behind = backdropOnly();
+    const QPointF middle = drawn(mark, 0.5);
+    EXPECT_TRUE(near(at(early, middle.x(), middle.y()), at(behind, middle.x(), middle.y()), 4))
+        << at(early, middle.x(), middle.y()) << " over " << at(behind, middle.x(), middle.y());
     const QPointF dot0 = drawn(mark + ColdOpenScene::dotAt(0, 0.5), 0.5);
     EXPECT_TRUE(near(at(early, dot0.x(), dot0.y()), SceneKit::formatColor(0), 40)) << at(early, dot0.x(), dot0.y());
     EXPECT_FALSE(anyBright(early, QRectF(160, 290, 400, 120)));

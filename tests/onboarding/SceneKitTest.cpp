@@ -31,10 +31,11 @@ TEST(SceneRamps, EndPointsAndShape)
     for (const Case& c :
          {Case{"easeOut", easeOutRamp}, Case{"easeInOut", easeInOutRamp}, Case{"backOut", backOutRamp}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(c.ramp(-5, 1, 2), 0, eps);
-        EXPECT_NEAR(c.ramp(1, 1, 2), 0, eps);
-        EXPECT_NEAR(c.ramp(2, 1, 2), 1, eps);
-        EXPECT_NEAR(c.ramp(50, 1, 2), 1, eps);
+        // Exactly: scenes test "not started yet" against 0.
+        EXPECT_EQ(c.ramp(-5, 1, 2), 0);
+        EXPECT_EQ(c.ramp(1, 1, 2), 0);
+        EXPECT_EQ(c.ramp(2, 1, 2), 1);
+        EXPECT_EQ(c.ramp(50, 1, 2), 1);
     }
     EXPECT_NEAR(easeOutRamp(1.5, 1, 2), 1 - 0.125, eps);
     // Ease-in-out is continuous at the middle.
@@ -76,7 +77,8 @@ TEST(SceneBlurWords, SplitsAtSpacesDroppingEmptyPieces)
     EXPECT_EQ(words(QStringLiteral("  Every  file. ")), (QStringList{"Every", "file."}));
     EXPECT_TRUE(words(QString()).isEmpty());
     EXPECT_TRUE(words(QStringLiteral("   ")).isEmpty());
-    EXPECT_TRUE(BlurWords{QStringLiteral("  "), 0, 50, false, 0.12}.rowSize().isEmpty());
+    const BlurWords blank{QStringLiteral("  "), 0, 50, false, 0.12};
+    EXPECT_TRUE(blank.rowSize().isEmpty());
 }
 
 TEST(SceneBlurWords, EachWordRevealsOverFiftyFiveHundredthsAfterItsStart)
@@ -105,8 +107,8 @@ TEST(SceneBlurWords, EachWordRevealsOverFiftyFiveHundredthsAfterItsStart)
     EXPECT_TRUE(serif.font().italic());
     EXPECT_EQ(serif.font().pixelSize(), 53);
     EXPECT_FALSE(sans.font().italic());
-    EXPECT_GT(BlurWords{QStringLiteral("One tap. More"), at, size, false, gap}.rowSize().width(),
-              sans.rowSize().width() + 0.24 * size);
+    const BlurWords longer{QStringLiteral("One tap. More"), at, size, false, gap};
+    EXPECT_GT(longer.rowSize().width(), sans.rowSize().width() + 0.24 * size);
 }
 
 TEST(SceneTween, SpringsAndCurvesReachTheirTargetWithoutSteps)
