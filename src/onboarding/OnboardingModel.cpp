@@ -3,6 +3,7 @@
 #include "app/Defaults.h"
 #include "app/Preferences.h"
 #include "onboarding/FolderAccess.h"
+#include "platform/AccessTrust.h"
 #include "platform/Haptics.h"
 #include "platform/ModifierTap.h"
 #include "platform/Platform.h"
@@ -64,6 +65,11 @@ const std::array<OnboardingModel::PracticeOption, 4>& OnboardingModel::practiceO
         {QStringLiteral("Shrink"), QColor::fromRgbF(0.3f, 0.86f, 0.7f), QStringLiteral("heic")},
     }};
     return options;
+}
+
+OnboardingModel::OnboardingModel(QObject* parent)
+    : OnboardingModel(Environment(), parent)
+{
 }
 
 OnboardingModel::OnboardingModel(Environment environment, QObject* parent)

@@ -93,7 +93,9 @@ public:
         Defaults* defaults = nullptr;
     };
 
-    explicit OnboardingModel(Environment environment = {}, QObject* parent = nullptr);
+    /// A model over the session's own facilities.
+    explicit OnboardingModel(QObject* parent = nullptr);
+    explicit OnboardingModel(Environment environment, QObject* parent = nullptr);
     ~OnboardingModel() override;
     OnboardingModel(const OnboardingModel&) = delete;
     OnboardingModel& operator=(const OnboardingModel&) = delete;
