@@ -195,12 +195,7 @@ void ConnectScene::paintCore(QPainter& painter, QPointF centre, double t)
     painter.setOpacity(opacity);
 
     paintBlurredDisc(painter, QPointF(0, 10), 150, black(0.5), 20);
-    painter.setBrush(rgb(0.10, 0.105, 0.118));
-    painter.drawEllipse(QPointF(), 75, 75);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(white(0.12), 1));
-    painter.drawEllipse(QPointF(), 74.5, 74.5);
-    painter.setPen(Qt::NoPen);
+    paintDisc(painter, QPointF(), 150, rgb(0.10, 0.105, 0.118), white(0.12));
 
     for (int i = 0; i < 6; ++i) {
         const double lit = m_dots[static_cast<std::size_t>(i)].value(t);
@@ -255,10 +250,7 @@ void ConnectScene::paintNode(QPainter& painter, QPointF centre, int i, double t)
     painter.setBrush(node.color);
     painter.drawEllipse(at, badge / 2, badge / 2);
     painter.setOpacity(opacity);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(isOn ? white(0.4) : faded(node.color, 0.6), 1.5));
-    painter.drawEllipse(at, badge / 2 - 0.75, badge / 2 - 0.75);
-    painter.setPen(Qt::NoPen);
+    paintDisc(painter, at, badge, Qt::NoBrush, isOn ? white(0.4) : faded(node.color, 0.6), 1.5);
     if (isOn)
         Symbols::paint(painter, QRectF(at - QPointF(10, 10), QSizeF(20, 20)), "checkmark", Qt::white);
     else

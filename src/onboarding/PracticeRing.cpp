@@ -122,12 +122,7 @@ void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now
 
     // The disc with its shadow and inner border.
     SceneKit::paintBlurredDisc(painter, centre + QPointF(0, 14), disc, SceneKit::black(0.6), 30);
-    painter.setBrush(SceneKit::rgb(0.1, 0.105, 0.118));
-    painter.drawEllipse(centre, disc / 2, disc / 2);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(white(0.12), 1));
-    painter.drawEllipse(centre, disc / 2 - 0.5, disc / 2 - 0.5);
-    painter.setPen(Qt::NoPen);
+    SceneKit::paintDisc(painter, centre, disc, SceneKit::rgb(0.1, 0.105, 0.118), white(0.12));
 
     // The four choices.
     const double button = buttonDiameter(k);
@@ -156,10 +151,7 @@ void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now
             painter.drawEllipse(at, radius, radius);
             painter.setOpacity(alpha);
         }
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(white(0.06 + 0.24 * shown), 1));
-        painter.drawEllipse(at, radius - 0.5, radius - 0.5);
-        painter.setPen(Qt::NoPen);
+        SceneKit::paintDisc(painter, at, 2 * radius, Qt::NoBrush, white(0.06 + 0.24 * shown));
         if (isWorking && i == choice) {
             paintSpinner(painter, at, 16 * k, now);
         } else {
@@ -177,12 +169,7 @@ void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now
 
     // The hub: the picture, dimmed while working, or the check mark once done.
     const double hub = hubDiameter(k);
-    painter.setBrush(SceneKit::rgb(0.14, 0.14, 0.14));
-    painter.drawEllipse(centre, hub / 2, hub / 2);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(white(0.13), 1));
-    painter.drawEllipse(centre, hub / 2 - 0.5, hub / 2 - 0.5);
-    painter.setPen(Qt::NoPen);
+    SceneKit::paintDisc(painter, centre, hub, SceneKit::rgb(0.14, 0.14, 0.14), white(0.13));
     const double inner = hub - 16;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double pictureAlpha = std::clamp(1 - done, 0.0, 1.0) * (1 - 0.55 * working);

@@ -119,6 +119,21 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
     painter.restore();
 }
 
+void paintDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& fill, const QColor& border,
+               double borderWidth)
+{
+    const double radius = diameter / 2;
+    painter.setPen(Qt::NoPen);
+    if (fill.style() != Qt::NoBrush) {
+        painter.setBrush(fill);
+        painter.drawEllipse(centre, radius, radius);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(border, borderWidth));
+    painter.drawEllipse(centre, radius - borderWidth / 2, radius - borderWidth / 2);
+    painter.setPen(Qt::NoPen);
+}
+
 void paintText(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QFont& font,
                const QColor& color)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QLinearGradient>
@@ -49,6 +50,11 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
 /// The same disc, drawn `scale` times as large: animated sizes reuse the one picture instead of blurring anew.
 void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius,
                       double scale);
+
+/// A disc of `diameter` centred on `centre` filled with `fill` (no fill when invalid), its border stroked inside
+/// the edge `borderWidth` wide in `border`. Leaves the painter's pen and brush empty.
+void paintDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& fill, const QColor& border,
+               double borderWidth = 1);
 
 /// Draws `text` in `rect` with the alignment and wrapping `flags` (Qt::AlignmentFlag, Qt::TextWordWrap) as
 /// `QPainter::drawText` would, from a picture made once per text, font, colour, flags and size and kept: the
