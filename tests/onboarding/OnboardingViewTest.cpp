@@ -121,8 +121,9 @@ TEST(OnboardingView, HelloHidesThePrimaryButtonUntilTheSceneIsReadyThenFadesItIn
     ViewFixture f;
     EXPECT_EQ(f.view.primaryOpacity(), 0);
     EXPECT_TRUE(f.view.primaryButton()->isVisibleTo(&f.view)); // in place, only transparent
+    f.view.show();                                             // the opening scene starts its film: not ready yet
+    EXPECT_EQ(f.view.primaryOpacity(), 0);
     f.model->setHelloReady(true);
-    f.view.show();
     ASSERT_TRUE(test::waitUntil([&] { return f.view.primaryOpacity() > 0 && f.view.primaryOpacity() < 1; }, 2000));
     ASSERT_TRUE(test::waitUntil([&] { return f.view.primaryOpacity() == 1; }, 2000));
 }
