@@ -28,10 +28,19 @@ protected:
     void SetUp() override { clear(); }
     void TearDown() override { clear(); }
 
-    static void makeAll()
+    static void makeAll() { make({"Desktop", "Documents", "Downloads"}); }
+    static void make(std::initializer_list<const char*> names)
     {
-        for (const char* name : {"Desktop", "Documents", "Downloads"})
+        for (const char* name : names)
             fs::create_directories(home() / name);
+    }
+    // A model of `session` that polls until it counts `folders`.
+    static std::unique_ptr<OnboardingModel> polledModel(FakeSession& session, int folders)
+    {
+        auto model = session.makeModel();
+        model->startPolling();
+        EXPECT_TRUE(test::waitUntil([&] { return model->foldersGranted() == folders; }, 5000));
+        return model;
     }
     static void clear()
     {
@@ -118,11 +127,8 @@ TEST_F(HomeFolders, AskingAgainWithAFolderMissingOpensTheSettingsAndWithAllThree
 {
     FakeSession session;
     session.defaults.set(FolderAccess::askedKey, true);
-    fs::create_directories(home() / "Desktop");
-    fs::create_directories(home() / "Downloads");
-    const auto model = session.makeModel();
-    model->startPolling();
-    ASSERT_TRUE(test::waitUntil([&] { return model->foldersGranted() == 2; }, 5000));
+    make({"Desktop", "Downloads"});
+    const auto model = polledModel(session, 2);
     model->stopPolling();
 
     model->requestFolders();
@@ -201,14 +207,11 @@ TEST_F(HomeFolders, TwoOfThreeWithTwoFoldersAndAllThreeWithThree)
     session.trusted = true;
     session.finder = FinderAccess::State::granted;
     session.defaults.set(FolderAccess::askedKey, true);
-    fs::create_directories(home() / "Desktop");
-    fs::create_directories(home() / "Downloads");
-    const auto model = session.makeModel();
-    model->startPolling();
-    ASSERT_TRUE(test::waitUntil([&] { return model->foldersGranted() == 2; }, 5000));
+    make({"Desktop", "Downloads"});
+    const auto model = polledModel(session, 2);
     EXPECT_EQ(model->grantedCount(), 2);
     EXPECT_FALSE(model->permissionsReady());
-    fs::create_directories(home() / "Documents");
+    make({"Documents"});
     ASSERT_TRUE(test::waitUntil([&] { return model->foldersGranted() == 3; }, 5000));
     EXPECT_EQ(model->grantedCount(), 3);
     EXPECT_TRUE(model->permissionsReady());

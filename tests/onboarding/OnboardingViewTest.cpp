@@ -121,8 +121,8 @@ TEST(OnboardingView, HelloHidesThePrimaryButtonUntilTheSceneIsReadyThenFadesItIn
     ViewFixture f;
     EXPECT_EQ(f.view.primaryOpacity(), 0);
     EXPECT_TRUE(f.view.primaryButton()->isVisibleTo(&f.view)); // in place, only transparent
-    // The opening scene resets the step's readiness when it comes on screen; the scene's release comes after.
-    f.view.show();
+    f.view.show();                                             // the opening scene starts its film: not ready yet
+    EXPECT_EQ(f.view.primaryOpacity(), 0);
     f.model->setHelloReady(true);
     ASSERT_TRUE(test::waitUntil([&] { return f.view.primaryOpacity() > 0 && f.view.primaryOpacity() < 1; }, 2000));
     ASSERT_TRUE(test::waitUntil([&] { return f.view.primaryOpacity() == 1; }, 2000));
