@@ -92,7 +92,7 @@ void ProblemScene::paintChip(QPainter& painter, QPointF centre, int i, double t)
 
 void ProblemScene::paintScene(QPainter& painter, double t)
 {
-    const QPointF c = centre() + QPointF(0, -18);
+    const QPointF c = centre();
     for (int i = 0; i < 8; ++i)
         paintChip(painter, c, i, t);
 

@@ -37,6 +37,7 @@ public:
 
 protected:
     void paintScene(QPainter& painter, double t) override;
+    QPointF offsetAfterDrift() const override { return {0, -18}; }
 
 private:
     static void paintChip(QPainter& painter, QPointF centre, int i, double t);

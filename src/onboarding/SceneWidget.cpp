@@ -43,6 +43,7 @@ void SceneWidget::paintAt(QPainter& painter, double t)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(offsetAfterDrift());
     SceneKit::applyDrift(painter, centre(), t);
     paintScene(painter, t);
     painter.restore();
@@ -51,7 +52,7 @@ void SceneWidget::paintAt(QPainter& painter, double t)
 QPointF SceneWidget::toScene(QPointF widgetPoint) const
 {
     const SceneKit::Drift d = SceneKit::drift(sceneTime());
-    return (widgetPoint - d.offset - centre()) / d.scale;
+    return (widgetPoint - offsetAfterDrift() - d.offset - centre()) / d.scale;
 }
 
 void SceneWidget::paintEvent(QPaintEvent*)

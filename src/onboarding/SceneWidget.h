@@ -32,6 +32,8 @@ protected:
     virtual void paintScene(QPainter& painter, double t) = 0;
     /// The scene's appear action, run each time it comes on screen.
     virtual void appeared() {}
+    /// A fixed offset of the whole scene applied after its drift.
+    virtual QPointF offsetAfterDrift() const { return {}; }
     /// The centre of the scene area (where offsets are measured from).
     QPointF centre() const { return QRectF(rect()).center(); }
     /// A point of the widget as an offset from the scene's centre in the scene's own coordinates (the drift of the

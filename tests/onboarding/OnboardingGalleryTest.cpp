@@ -96,11 +96,11 @@ protected:
         return image;
     }
 
-    // A point given from the scene's centre, as drawn at time t (the scene's drift applied).
-    static QPointF drawn(QPointF fromCentre, double t)
+    // A point given from the scene's centre, as drawn at time t (the scene's drift applied, then `after`).
+    static QPointF drawn(QPointF fromCentre, double t, QPointF after = {})
     {
         const SceneKit::Drift d = SceneKit::drift(t);
-        return QPointF(360, 260) + d.offset + fromCentre * d.scale;
+        return QPointF(360, 260) + after + d.offset + fromCentre * d.scale;
     }
 
     test::FakeSession session;
@@ -146,7 +146,7 @@ TEST_F(OnboardingGallery, ProblemChipsThenThePromise)
     const QImage chips = shot(QStringLiteral("problem-1.5s"));
     for (int i = 0; i < 8; ++i) {
         const ProblemScene::Chip chip = ProblemScene::chip(i, 1.5);
-        const QPointF top = drawn(QPointF(0, -18) + chip.offset + QPointF(0, -12), 1.5);
+        const QPointF top = drawn(chip.offset + QPointF(0, -12), 1.5, QPointF(0, -18));
         const QColor pixel = at(chips, top.x(), top.y());
         if (ProblemScene::junk()[static_cast<std::size_t>(i)].ad)
             EXPECT_TRUE(near(pixel, SceneKit::rgb(1.0, 0.84, 0.30), 30)) << i << " " << pixel;
@@ -157,7 +157,7 @@ TEST_F(OnboardingGallery, ProblemChipsThenThePromise)
 
     show(4.5);
     const QImage promise = shot(QStringLiteral("problem-4.5s"));
-    const QPointF chip1 = drawn(QPointF(0, -18) + ProblemScene::chip(1, 1.5).offset, 4.5);
+    const QPointF chip1 = drawn(ProblemScene::chip(1, 1.5).offset, 4.5, QPointF(0, -18));
     EXPECT_TRUE(dark(at(promise, chip1.x(), chip1.y())));
     EXPECT_TRUE(anyBright(promise, QRectF(200, 180, 320, 120)));
 }
