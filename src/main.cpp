@@ -11,6 +11,7 @@
 #include "engine/NewFile.h"
 #include "onboarding/OnboardingController.h"
 #include "quick/QuickConvertController.h"
+#include "settings/SettingsController.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
     // its own ready message.
     QuickConvertController::shared().setOnboarding([] { OnboardingController::shared().show(); },
                                                    [] { return OnboardingController::shared().isVisible(); });
+    routes.openSettings = [] { SettingsController::shared().show(); };
+    // The settings window's "Welcome guide" button opens the onboarding guide, as "--welcome" does.
+    SettingsController::shared().setWelcomeHandler(routes.openWelcome);
     AppDelegate delegate(std::move(routes));
     // The finished guide shrinks into the tray icon.
     OnboardingController::shared().setTrayIcon([&delegate]() -> std::optional<QRect> {

@@ -256,11 +256,13 @@ TEST(SingleInstanceProgram, SecondLaunchIsForwardedAndExits)
             return log.contains(line);
         });
     };
-    // The quick panel takes the files and the reopen; the windows that do not exist yet are logged as unhandled.
+    // The quick panel takes the files and the reopen; the drop window and the settings window are the program's
+    // own: "--window" and "--settings" open them.
     EXPECT_TRUE(logged("show files /srv/a.jpg /tmp/b c.png")) << log.toStdString();
     EXPECT_TRUE(logged("reopen")) << log.toStdString();
-    EXPECT_TRUE(logged("nothing handles open settings")) << log.toStdString();
-    // The drop window is the program's own: the "--window" switch opens it.
+    EXPECT_TRUE(logged("open settings")) << log.toStdString();
+    EXPECT_TRUE(logged("open drop window")) << log.toStdString();
+    EXPECT_FALSE(log.contains("nothing handles open settings")) << log.toStdString();
     EXPECT_FALSE(log.contains("nothing handles open drop window")) << log.toStdString();
 
     first.kill();

@@ -1,0 +1,131 @@
+#include "ShortcutCard.h"
+
+#include "CardBackground.h"
+#include "ChipStyle.h"
+#include "KeycapRow.h"
+#include "SettingsCard.h"
+#include "SettingsLook.h"
+#include "SettingsTexts.h"
+#include "app/Preferences.h"
+#include "settings/ShortcutRecording.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace morphlane {
+ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, QWidget* parent)
+    : QWidget(parent)
+    , m_prefs(prefs)
+    , m_recorder(recorder)
+    , m_hint(settingslook::makeLabel({}, settingslook::font(11), settingslook::white(0.4), this))
+    , m_keycaps(new KeycapRow(this))
+    , m_message(
+          settingslook::makeLabel({}, settingslook::font(12, QFont::Medium), QColor::fromRgbF(1.0f, 0.58f, 0.0f), this))
+    , m_wide(new QPushButton(this))
+{
+    setAccessibleName(QStringLiteral("Shortcut"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(14);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(settingslook::makeLabel(QStringLiteral("SHORTCUT"), SettingsCard::captionFont(),
+                                              settingslook::white(0.45), this));
+    header->addStretch(1);
+    header->addWidget(m_hint);
+    column->addLayout(header);
+    column->addWidget(m_keycaps);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    column->addWidget(m_message);
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    chips->addStretch(1);
+    for (std::size_t i = 0; i < m_presets.size(); ++i) {
+        const Shortcut preset = Shortcut::presets()[i];
+        auto* chip = new QPushButton(SettingsTexts::presetLabel(preset), this);
+        ChipStyle::apply(chip, false, false);
+        chip->setAccessibleName(SettingsTexts::presetLabel(preset));
+        connect(chip, &QPushButton::clicked, this, [this, preset] {
+            m_recorder.stop();
+            m_prefs.setShortcut(preset);
+        });
+        chips->addWidget(chip);
+        m_presets[i] = chip;
+    }
+    ChipStyle::apply(m_wide, false, true);
+    connect(m_wide, &QPushButton::clicked, this, &ShortcutCard::wideChipClicked);
+    chips->addWidget(m_wide);
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    connect(&m_prefs, &Preferences::shortcutChanged, this, [this] { refresh(true); });
+    connect(&m_recorder, &ShortcutRecording::changed, this, [this] { refresh(false); });
+    refresh(true);
+    m_keycaps->finishAnimations();
+}
+
+QString ShortcutCard::hint() const
+{
+    return m_hint->text();
+}
+
+QString ShortcutCard::message() const
+{
+    return m_message->isVisibleTo(this) ? m_message->text() : QString();
+}
+
+void ShortcutCard::wideChipClicked()
+{
+    if (m_recorder.recording()) {
+        m_recorder.stop();
+        return;
+    }
+    m_recorder.start([this](const Shortcut& shortcut) { m_prefs.setShortcut(shortcut); });
+}
+
+void ShortcutCard::refresh(bool storedChanged)
+{
+    const bool recording = m_recorder.recording();
+    const Shortcut& stored = m_prefs.shortcut();
+    m_hint->setText(SettingsTexts::shortcutHint(recording, stored));
+
+    // The recorder's keys move on a quicker spring than a change of the stored shortcut.
+    m_keycaps->setKeys(recording ? m_recorder.liveKeys() : stored.keys(), recording,
+                       storedChanged ? KeycapRow::Spring{0.3, 0.75} : KeycapRow::Spring{0.25, 0.7});
+    m_keycaps->setPromptShown(recording && m_recorder.liveKeys().isEmpty());
+
+    const auto& message = m_recorder.message();
+    m_message->setText(message.value_or(QString()));
+    m_message->setVisible(message.has_value());
+
+    for (std::size_t i = 0; i < m_presets.size(); ++i) {
+        ChipStyle::of(m_presets[i])->setSelected(!recording && stored == Shortcut::presets()[i]);
+        m_presets[i]->update();
+    }
+    const SettingsTexts::WideChip wide = SettingsTexts::wideChip(recording, stored);
+    m_wide->setText(wide.label);
+    m_wide->setAccessibleName(wide.label);
+    m_wide->setProperty("symbol", wide.symbol);
+    ChipStyle::of(m_wide)->setSelected(wide.selected);
+    m_wide->updateGeometry();
+    m_wide->update();
+}
+
+void ShortcutCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    CardBackground::paint(painter, QRectF(rect()));
+}
+
+void ShortcutCard::hideEvent(QHideEvent* event)
+{
+    m_recorder.stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace morphlane
