@@ -1,5 +1,6 @@
 // The whole guide window on a real X server: the footer of every step and a step change half way, kept as PNG in
 // the build's gallery folder and checked at a few pixels.
+#include "CinemaBackdrop.h"
 #include "GallerySupport.h"
 #include "OnboardingGeometry.h"
 #include "OnboardingTestSupport.h"
@@ -40,6 +41,11 @@ protected:
         controller = std::make_unique<OnboardingController>(environment);
         controller->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        // The backdrop's blobs drift on the clock; held at one moment, the pixels behind the footer are the same
+        // in every run.
+        for (QWidget* child : controller->window()->findChildren<QWidget*>())
+            if (auto* backdrop = dynamic_cast<CinemaBackdrop*>(child))
+                backdrop->holdAt(820000000);
         view()->settle();
     }
     OnboardingView* view() const { return controller->window()->findChild<OnboardingView*>(); }
