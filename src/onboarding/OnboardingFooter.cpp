@@ -98,6 +98,8 @@ bool OnboardingFooter::tick(double now)
     m_now = now;
     m_primaryOpacity = m_fade.value(now);
     m_primaryEffect->setOpacity(m_primaryOpacity);
+    // Fully transparent, the button keeps its place but takes no click (Return still presses it).
+    m_primary->setAttribute(Qt::WA_TransparentForMouseEvents, m_primaryOpacity <= 0);
     bool moving = m_fade.moving(now);
     for (const SceneKit::Tween& dot : m_dots)
         moving = moving || dot.moving(now);

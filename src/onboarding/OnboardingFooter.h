@@ -37,7 +37,7 @@ public:
     void setPrimaryTitle(const QString& title);
     /// Shows or hides "Back" (the primary button keeps its place).
     void setBackVisible(bool visible);
-    /// Fades the primary button to `visible`; it keeps its place and stays clickable while transparent.
+    /// Fades the primary button in or out; it keeps its place, and takes no click while fully transparent.
     void setPrimaryShown(bool shown, bool animated, double now);
     double primaryOpacity() const { return m_primaryOpacity; }
     /// Moves the dots and the fade on to `now`; answers whether anything still moves.

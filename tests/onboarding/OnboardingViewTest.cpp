@@ -4,6 +4,7 @@
 #include "OnboardingTestSupport.h"
 
 #include <QAbstractButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
