@@ -11,7 +11,6 @@
 #include "document/StyledTextData.h"
 #include "document/SystemFont.h"
 #include "engine/ConvertError.h"
-#include "engine/MainThread.h"
 #include "engine/NewFile.h"
 
 #include <QStringDecoder>
@@ -87,25 +86,21 @@ fs::path convert(const fs::path& source, OutputFormat target, const fs::path& ou
     case OutputFormat::txt: break;
     default: throw ConvertError("Can't convert a document to " + label(target));
     }
-    fs::path written;
-    runOnMainThread([&] {
-        const StyledText text = load(source);
-        const QTextDocument& document = text.data().document;
-        if (target == OutputFormat::pdf) {
-            written = renderPDF(text, out);
-            return;
-        }
-        QByteArray data;
-        switch (target) {
-        case OutputFormat::docx: data = DocxWriter::write(document); break;
-        case OutputFormat::rtf: data = RtfWriter::write(document); break;
-        case OutputFormat::odt: data = OdtWriter::write(document); break;
-        case OutputFormat::html: data = HtmlWriter::write(document); break;
-        default: data = document.toPlainText().toUtf8(); break;
-        }
-        written = writeNewFile(out, [&](const fs::path& temporary) { DocumentFiles::write(temporary, data); });
-    });
-    return written;
+    // On the calling thread: the document and the PDF writer are this call's own, and what the text system
+    // shares between threads (fonts, the platform theme's font) is locked.
+    StyledText text = load(source);
+    QTextDocument& document = text.data().document;
+    if (target == OutputFormat::pdf)
+        return renderPDF(document, out);
+    QByteArray data;
+    switch (target) {
+    case OutputFormat::docx: data = DocxWriter::write(document); break;
+    case OutputFormat::rtf: data = RtfWriter::write(document); break;
+    case OutputFormat::odt: data = OdtWriter::write(document); break;
+    case OutputFormat::html: data = HtmlWriter::write(document); break;
+    default: data = document.toPlainText().toUtf8(); break;
+    }
+    return writeNewFile(out, [&](const fs::path& temporary) { DocumentFiles::write(temporary, data); });
 }
 
 } // namespace DocumentConverter

@@ -29,10 +29,7 @@ StyledText markdown(const std::string& source)
 
     // One font per character, then the heading pass over whole lines.
     const QFont base = systemFont(13);
-    QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    monospaced.setPixelSize(12);
-    monospaced.setWeight(QFont::Normal);
-    monospaced.setItalic(false);
+    const QFont monospaced = fixedSystemFont(12);
     std::vector<QFont> fonts = {base};
     const auto fontIndex = [&](const QFont& font) {
         for (std::size_t i = 0; i < fonts.size(); ++i)

@@ -10,9 +10,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +30,7 @@ constexpr double margin = 54;
 constexpr double areaWidth = 504;
 constexpr double areaHeight = 684;
 constexpr int maxPages = 5001;
+constexpr qsizetype maxKeptCharacters = 1'000'000;
 
 // The PDF writer's device: every write goes to the result's temporary file and is checked. The writer itself
 // ignores failed writes, so the first failure is kept here and reported once the document is closed.
@@ -60,20 +65,78 @@ private:
     int m_error = 0;
 };
 
-void layOut(const StyledText& text, QPdfWriter& writer)
+// The PDF writer compresses every page through two new 10 MB buffers. glibc returns blocks that large to the
+// system when they are freed, and the next page faults them in again: that took a fifth of a 100-page
+// conversion. While PDFs are being written, freed memory is kept for reuse instead; when the last one is done
+// the usual thresholds (fixed from then on) come back and the free memory is returned.
+class FreedMemoryKept final {
+public:
+    FreedMemoryKept()
+    {
+#ifdef __GLIBC__
+        std::lock_guard guard(lock());
+        if (users()++ == 0) {
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        }
+#endif
+    }
+
+    ~FreedMemoryKept()
+    {
+#ifdef __GLIBC__
+        std::lock_guard guard(lock());
+        if (--users() == 0) {
+            mallopt(M_TRIM_THRESHOLD, 128 << 10);
+            mallopt(M_MMAP_THRESHOLD, 128 << 10);
+            malloc_trim(0);
+        }
+#endif
+    }
+
+    FreedMemoryKept(const FreedMemoryKept&) = delete;
+    FreedMemoryKept& operator=(const FreedMemoryKept&) = delete;
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static int& users()
+    {
+        static int count = 0;
+        return count;
+    }
+};
+
+void layOut(QTextDocument& document, QPdfWriter& writer)
 {
     writer.setResolution(72);
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setCreator(QStringLiteral("Morphlane"));
 
-    // Lay out a copy at the writer's resolution, paginated into text areas.
-    std::unique_ptr<QTextDocument> document(text.data().document.clone());
-    document->documentLayout()->setPaintDevice(&writer);
-    document->setDocumentMargin(0);
-    document->setPageSize(QSizeF(areaWidth, areaHeight));
-    const int pages = std::clamp(document->pageCount(), 1, maxPages);
+    // Laid out once, at the writer's resolution, paginated into text areas: everything the layout depends on
+    // is set before the page size, which starts it.
+    document.setUndoRedoEnabled(false);
+    document.setDocumentMargin(0);
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    layout->setPaintDevice(&writer);
+    // Paragraphs keep the glyphs shaped for their layout to be drawn with; otherwise every line is shaped
+    // again when its page is drawn. About 36 bytes a character: past the first few hundred pages, paragraphs
+    // are shaped twice rather than hold hundreds of megabytes.
+    qsizetype kept = 0;
+    for (QTextBlock block = document.begin(); block.isValid() && kept < maxKeptCharacters; block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+        kept += block.length();
+    }
+    document.setPageSize(QSizeF(areaWidth, areaHeight));
+    const int pages = std::clamp(document.pageCount(), 1, maxPages);
 
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Text without a colour of its own is black on the white page, whatever colours the desktop uses.
+    context.palette.setColor(QPalette::Text, Qt::black);
     QPainter painter;
     if (!painter.begin(&writer))
         throw ConvertError("Failed to create PDF");
@@ -84,10 +147,9 @@ void layOut(const StyledText& text, QPdfWriter& writer)
         painter.translate(margin, margin - page * areaHeight);
         const QRectF area(0, page * areaHeight, areaWidth, areaHeight);
         painter.setClipRect(area);
-        QAbstractTextDocumentLayout::PaintContext context;
         // Half a point inside the area: a line that starts on the page boundary belongs to the next page only.
         context.clip = area.adjusted(0, 0.5, 0, -0.5);
-        document->documentLayout()->draw(&painter, context);
+        layout->draw(&painter, context);
         painter.restore();
     }
     if (!painter.end())
@@ -99,12 +161,20 @@ void layOut(const StyledText& text, QPdfWriter& writer)
 
 fs::path renderPDF(const StyledText& text, const fs::path& out)
 {
+    // Laid out in a copy: the caller's text keeps its own layout.
+    const std::unique_ptr<QTextDocument> document(text.data().document.clone());
+    return renderPDF(*document, out);
+}
+
+fs::path renderPDF(QTextDocument& document, const fs::path& out)
+{
     return writeNewFile(out, [&](const fs::path& temporary) {
         OutputFile file(temporary);
         ResultDevice device(file);
         {
+            const FreedMemoryKept kept;
             QPdfWriter writer(&device);
-            layOut(text, writer);
+            layOut(document, writer);
         }
         if (device.error() != 0)
             throw WriteFailure(device.error());

@@ -14,6 +14,10 @@ class QTextDocument;
 
 namespace morphlane::DocumentModel {
 
+/// Block margins and fixed line heights are given in CSS pixels (1/96 inch): the text layout scales them to the
+/// resolution of the device it lays out for (a PDF page at 72 dpi: 0.75 point each).
+constexpr double cssPixelsPerPoint = 96.0 / 72.0;
+
 struct Run {
     QString text; // may hold QChar::LineSeparator for a line break inside the paragraph
     QTextCharFormat format;

@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace morphlane::DocxReader {
@@ -18,6 +21,7 @@ using namespace DocumentModel;
 
 const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString REL = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString DRAWING = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 
 bool isW(SafeXmlReader& xml, QStringView name)
 {
@@ -37,10 +41,79 @@ bool onOff(SafeXmlReader& xml)
              value == QLatin1String("none"));
 }
 
+/// A measure in twentieths of a point (twips), as spacing is given, bounded to what a word processor allows.
+std::optional<double> twips(SafeXmlReader& xml, QStringView name, double maxPoints)
+{
+    bool ok = false;
+    const double value = wAttr(xml, name).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return std::clamp(value / 20, 0.0, maxPoints);
+}
+
+/// Paragraph spacing (w:spacing): space above and below in points, and the line height.
+struct Spacing {
+    enum class LineRule { multiple, exact, atLeast };
+    std::optional<double> before;
+    std::optional<double> after;
+    std::optional<double> line; // lines for `multiple`, else points
+    LineRule rule = LineRule::multiple;
+
+    static Spacing read(SafeXmlReader& xml)
+    {
+        constexpr double maxPoints = 1584; // the largest spacing and line height a word processor offers
+        Spacing spacing;
+        spacing.before = twips(xml, u"before", maxPoints);
+        spacing.after = twips(xml, u"after", maxPoints);
+        const QString rule = wAttr(xml, u"lineRule");
+        spacing.rule = rule == QLatin1String("exact")     ? LineRule::exact
+                       : rule == QLatin1String("atLeast") ? LineRule::atLeast
+                                                          : LineRule::multiple;
+        if (spacing.rule == LineRule::multiple) {
+            bool ok = false;
+            const double value = wAttr(xml, u"line").toDouble(&ok); // 240ths of a line
+            if (ok && std::isfinite(value))
+                spacing.line = std::clamp(value / 240, 0.06, 132.0);
+        } else {
+            spacing.line = twips(xml, u"line", maxPoints);
+        }
+        return spacing;
+    }
+
+    /// `over` where it says something, else this.
+    void merge(const Spacing& over)
+    {
+        if (over.before)
+            before = over.before;
+        if (over.after)
+            after = over.after;
+        if (over.line) {
+            line = over.line;
+            rule = over.rule;
+        }
+    }
+
+    void applyTo(QTextBlockFormat& format) const
+    {
+        if (before)
+            format.setTopMargin(*before * cssPixelsPerPoint);
+        if (after)
+            format.setBottomMargin(*after * cssPixelsPerPoint);
+        if (!line)
+            return;
+        switch (rule) {
+        case LineRule::multiple: format.setLineHeight(*line * 100, QTextBlockFormat::ProportionalHeight); break;
+        case LineRule::exact: format.setLineHeight(*line * cssPixelsPerPoint, QTextBlockFormat::FixedHeight); break;
+        case LineRule::atLeast: format.setLineHeight(*line * cssPixelsPerPoint, QTextBlockFormat::MinimumHeight); break;
+        }
+    }
+};
+
 struct Style {
     QString name;
     QString basedOn;
     QTextCharFormat format;
+    Spacing spacing;
     int outlineLevel = -1;
 };
 
@@ -65,18 +138,24 @@ public:
                                  main.mid(slash + 1) + QStringLiteral(".rels");
         QString stylesPart = QStringLiteral("word/styles.xml");
         QString numberingPart = QStringLiteral("word/numbering.xml");
+        QString themePart;
         for (const auto& [type, target] : relationships(relsName)) {
             if (type.endsWith(QLatin1String("/styles")))
                 stylesPart = resolvePackagePath(folder, target).value_or(QString());
             else if (type.endsWith(QLatin1String("/numbering")))
                 numberingPart = resolvePackagePath(folder, target).value_or(QString());
+            else if (type.endsWith(QLatin1String("/theme")))
+                themePart = resolvePackagePath(folder, target).value_or(QString());
         }
         // Inflate every part before parsing any, so that a package over the size limits costs no parsing.
+        const auto theme = themePart.isEmpty() ? std::nullopt : m_package.read(themePart);
         const auto styles = m_package.read(stylesPart);
         const auto numbering = m_package.read(numberingPart);
         const auto body = m_package.read(main);
         if (!body)
             throw std::runtime_error("DOCX: no main document");
+        if (theme)
+            readTheme(*theme);
         if (styles)
             readStyles(*styles);
         if (numbering)
@@ -147,7 +226,14 @@ private:
                 if (value.size() == 6 && color.isValid())
                     format.setForeground(color);
             } else if (name == u"rFonts") {
-                const QString family = wAttr(xml, u"ascii");
+                QString family = wAttr(xml, u"ascii");
+                if (family.isEmpty()) {
+                    // A theme font: "minorHAnsi", "majorAscii", …
+                    const QString theme = wAttr(xml, u"asciiTheme");
+                    family = theme.startsWith(QLatin1String("major"))   ? m_majorFont
+                             : theme.startsWith(QLatin1String("minor")) ? m_minorFont
+                                                                        : QString();
+                }
                 if (!family.isEmpty())
                     format.setFontFamilies({family});
             }
@@ -168,6 +254,16 @@ private:
         return format;
     }
 
+    Spacing resolvedSpacing(const QString& styleId, int guard = 0)
+    {
+        const auto it = m_styles.constFind(styleId);
+        if (it == m_styles.constEnd() || guard > 20)
+            return {};
+        Spacing spacing = it->basedOn.isEmpty() ? Spacing() : resolvedSpacing(it->basedOn, guard + 1);
+        spacing.merge(it->spacing);
+        return spacing;
+    }
+
     int headingLevel(const QString& styleId, int guard = 0)
     {
         const auto it = m_styles.constFind(styleId);
@@ -182,6 +278,26 @@ private:
         return it->basedOn.isEmpty() ? 0 : headingLevel(it->basedOn, guard + 1);
     }
 
+    /// The theme's body (minor) and heading (major) font families.
+    void readTheme(const QByteArray& data)
+    {
+        SafeXmlReader xml(data);
+        QString* font = nullptr;
+        while (xml.next() != QXmlStreamReader::EndDocument) {
+            if (xml.isStart() && xml.namespaceUri() == DRAWING) {
+                if (xml.name() == u"majorFont")
+                    font = &m_majorFont;
+                else if (xml.name() == u"minorFont")
+                    font = &m_minorFont;
+                else if (xml.name() == u"latin" && font)
+                    *font = xml.attribute(QString(), u"typeface");
+            } else if (xml.isEnd() && xml.namespaceUri() == DRAWING &&
+                       (xml.name() == u"majorFont" || xml.name() == u"minorFont")) {
+                font = nullptr;
+            }
+        }
+    }
+
     void readStyles(const QByteArray& data)
     {
         SafeXmlReader xml(data);
@@ -193,6 +309,12 @@ private:
                     xml.next();
                     if (xml.isStart() && isW(xml, u"rPr"))
                         readRunProperties(xml, m_defaultFormat);
+                }
+            } else if (isW(xml, u"pPrDefault")) {
+                const int depth = xml.depth();
+                while (xml.nextStartWithin(depth)) {
+                    if (isW(xml, u"spacing"))
+                        m_defaultSpacing = Spacing::read(xml);
                 }
             } else if (isW(xml, u"style")) {
                 const QString id = wAttr(xml, u"styleId");
@@ -207,6 +329,8 @@ private:
                         style.basedOn = wAttr(xml, u"val");
                     else if (xml.name() == u"outlineLvl")
                         style.outlineLevel = wAttr(xml, u"val").toInt();
+                    else if (xml.name() == u"spacing")
+                        style.spacing = Spacing::read(xml);
                     else if (xml.name() == u"rPr")
                         readRunProperties(xml, style.format);
                     else if (xml.name() == u"tblStylePr")
@@ -298,6 +422,7 @@ private:
         QString numId;
         int listLevel = 0;
         int outline = -1;
+        Spacing spacing;
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
             if (isW(xml, u"pPr")) {
@@ -314,6 +439,8 @@ private:
                         numId = wAttr(xml, u"val");
                     else if (name == u"outlineLvl")
                         outline = wAttr(xml, u"val").toInt();
+                    else if (name == u"spacing")
+                        spacing = Spacing::read(xml);
                     else if (name == u"jc") {
                         const QString value = wAttr(xml, u"val");
                         if (value == QLatin1String("center"))
@@ -336,6 +463,10 @@ private:
                 xml.skipElement();
             }
         }
+        Spacing resolved = m_defaultSpacing;
+        resolved.merge(resolvedSpacing(styleId));
+        resolved.merge(spacing);
+        resolved.applyTo(paragraph.format);
         int level = outline >= 0 && outline < 6 ? outline + 1 : headingLevel(styleId);
         if (level)
             paragraph.format.setHeadingLevel(level);
@@ -411,6 +542,9 @@ private:
     ZipPackage& m_package;
     QHash<QString, Style> m_styles;
     QTextCharFormat m_defaultFormat;
+    Spacing m_defaultSpacing;
+    QString m_minorFont;
+    QString m_majorFont;
     Numbering m_numbering;
 };
 

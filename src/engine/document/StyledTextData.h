@@ -11,4 +11,12 @@ struct StyledText::Data {
     QTextDocument document;
 };
 
+namespace DocumentConverter {
+
+/// renderPDF for a document of the caller's that may be laid out in place (its layout is changed), without
+/// the copy the StyledText form makes.
+std::filesystem::path renderPDF(QTextDocument& document, const std::filesystem::path& out);
+
+} // namespace DocumentConverter
+
 } // namespace morphlane

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QFont>
-#include <QFontDatabase>
 
 namespace morphlane {
 
 /// The desktop's general interface font at `pixelSize` (documents are laid out at 72 dpi: 1 px = 1 pt).
-inline QFont systemFont(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
+/// Any thread.
+QFont systemFont(int pixelSize);
+
+/// The desktop's monospaced font at `pixelSize`, regular weight, upright. Any thread.
+QFont fixedSystemFont(int pixelSize);
 
 } // namespace morphlane

@@ -5,8 +5,8 @@
 namespace morphlane {
 
 /// Runs `work` on the application's GUI thread and returns when it has finished. Installed once by the
-/// application; the engine's document conversion goes through it because the text system may only be used
-/// on that thread.
+/// application, for work that may only run on that thread (windows, the clipboard, pixmaps). No engine
+/// operation needs it: documents are laid out and drawn on the converting thread.
 using MainThreadRunner = std::function<void(const std::function<void()>& work)>;
 
 /// Installs `runBlocking` as the way to reach the GUI thread; the calling thread is taken to be that thread.
