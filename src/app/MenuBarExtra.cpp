@@ -100,6 +100,14 @@ QIcon MenuBarExtra::icon() const
     return m_tray->icon();
 }
 
+std::optional<QRect> MenuBarExtra::iconGeometry() const
+{
+    const QRect geometry = m_tray->geometry();
+    if (!m_tray->isVisible() || !geometry.isValid())
+        return std::nullopt;
+    return geometry;
+}
+
 bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
