@@ -5,9 +5,11 @@
 #include "app/CommandLine.h"
 #include "app/LaunchRequest.h"
 #include "app/MainWindowController.h"
+#include "app/MenuBarExtra.h"
 #include "app/SingleInstance.h"
 #include "app/ToolMode.h"
 #include "engine/NewFile.h"
+#include "onboarding/OnboardingController.h"
 #include "quick/QuickConvertController.h"
 #include "settings/SettingsController.h"
 
@@ -61,10 +63,21 @@ int main(int argc, char** argv)
     routes.shrinkFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().shrink(files); };
     routes.reopen = [] { QuickConvertController::shared().showReadyIfHidden(); };
     routes.openDropWindow = [] { MainWindowController::shared().show(); };
+    routes.openWelcome = [] { OnboardingController::shared().show(); };
+    // The quick panel opens the guide while onboarding is incomplete, and waits for it to close before it shows
+    // its own ready message.
+    QuickConvertController::shared().setOnboarding([] { OnboardingController::shared().show(); },
+                                                   [] { return OnboardingController::shared().isVisible(); });
     routes.openSettings = [] { SettingsController::shared().show(); };
     // The settings window's "Welcome guide" button opens the onboarding guide, as "--welcome" does.
     SettingsController::shared().setWelcomeHandler(routes.openWelcome);
     AppDelegate delegate(std::move(routes));
+    // The finished guide shrinks into the tray icon.
+    OnboardingController::shared().setTrayIcon([&delegate]() -> std::optional<QRect> {
+        if (const MenuBarExtra* extra = delegate.menuBarExtra())
+            return extra->iconGeometry();
+        return std::nullopt;
+    });
     // The drop window hands its files to whatever shows files when they arrive.
     MainWindowController::shared().setFilesHandler(
         [&delegate](const AppRoutes::Files& files) { delegate.openFiles(files); });

@@ -35,50 +35,63 @@ QFont systemFont(qreal pixels, bool bold = false)
     return font;
 }
 
-// A filled circle of `diameter` blurred with `blurRadius`, drawn small (it is all blur) and scaled up when
-// painted. Made once per colour.
+// A filled circle of `diameter` blurred with `blurRadius`. It is all blur, so it is drawn small, blurred and
+// scaled up once to the display's pixels; every frame then only copies it. Made once per colour and pixel ratio.
 struct Glow {
     QImage image;
-    qreal scale = 0.25;
-    qreal side() const { return image.width() / scale; }
+    qreal side = 0;
+    qreal devicePixelRatio = 0;
 };
 
-Glow makeGlow(const QColor& color, qreal diameter, qreal blurRadius)
+Glow makeGlow(const QColor& color, qreal diameter, qreal blurRadius, qreal devicePixelRatio)
 {
-    Glow glow;
+    constexpr qreal scale = 0.25;
     const qreal margin = 1.6 * blurRadius;
-    const int side = static_cast<int>(std::ceil((diameter + 2 * margin) * glow.scale));
-    glow.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-    glow.image.fill(Qt::transparent);
+    const int small = static_cast<int>(std::ceil((diameter + 2 * margin) * scale));
+    QImage image(small, small, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-        QPainter painter(&glow.image);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        const qreal d = diameter * glow.scale;
-        painter.drawEllipse(QRectF((side - d) / 2, (side - d) / 2, d, d));
+        const qreal d = diameter * scale;
+        painter.drawEllipse(QRectF((small - d) / 2, (small - d) / 2, d, d));
     }
-    ShadowCache::blur(glow.image, blurRadius / 2 * glow.scale);
+    ShadowCache::blur(image, blurRadius / 2 * scale);
+    Glow glow;
+    glow.side = small / scale;
+    glow.devicePixelRatio = devicePixelRatio;
+    const int pixels = static_cast<int>(std::lround(glow.side * devicePixelRatio));
+    glow.image = image.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    glow.image.setDevicePixelRatio(devicePixelRatio);
     return glow;
 }
 
-const Glow& violetGlow()
+const Glow& violetGlow(qreal devicePixelRatio)
 {
-    static const Glow glow = makeGlow(QColor::fromRgbF(0.62f, 0.38f, 1.0f), 320, 110);
+    static Glow glow;
+    if (glow.devicePixelRatio != devicePixelRatio)
+        glow = makeGlow(QColor::fromRgbF(0.62f, 0.38f, 1.0f), 320, 110, devicePixelRatio);
     return glow;
 }
 
-const Glow& blueGlow()
+const Glow& blueGlow(qreal devicePixelRatio)
 {
-    static const Glow glow = makeGlow(QColor::fromRgbF(0.22f, 0.52f, 1.0f), 300, 110);
+    static Glow glow;
+    if (glow.devicePixelRatio != devicePixelRatio)
+        glow = makeGlow(QColor::fromRgbF(0.22f, 0.52f, 1.0f), 300, 110, devicePixelRatio);
     return glow;
 }
 
 void paintGlow(QPainter& painter, const Glow& glow, const QPointF& centre, qreal opacity)
 {
-    const qreal side = glow.side();
+    // On whole device pixels, so that the copy needs no resampling; the glows move a few pixels a second.
+    const qreal dpr = glow.devicePixelRatio;
+    const QPointF corner(std::round((centre.x() - glow.side / 2) * dpr) / dpr,
+                         std::round((centre.y() - glow.side / 2) * dpr) / dpr);
     painter.setOpacity(opacity);
-    painter.drawImage(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), glow.image);
+    painter.drawImage(corner, glow.image);
     painter.setOpacity(1);
 }
 
@@ -294,8 +307,9 @@ void ContentView::paintBackdrop(QPainter& painter, qreal t, qreal progress)
 {
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.6f));
     const QPointF centre = QRectF(rect()).center();
-    paintGlow(painter, violetGlow(), centre + droplook::violetGlowOffset(t), droplook::mix(0.28, 0.5, progress));
-    paintGlow(painter, blueGlow(), centre + droplook::blueGlowOffset(t), droplook::mix(0.22, 0.45, progress));
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    paintGlow(painter, violetGlow(dpr), centre + droplook::violetGlowOffset(t), droplook::mix(0.28, 0.5, progress));
+    paintGlow(painter, blueGlow(dpr), centre + droplook::blueGlowOffset(t), droplook::mix(0.22, 0.45, progress));
 }
 
 void ContentView::paintCard(QPainter& painter, qreal t, qreal progress)

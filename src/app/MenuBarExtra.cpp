@@ -22,8 +22,9 @@ namespace morphlane {
 
 namespace {
 
-// A click on the icon while the panel is open first closes the panel (a click outside it); the icon's own
-// click that follows must not open it again.
+// A click on the icon while the panel is open first closes the panel (a press outside it); the icon's own
+// click that follows must not open it again. Closed any other way, or by a press elsewhere, the panel opens at
+// the icon's next click.
 constexpr qint64 reopenGuardMs = 250;
 
 MenuBarMenu::State currentState()
@@ -65,8 +66,10 @@ MenuBarExtra::MenuBarExtra(const AppRoutes& routes, QObject* parent)
             m_menu->hide();
             return;
         }
-        const qint64 closed = m_menu->msecsSinceClosed();
-        if (closed >= 0 && closed < reopenGuardMs)
+        const qint64 closed = m_menu->msecsSinceClosedByPress();
+        const QRect icon = m_tray->geometry();
+        const bool onIcon = icon.isEmpty() || icon.contains(m_menu->closingPress());
+        if (closed >= 0 && closed < reopenGuardMs && onIcon)
             return;
         openPanel();
     });
@@ -95,6 +98,14 @@ void MenuBarExtra::openPanel()
 QIcon MenuBarExtra::icon() const
 {
     return m_tray->icon();
+}
+
+std::optional<QRect> MenuBarExtra::iconGeometry() const
+{
+    const QRect geometry = m_tray->geometry();
+    if (!m_tray->isVisible() || !geometry.isValid())
+        return std::nullopt;
+    return geometry;
 }
 
 bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)

@@ -31,7 +31,7 @@ MenuBarMenu::MenuBarMenu(Actions actions, std::function<State()> readState, QWid
     , m_readState(std::move(readState))
     , m_backdrop(new VisualEffectBackground(Material::hudWindow, this))
     , m_panel(new MenuBarPanel(m_backdrop))
-    , m_closed(std::make_unique<QElapsedTimer>())
+    , m_closedByPress(std::make_unique<QElapsedTimer>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     VisualEffectBackground::makeTranslucent(this);
@@ -109,9 +109,9 @@ void MenuBarMenu::run(std::function<void()> action)
         QTimer::singleShot(0, this, std::move(action));
 }
 
-qint64 MenuBarMenu::msecsSinceClosed() const
+qint64 MenuBarMenu::msecsSinceClosedByPress() const
 {
-    return m_closed->isValid() ? m_closed->elapsed() : -1;
+    return m_closedByPress->isValid() ? m_closedByPress->elapsed() : -1;
 }
 
 void MenuBarMenu::keyPressEvent(QKeyEvent* event)
@@ -135,7 +135,13 @@ void MenuBarMenu::keyPressEvent(QKeyEvent* event)
 
 void MenuBarMenu::hideEvent(QHideEvent* event)
 {
-    m_closed->start();
+    // A popup closed while a button is down was closed by a press outside it.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_closedByPress->start();
+        m_closingPress = QCursor::pos();
+    } else {
+        m_closedByPress->invalidate();
+    }
     QWidget::hideEvent(event);
 }
 

@@ -125,6 +125,7 @@ Platform::Platform()
             auto input = std::make_unique<x11::X11GlobalInput>(*connection);
             auto active = std::make_unique<x11::X11ActiveApplication>(*connection);
             auto fileManager = std::make_unique<x11::X11FileManager>(*connection, *active);
+            m_canReadSelection = fileManager->hasXTest();
             m_accessTrust = std::make_unique<FixedTrust>(input->hasXInput2() && fileManager->hasXTest());
             m_pointerPresses = input.get();
             m_globalInput = std::move(input);

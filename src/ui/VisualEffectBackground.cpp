@@ -108,8 +108,9 @@ void VisualEffectBackground::updateWindowMask()
     const QPainterPath inWindow = shape().translated(mapTo(top, QPoint(0, 0)));
     QPainterPath whole;
     whole.addRect(top->rect());
-    // A translucent backdrop needs no mask: the compositor shows what lies outside the shape.
-    if (m_composited || inWindow.contains(whole)) {
+    // A translucent backdrop needs no mask: the compositor shows what lies outside the shape. Nor does a backdrop
+    // that covers the whole window (a path does not "contain" one whose edges it shares, hence the difference).
+    if (m_composited || whole.subtracted(inWindow).isEmpty()) {
         if (m_maskedWindow == top)
             windows.setShapeMask(handle, QRegion());
         m_maskedWindow = nullptr;

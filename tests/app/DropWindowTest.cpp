@@ -1,6 +1,7 @@
 // The drop window: its look in the idle and targeted states (kept as PNG in the build's gallery folder and
 // checked at a few pixels), the hand-off of dropped and chosen files, and the window's life.
 #include "DropLook.h"
+#include "DropWindowPicture.h"
 #include "FilesAndFoldersDialog.h"
 #include "TestSupport.h"
 #include "app/ContentView.h"
@@ -139,21 +140,7 @@ protected:
         return image;
     }
 
-    // Longest vertical run of near-white pixels in the column through the card's centre, above its middle:
-    // the ring's centre dot.
-    int centreDotHeight(const QImage& image) const
-    {
-        const QRectF card = view->cardRect();
-        const int x = static_cast<int>(card.center().x());
-        int best = 0;
-        int run = 0;
-        for (int y = static_cast<int>(card.top()); y < card.center().y(); ++y) {
-            const QColor c = image.pixelColor(x, y);
-            run = c.red() > 235 && c.green() > 235 && c.blue() > 235 ? run + 1 : 0;
-            best = std::max(best, run);
-        }
-        return best;
-    }
+    int centreDotHeight(const QImage& image) const { return test::centreDotHeight(image, view->cardRect()); }
 
     // The brightest pixel around the card's left edge, half way down: the dashed border.
     int borderLightness(const QImage& image) const

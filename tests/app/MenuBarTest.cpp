@@ -323,7 +323,14 @@ TEST_F(MenuBarMenuTest, KeysWhileOpenEscapeClosesCtrlCommaOpensSettingsCtrlQQuit
     EXPECT_FALSE(menu->isVisible());
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.settings, 1);
-    EXPECT_GE(menu->msecsSinceClosed(), 0);
+    // Closed by a key, it opens again at the icon's next click; closed by a press outside, that press's own click
+    // on the icon is not taken as a new one.
+    EXPECT_EQ(menu->msecsSinceClosedByPress(), -1);
+    menu->popup(QRect(100, 0, 20, 20));
+    QTest::mousePress(menu.get(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_GE(menu->msecsSinceClosedByPress(), 0);
+    QTest::mouseRelease(menu.get(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
 }
 
 TEST_F(MenuBarMenuTest, ReadsWhatItShowsEachTimeItOpensAndStaysOnTheScreen)

@@ -4,11 +4,14 @@
 #include "TestSupport.h"
 #include "engine/ConvertError.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
+#include <thread>
 #include <vips/vips8>
 
 namespace fs = std::filesystem;
@@ -121,7 +124,9 @@ TEST(PDFConvert, OnePageIsOneImageBesideTheSource)
     fixture.pages = {page};
     writePDF(dir / "Report.pdf", fixture);
 
-    EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::png), std::vector<fs::path>{dir / "Report.png"});
+    std::vector<double> progress;
+    EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::png, &progress), std::vector<fs::path>{dir / "Report.png"});
+    EXPECT_EQ(progress, std::vector<double>{1});
     EXPECT_EQ(convert(dir / "Report.pdf", OutputFormat::png), std::vector<fs::path>{dir / "Report 2.png"});
     const vips::VImage image = readImage(dir / "Report.png");
     EXPECT_EQ(image.width(), 1224);
@@ -238,26 +243,95 @@ TEST(PDFConvert, ABrokenCrossReferenceTableIsRepaired)
     EXPECT_EQ(fileNames(dir / "broken pages").size(), 2u);
 }
 
+bool rising(const std::vector<double>& progress)
+{
+    return std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<>()) == progress.end();
+}
+
+// More pages than cores, each of its own size with the red marker in its top-left corner: every page image must
+// be whole, under its own page's name, and show that page.
+TEST(PDFConvert, EveryPageIsWrittenUnderItsOwnName)
+{
+    constexpr int pageCount = 37;
+    TempDir dir;
+    FixturePDF fixture;
+    for (int i = 0; i < pageCount; ++i) {
+        FixturePage page;
+        page.width = 110 + 3 * i;
+        page.height = 160 - i;
+        page.marker = true;
+        fixture.pages.push_back(page);
+    }
+    writePDF(dir / "Many.pdf", fixture);
+    const std::thread::id caller = std::this_thread::get_id();
+
+    for (OutputFormat target : {OutputFormat::png, OutputFormat::jpeg}) {
+        SCOPED_TRACE(fileExtension(target));
+        const fs::path out = dir / fileExtension(target);
+        fs::create_directory(out);
+        std::vector<double> progress;
+        bool elsewhere = false; // progress reported on another thread than the caller's
+        const auto result = PDFConverter::convert(dir / "Many.pdf", target, 0.9, out, "Many", [&](double p) {
+            progress.push_back(p);
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        });
+
+        ASSERT_EQ(result, std::vector<fs::path>{out / "Many pages"});
+        std::vector<std::string> expected;
+        for (int n = 1; n <= pageCount; ++n)
+            expected.push_back("Many - page " + std::to_string(n) + "." + fileExtension(target));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(fileNames(out / "Many pages"), expected);
+        for (int n = 1; n <= pageCount; ++n) {
+            const fs::path file =
+                out / "Many pages" / ("Many - page " + std::to_string(n) + "." + fileExtension(target));
+            const vips::VImage image = vips::VImage::new_from_file(file.c_str());
+            ASSERT_EQ(image.width(), 2 * (110 + 3 * (n - 1))) << file;
+            ASSERT_EQ(image.height(), 2 * (160 - (n - 1))) << file;
+            const std::vector<double> marker = image.getpoint(20, 20);
+            const std::vector<double> paper = image.getpoint(image.width() - 5, image.height() - 5);
+            EXPECT_TRUE(marker[0] > 200 && marker[1] < 60 && marker[2] < 60) << file;
+            EXPECT_TRUE(paper[0] > 245 && paper[1] > 245 && paper[2] > 245) << file;
+        }
+        EXPECT_EQ(progress.size(), std::size_t(pageCount));
+        EXPECT_TRUE(rising(progress));
+        EXPECT_EQ(progress.back(), 1);
+        EXPECT_FALSE(elsewhere);
+    }
+}
+
 TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndLeavesNoPagesFolder)
 {
-    TempDir dir;
-    FixturePage huge = textPage("huge");
-    huge.width = 14400;
-    huge.height = 14400 * 8;
-    FixturePDF fixture;
-    fixture.pages = {textPage("small"), huge, textPage("never")};
-    writePDF(dir / "Poster.pdf", fixture);
+    const struct {
+        int pages;
+        int huge; // the page that cannot be rendered, from 0
+    } cases[] = {{3, 1}, {24, 0}, {24, 11}, {24, 23}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.huge << " of " << c.pages);
+        TempDir dir;
+        FixturePDF fixture;
+        for (int i = 0; i < c.pages; ++i) {
+            FixturePage page = textPage("page " + std::to_string(i + 1));
+            if (i == c.huge) {
+                page.width = 14400;
+                page.height = 14400 * 8;
+            }
+            fixture.pages.push_back(page);
+        }
+        writePDF(dir / "Poster.pdf", fixture);
 
-    std::vector<double> progress;
-    try {
-        convert(dir / "Poster.pdf", OutputFormat::png, &progress);
-        ADD_FAILURE() << "no error";
-    } catch (const ConvertError& error) {
-        EXPECT_EQ(error.message(), "Out of memory rendering page");
+        std::vector<double> progress;
+        try {
+            convert(dir / "Poster.pdf", OutputFormat::png, &progress);
+            ADD_FAILURE() << "no error";
+        } catch (const ConvertError& error) {
+            EXPECT_EQ(error.message(), "Out of memory rendering page");
+        }
+        // The pages folder appears only whole: a run that stops leaves none, not even a hidden one.
+        EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"Poster.pdf"});
+        EXPECT_TRUE(rising(progress));
+        EXPECT_TRUE(progress.empty() || progress.back() < 1);
     }
-    // The pages folder appears only whole: a run that stops leaves none, not even a hidden one.
-    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"Poster.pdf"});
-    EXPECT_EQ(progress.size(), 1u);
 }
 
 TEST(PDFConvert, UnreadableAndLockedPDFsWriteNothing)

@@ -26,6 +26,20 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
+std::unique_ptr<TempDir> useTemporaryHome()
+{
+    auto home = std::make_unique<TempDir>();
+    const fs::path& root = home->path();
+    fs::create_directories(root / ".config");
+    fs::create_directories(root / ".local/share");
+    ::setenv("HOME", root.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / ".config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / ".local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / ".cache").c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), 1);
+    return home;
+}
+
 void writeFile(const fs::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace morphlane::test {
@@ -19,6 +20,11 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+/// Gives this test program a home of its own: HOME, the XDG config, data and cache folders and the session bus
+/// address point into a fresh folder (with .config and .local/share made), so settings, trash and desktop folders
+/// are the program's own and no desktop bus is reachable. The folder must outlive the tests.
+std::unique_ptr<TempDir> useTemporaryHome();
 
 /// Writes `bytes` to `file` (created or truncated).
 void writeFile(const std::filesystem::path& file, const std::string& bytes);

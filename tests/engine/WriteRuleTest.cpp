@@ -364,6 +364,21 @@ TEST_P(EveryRoute, WritesItsResultUnderItsName)
     EXPECT_FALSE(names.front().starts_with(".")) << "no temporary is left";
 }
 
+// Like pages fail on every core at about the same moment: each refused write is still named as one, and the
+// first page's is told.
+TEST(FullDisk, PagesFailingTogetherNameTheFirstPage)
+{
+    TempDir dir;
+    fs::create_directory(dir / "full");
+    ImageConverter::makePDF(std::vector<fs::path>(16, Sources::get() / "pic.png"), dir / "same.pdf");
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(outcome(with({"--size-limit", "4096"},
+                               {"convert", (dir / "same.pdf").string(), "png", (dir / "full").string()})),
+                  "ERR There isn't enough space to save " + quoted("same - page 1.png") + ".");
+        EXPECT_THAT(test::fileNames(dir / "full"), IsEmpty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, EveryRoute, testing::ValuesIn(routes),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -392,6 +407,9 @@ protected:
 TEST_F(Interrupted, PagesFolderIsRemoved)
 {
     ASSERT_NO_FATAL_FAILURE(stopMidRun({"convert", source("two.pdf"), "png", (dir / "out").string()}));
+    EXPECT_THAT(test::fileNames(dir / "out"), IsEmpty());
+    // Many pages: the other pages are being rendered and written into the folder as the signal comes.
+    ASSERT_NO_FATAL_FAILURE(stopMidRun({"convert", source("text.pdf"), "png", (dir / "out").string()}));
     EXPECT_THAT(test::fileNames(dir / "out"), IsEmpty());
 }
 
@@ -464,8 +482,9 @@ TEST_P(NameTakenMeanwhile, TheResultTakesTheNextFreeName)
     Capabilities::clearFFmpegOverrideForTesting();
     EXPECT_THAT(written, ElementsAre(dir / c.result));
     EXPECT_TRUE(once);
-    if (fs::is_regular_file(dir / c.taken))
+    if (fs::is_regular_file(dir / c.taken)) {
         EXPECT_EQ(test::readFile(dir / c.taken), "someone else's");
+    }
     EXPECT_EQ(test::fileNames(dir.path()).size(), 2u);
 }
 

@@ -8,12 +8,15 @@
 #include "QuickTestSupport.h"
 #include "RadialButton.h"
 #include "RadialMenu.h"
+#include "ResultCaption.h"
 #include "TestSupport.h"
 #include "quick/QuickConvertView.h"
 #include "ui/Brand.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -229,6 +232,55 @@ TEST_P(QuickGallery, ConvertingShowsTheArcAndDimsTheOtherButtons)
     const QImage start = shot(QStringLiteral("converting-start"));
     EXPECT_TRUE(near(at(start, c.x() + 2, c.y() - 34), accent, 60)) << at(start, c.x() + 2, c.y() - 34);
     EXPECT_FALSE(near(at(start, c.x() + 34, c.y()), accent, 40));
+
+    // At 60 % the arc runs clockwise from the top to 216°: past the bottom, short of the left side.
+    QuickModelTestAccess::setPhase(model, Model::Working{0.6});
+    const QImage sixty = shot(QStringLiteral("converting-60"));
+    const auto onArc = [c](double degrees) {
+        const double a = degrees * M_PI / 180;
+        return c + QPointF(34 * std::sin(a), -34 * std::cos(a));
+    };
+    for (const double degrees : {90.0, 180.0, 200.0}) {
+        const QPointF p = onArc(degrees);
+        EXPECT_TRUE(near(at(sixty, p.x(), p.y()), accent, 40)) << degrees << "° " << at(sixty, p.x(), p.y());
+    }
+    for (const double degrees : {235.0, 270.0, 330.0}) {
+        const QPointF p = onArc(degrees);
+        EXPECT_FALSE(near(at(sixty, p.x(), p.y()), accent, 40)) << degrees << "° " << at(sixty, p.x(), p.y());
+    }
+}
+
+TEST_P(QuickGallery, HubShowsTheFirstFileAndTheCountOfTwoOrMore)
+{
+    const fs::path third = dir.path() / "photo2.png";
+    test::makeImage(third, 120, 90);
+    const std::pair<std::vector<fs::path>, const char*> hubs[] = {
+        {{images[0]}, "hub-1"},
+        {{images[0], images[1], third}, "hub-3"},
+    };
+    for (const auto& [files, name] : hubs) {
+        SCOPED_TRACE(name);
+        model.load(files);
+        show();
+        const QImage image = shot(QString::fromLatin1(name));
+        const QPointF c = ring().center();
+        // The first picture at full strength: its grey ramp is dark on the left and lighter on the right.
+        EXPECT_GT(at(image, c.x() + 20, c.y()).lightness(), at(image, c.x() - 20, c.y()).lightness() + 20);
+        // The count's white capsule in the picture's top right corner (18 high, moved 2 right and 2 up), its
+        // number in black in the middle.
+        const QPointF capsule(c.x() + 30 + 2 - 9, c.y() - 30 - 2 + 9);
+        const QColor left = at(image, capsule.x() - 6, capsule.y());
+        if (files.size() == 1) {
+            EXPECT_FALSE(near(left, Qt::white, 40)) << left;
+        } else {
+            EXPECT_TRUE(near(left, Qt::white, 30)) << left;
+            int darkest = 255;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    darkest = std::min(darkest, at(image, capsule.x() + dx, capsule.y() + dy).lightness());
+            EXPECT_LT(darkest, 100);
+        }
+    }
 }
 
 TEST_P(QuickGallery, DoneFailedAndUndoneHubAndCaption)
@@ -274,6 +326,36 @@ TEST_P(QuickGallery, DoneFailedAndUndoneHubAndCaption)
     image = shot(QStringLiteral("undone"));
     EXPECT_EQ(ring().hub()->result(), Hub::Result::undone);
     EXPECT_TRUE(isBright(image, caption));
+}
+
+TEST_P(QuickGallery, DoneWithTheFolderOfAPDFsPages)
+{
+    // A PDF of two pages rendered to PNG: the result is a folder of pages.
+    const fs::path pdf = dir.path() / "report.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(pdf.string()));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("one"));
+        writer.newPage();
+        painter.drawText(QPointF(100, 100), QStringLiteral("two"));
+    }
+    model.load({pdf});
+    show();
+    model.convert(QuickChoice::format(OutputFormat::png));
+    ASSERT_TRUE(test::waitForRunEnd(model));
+    const auto* done = std::get_if<Model::Done>(&model.phase());
+    ASSERT_NE(done, nullptr);
+    ASSERT_EQ(done->results.size(), 1u);
+    ASSERT_TRUE(fs::is_directory(done->results[0]));
+    const QImage image = shot(QStringLiteral("done-pdf-pages"));
+    EXPECT_EQ(ring().hub()->result(), Hub::Result::check);
+    EXPECT_EQ(ring().caption()->lines(), (QStringList{QStringLiteral("report pages"), QStringLiteral("Saved")}));
+    const QPointF c = ring().center();
+    const QColor accent = toQColor(color(OutputFormat::png));
+    // The large check mark: the accent's disc around the white tick.
+    EXPECT_TRUE(near(at(image, c.x() - 20, c.y() + 10), accent, 50)) << at(image, c.x() - 20, c.y() + 10);
+    EXPECT_TRUE(isBright(image, QRectF(c.x() - 6, c.y() - 6, 12, 12)));
+    EXPECT_TRUE(isBright(image, QRectF(c.x() - 60, c.y() + 39 + 30 - 16, 120, 32)));
 }
 
 TEST_P(QuickGallery, GroupRingDimsThePreviewUnderTheGroupsSymbol)

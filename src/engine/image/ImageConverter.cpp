@@ -1,5 +1,6 @@
 #include "engine/ImageConverter.h"
 
+#include "core/OutputFile.h"
 #include "core/WriteFailure.h"
 #include "engine/Capabilities.h"
 #include "engine/ConvertError.h"
@@ -176,35 +177,69 @@ VImage withoutMetadata(const VImage& image)
     return out;
 }
 
-fs::path save(const VImage& input, OutputFormat format, double quality, const fs::path& out, std::uint64_t budget)
+namespace {
+
+// The libvips saver of each image format ("…save"; "…save_buffer" encodes into memory); none for other formats.
+const char* saverName(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::jpeg: return "jpegsave";
+    case OutputFormat::png: return "pngsave";
+    case OutputFormat::heic: return "heifsave";
+    case OutputFormat::tiff: return "tiffsave";
+    case OutputFormat::gif: return "gifsave";
+    case OutputFormat::webp: return "webpsave";
+    case OutputFormat::bmp: return "magicksave";
+    default: return nullptr;
+    }
+}
+
+/// An image ready for its saver: the checks that need no pixels passed, and a resolution set.
+struct Encoding {
+    VImage image;
+    OutputFormat format;
+    const char* saver;
+    int q;      // lossy quality, 1 to 100
+    bool strip; // nothing to carry: the encoder is told to add no metadata block of its own either
+};
+
+Encoding prepare(const VImage& input, OutputFormat format, double quality, std::uint64_t budget)
 {
     ensureWritable(format);
     ensureSavable(format, input.width(), input.height(), budget);
+    const char* saver = saverName(format);
+    if (!saver)
+        throw ConvertError(cantWrite(format));
     VImage image = input;
     if (hasUnknownResolution(image))
         image = image.copy(VImage::option()->set("xres", pixelsPerMmAt72dpi)->set("yres", pixelsPerMmAt72dpi));
-    const int q = std::clamp(int(std::lround(quality * 100)), 1, 100);
-    // With nothing to carry, the encoder is told to add no metadata block of its own either.
     const bool carries = image.get_typeof(VIPS_META_ICC_NAME) != 0 || image.get_typeof(VIPS_META_EXIF_NAME) != 0 ||
                          image.get_typeof(VIPS_META_XMP_NAME) != 0 || image.get_typeof(VIPS_META_IPTC_NAME) != 0;
+    return {image, format, saver, std::clamp(int(std::lround(quality * 100)), 1, 100), !carries};
+}
+
+vips::VOption* saverOptions(const Encoding& encoding)
+{
+    vips::VOption* options = VImage::option()->set("in", encoding.image)->set("strip", encoding.strip);
+    switch (encoding.format) {
+    case OutputFormat::jpeg:
+    case OutputFormat::webp: return options->set("Q", encoding.q);
+    case OutputFormat::heic:
+        return options->set("Q", encoding.q)->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC);
+    case OutputFormat::bmp: return options->set("format", "bmp");
+    default: return options;
+    }
+}
+
+} // namespace
+
+fs::path save(const VImage& input, OutputFormat format, double quality, const fs::path& out, std::uint64_t budget)
+{
+    const Encoding encoding = prepare(input, format, quality, budget);
     try {
         return writeNewFile(out, [&](const fs::path& temporary) {
-            const char* file = temporary.c_str();
-            const auto options = [&] { return VImage::option()->set("strip", !carries); };
             try {
-                switch (format) {
-                case OutputFormat::jpeg: image.jpegsave(file, options()->set("Q", q)); break;
-                case OutputFormat::png: image.pngsave(file, options()); break;
-                case OutputFormat::heic:
-                    image.heifsave(file,
-                                   options()->set("Q", q)->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
-                    break;
-                case OutputFormat::tiff: image.tiffsave(file, options()); break;
-                case OutputFormat::gif: image.gifsave(file, options()); break;
-                case OutputFormat::webp: image.webpsave(file, options()->set("Q", q)); break;
-                case OutputFormat::bmp: image.magicksave(file, options()->set("format", "bmp")); break;
-                default: throw ConvertError(cantWrite(format));
-                }
+                VImage::call(encoding.saver, saverOptions(encoding)->set("filename", temporary.c_str()));
             } catch (const vips::VError& error) {
                 // libvips tells a refused write only in words; the write rule needs the system's error.
                 if (const std::optional<int> refused = refusedWriteIn(error.what())) {
@@ -292,7 +327,23 @@ fs::path encodePixels(const std::uint8_t* pixels, int width, int height, int ban
     image = image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (!keepsTransparency(target))
         image = flatten(image);
-    return save(image, target, quality, out, memoryBudget());
+    // Encoded in memory and written by the engine itself: renderers encode on several threads at once, and
+    // libvips' words for a refused write, in its one error buffer for all threads, could belong to another page.
+    const Encoding encoding = prepare(image, target, quality, memoryBudget());
+    VipsBlob* encoded = nullptr;
+    try {
+        VImage::call((std::string(encoding.saver) + "_buffer").c_str(),
+                     saverOptions(encoding)->set("buffer", &encoded));
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        throw ConvertError("Failed to save " + label(target));
+    }
+    const std::unique_ptr<VipsArea, decltype(&vips_area_unref)> blob(VIPS_AREA(encoded), &vips_area_unref);
+    return writeNewFile(out, [&](const fs::path& temporary) {
+        OutputFile file(temporary);
+        file.write(blob->data, blob->length);
+        file.close();
+    });
 }
 
 } // namespace morphlane::ImageConverter

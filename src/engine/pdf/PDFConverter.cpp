@@ -7,10 +7,15 @@
 #include "engine/NewFile.h"
 #include "pdf/PDFFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
@@ -18,6 +23,8 @@
 #include <poppler/cpp/poppler-page.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +73,188 @@ std::string documentText(const poppler::document& document)
         text.append(utf8.begin(), end);
     }
     return text;
+}
+
+/// What the workers of one conversion share: the pages handed out in order, what became of each, and the
+/// progress still to report. The first page that fails stops the run at that page: later pages are not started,
+/// or not written when already rendered, while the earlier ones under way finish, so the error thrown is the one
+/// a page-by-page run would meet.
+class PageRun final {
+public:
+    explicit PageRun(std::size_t pageCount)
+        : m_results(pageCount)
+    {
+    }
+
+    /// The next page to do; none when every page was handed out or the run stops before it.
+    std::optional<std::size_t> next()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_next >= m_results.size() || m_next >= m_stopAt)
+            return std::nullopt;
+        return m_next++;
+    }
+
+    /// Whether page `index` is no longer wanted.
+    bool stopped(std::size_t index) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return index >= m_stopAt;
+    }
+
+    /// Page `index` is done: written as `file`, or passed over (none) when the document gave no page.
+    void finished(std::size_t index, std::optional<fs::path> file)
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_done;
+        if (file)
+            m_reports.push_back(m_done);
+        m_results[index] = std::move(file);
+        m_changed.notify_all();
+    }
+
+    void failed(std::size_t index, std::exception_ptr error)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (index < m_stopAt) {
+            m_stopAt = index;
+            m_error = std::move(error);
+        }
+        m_changed.notify_all();
+    }
+
+    /// Stops every page not yet written, for a failure outside the pages.
+    void abort()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopAt = 0;
+    }
+
+    void workerStarted()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_running;
+    }
+
+    void workerEnded()
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_running;
+        m_changed.notify_all();
+    }
+
+    /// Reports pages done over the page count once per page written, on the calling thread and without holding
+    /// up the workers, until every worker has ended. Nothing more is reported once a page failed.
+    void reportUntilEnded(const Progress& progress)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return !m_reports.empty() || m_running == 0; });
+            if (m_reports.empty())
+                return;
+            std::vector<std::size_t> reports;
+            reports.swap(m_reports);
+            if (m_error || !progress)
+                continue;
+            lock.unlock();
+            for (std::size_t done : reports)
+                progress(double(done) / double(m_results.size()));
+            lock.lock();
+        }
+    }
+
+    /// The files written, in page order; throws the error that stopped the run. Call once every worker ended.
+    std::vector<fs::path> result()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_error)
+            std::rethrow_exception(m_error);
+        std::vector<fs::path> files;
+        for (auto& file : m_results)
+            if (file)
+                files.push_back(std::move(*file));
+        return files;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::optional<fs::path>> m_results;
+    std::size_t m_next = 0;
+    std::size_t m_stopAt = SIZE_MAX;
+    std::size_t m_done = 0;
+    std::size_t m_running = 0;
+    std::vector<std::size_t> m_reports;
+    std::exception_ptr m_error;
+};
+
+/// The page images of one conversion.
+struct PageJob {
+    const fs::path& source;
+    OutputFormat target;
+    double quality;
+    const fs::path& folder; // where the pages go
+    const std::string& base;
+    std::size_t pageCount;
+};
+
+/// One worker: takes pages until none is left, each rendered with its own document (poppler documents are not
+/// shared between threads) and written at once, so it holds one page bitmap at a time. `document` is opened
+/// here when not given.
+void renderPagesOf(const PageJob& job, PageRun& run, PopplerDocument document)
+{
+    while (const std::optional<std::size_t> index = run.next()) {
+        try {
+            if (!document)
+                document = openPages(job.source);
+            const PopplerPage page(document->create_page(static_cast<int>(*index)));
+            if (!page) {
+                run.finished(*index, std::nullopt);
+                continue;
+            }
+            const PageBitmap bitmap = render(*page, 2);
+            if (run.stopped(*index))
+                break;
+            const std::string name = job.pageCount == 1 ? job.base : job.base + " - page " + std::to_string(*index + 1);
+            run.finished(*index, ImageConverter::encodePixels(bitmap.pixels.get(), bitmap.width, bitmap.height, 3,
+                                                              bitmap.stride, job.target, job.quality,
+                                                              wantedName(job.folder, name, fileExtension(job.target))));
+        } catch (...) {
+            run.failed(*index, std::current_exception());
+        }
+    }
+    run.workerEnded();
+}
+
+/// Renders and writes every page of the job on as many threads as there are cores (no more than pages), the
+/// first of them using `document`; progress is reported on the calling thread. Returns the files written in
+/// page order, or throws the first page's error (in page order) once every worker has stopped.
+std::vector<fs::path> renderPages(const PageJob& job, PopplerDocument document, const Progress& progress)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workerCount = std::min(cores, job.pageCount);
+    PageRun run(job.pageCount);
+    std::vector<std::jthread> workers;
+    workers.reserve(workerCount);
+    try {
+        for (std::size_t i = 0; i < workerCount; ++i) {
+            run.workerStarted();
+            try {
+                workers.emplace_back(renderPagesOf, std::cref(job), std::ref(run),
+                                     i == 0 ? std::move(document) : PopplerDocument());
+            } catch (...) {
+                run.workerEnded();
+                throw;
+            }
+        }
+        run.reportUntilEnded(progress);
+    } catch (...) {
+        // A thread that could not start, or a progress callback that threw: the workers stop before joining.
+        run.abort();
+        throw;
+    }
+    workers.clear();
+    return run.result();
 }
 
 } // namespace
@@ -127,18 +316,8 @@ std::vector<fs::path> convert(const fs::path& source, OutputFormat target, doubl
     std::vector<fs::path> written;
     // Writes the pages into `folder`; the pages of a single-page PDF go straight into the output folder.
     const auto writePages = [&](const fs::path& folder) {
-        for (std::size_t i = 0; i < pageCount; ++i) {
-            PopplerPage page(document->create_page(static_cast<int>(i)));
-            if (!page)
-                continue;
-            const std::string name = pageCount == 1 ? base : base + " - page " + std::to_string(i + 1);
-            const PageBitmap bitmap = render(*page, 2);
-            written.push_back(ImageConverter::encodePixels(bitmap.pixels.get(), bitmap.width, bitmap.height, 3,
-                                                           bitmap.stride, target, quality,
-                                                           wantedName(folder, name, fileExtension(target))));
-            if (progress)
-                progress(double(i + 1) / double(pageCount));
-        }
+        const PageJob job{source, target, quality, folder, base, pageCount};
+        written = renderPages(job, std::move(document), progress);
         // Every page passed over: no result is no success (a pages folder is then removed unfinished).
         if (written.empty())
             throw ConvertError("Couldn't read the pages of this PDF");

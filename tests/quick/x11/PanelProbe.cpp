@@ -6,6 +6,7 @@
 #include <X11/extensions/shape.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace morphlane::test {
 
@@ -32,6 +33,37 @@ unsigned long cardinal(Display* display, Window window, const char* name, Atom t
     if (data)
         XFree(data);
     return value;
+}
+
+ProbedWindow describe(Display* display, Window window, const XWindowAttributes& attributes)
+{
+    int boundingShaped = 0;
+    int clipShaped = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    unsigned w = 0, h = 0, cw = 0, ch = 0;
+    XShapeQueryExtents(display, window, &boundingShaped, &x, &y, &w, &h, &clipShaped, &cx, &cy, &cw, &ch);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child);
+    return {window, QRect(rootX, rootY, attributes.width, attributes.height), attributes.override_redirect != 0,
+            attributes.depth, boundingShaped != 0};
+}
+
+// Calls `visit` for every window below `window`, depth first.
+template <typename Visit> void forEachDescendant(Display* display, Window window, const Visit& visit)
+{
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        visit(children[i]);
+        forEachDescendant(display, children[i], visit);
+    }
+    if (children)
+        XFree(children);
 }
 
 int ignoreErrors(Display*, XErrorEvent*)
@@ -73,17 +105,70 @@ std::vector<ProbedWindow> PanelProbe::panels(long long pid)
             continue;
         if (static_cast<long long>(cardinal(display, children[i], "_NET_WM_PID", XA_CARDINAL)) != pid)
             continue;
-        int boundingShaped = 0;
-        int clipShaped = 0;
-        int x = 0, y = 0, cx = 0, cy = 0;
-        unsigned w = 0, h = 0, cw = 0, ch = 0;
-        XShapeQueryExtents(display, children[i], &boundingShaped, &x, &y, &w, &h, &clipShaped, &cx, &cy, &cw, &ch);
-        found.push_back({children[i], QRect(attributes.x, attributes.y, attributes.width, attributes.height), true,
-                         attributes.depth, boundingShaped != 0});
+        found.push_back(describe(display, children[i], attributes));
     }
     if (children)
         XFree(children);
     return found;
+}
+
+std::vector<ProbedWindow> PanelProbe::windowsOf(long long pid)
+{
+    Display* display = dpy(m_display);
+    std::vector<ProbedWindow> found;
+    forEachDescendant(display, DefaultRootWindow(display), [&](Window window) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+            static_cast<long long>(cardinal(display, window, "_NET_WM_PID", XA_CARDINAL)) == pid)
+            found.push_back(describe(display, window, attributes));
+    });
+    return found;
+}
+
+bool PanelProbe::isInsideWindowOf(unsigned long id, long long pid)
+{
+    Display* display = dpy(m_display);
+    Window window = id;
+    while (window && window != DefaultRootWindow(display)) {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        window = parent;
+        if (window && static_cast<long long>(cardinal(display, window, "_NET_WM_PID", XA_CARDINAL)) == pid)
+            return true;
+    }
+    return false;
+}
+
+unsigned long PanelProbe::trayOwner()
+{
+    Display* display = dpy(m_display);
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False));
+}
+
+QString PanelProbe::windowTitle(unsigned long id)
+{
+    Display* display = dpy(m_display);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    QString title;
+    if (XGetWindowProperty(display, id, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &actualType, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8)
+        title = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(count));
+    if (data)
+        XFree(data);
+    return title;
 }
 
 unsigned long PanelProbe::activeWindow()

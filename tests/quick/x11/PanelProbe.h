@@ -34,6 +34,13 @@ public:
 
     /// The viewable top-level windows of process `pid` that bypass the window manager.
     std::vector<ProbedWindow> panels(long long pid);
+    /// The viewable windows of process `pid` at any depth of the window tree (also those reparented into
+    /// another client's window, such as a tray icon), in root coordinates.
+    std::vector<ProbedWindow> windowsOf(long long pid);
+    /// Whether a window that holds `id` (one of its ancestors) belongs to process `pid`.
+    bool isInsideWindowOf(unsigned long id, long long pid);
+    /// The owner of the screen's system tray selection (_NET_SYSTEM_TRAY_S0); 0 when no tray runs.
+    unsigned long trayOwner();
     /// The window named by the root's _NET_ACTIVE_WINDOW (0 when none).
     unsigned long activeWindow();
     /// The first part of the window's WM_CLASS ("Thunar", "morphlane"); empty when it has none.
@@ -42,6 +49,9 @@ public:
     QRect geometry(unsigned long id);
     /// The pointer in root coordinates.
     QPoint pointer();
+
+    /// The window's title (_NET_WM_NAME); empty when it has none.
+    QString windowTitle(unsigned long id);
 
     /// The Xlib display, for the benchmark's own requests.
     void* display() const { return m_display; }

@@ -4,6 +4,9 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QRect>
+
+#include <optional>
 
 class QSystemTrayIcon;
 
@@ -32,6 +35,8 @@ public:
     MenuBarMenu* menu() const { return m_menu; }
     /// The icon as the tray shows it now.
     QIcon icon() const;
+    /// Where the tray shows the icon (global coordinates); nothing when the tray does not say.
+    std::optional<QRect> iconGeometry() const;
 
 protected:
     /// Repaints the icon when the desktop's palette changes (the icon takes the panel's text colour).

@@ -57,8 +57,11 @@ public:
 
     /// Closes the panel, then runs `action` on a later turn of the event loop.
     void run(std::function<void()> action);
-    /// Milliseconds since the panel last closed; -1 when it never has.
-    qint64 msecsSinceClosed() const;
+    /// Milliseconds since a mouse press outside the panel last closed it; -1 when the last close was not such a
+    /// press (Escape, a row, the icon's own toggle) or there was none.
+    qint64 msecsSinceClosedByPress() const;
+    /// Where that press was, in global coordinates.
+    QPoint closingPress() const { return m_closingPress; }
 
     /// The line under the name: "Version " and the version when nothing was converted yet, else the count in
     /// `locale`'s notation with grouping and " file converted" or " files converted".
@@ -79,7 +82,8 @@ private:
     State m_state;
     VisualEffectBackground* m_backdrop;
     MenuBarPanel* m_panel;
-    std::unique_ptr<QElapsedTimer> m_closed;
+    std::unique_ptr<QElapsedTimer> m_closedByPress;
+    QPoint m_closingPress;
 };
 
 } // namespace morphlane

@@ -29,7 +29,8 @@ std::filesystem::path makePDF(const std::vector<std::filesystem::path>& images, 
 
 /// Encodes 8-bit interleaved pixels (`bands` = 3 for RGB, 4 for RGBA; rows `stride` bytes apart) as `target`
 /// at `out` (or the next free name; returned) with the lossy `quality` and no other property. Used by the
-/// engine's own renderers. Throws ConvertError "Can't write X on this computer" or "Failed to save X".
+/// engine's own renderers; safe to call on several threads at once, a refused write always named as such. Throws
+/// ConvertError "Can't write X on this computer", "Failed to save X" or a sentence of writeNewFile's.
 std::filesystem::path encodePixels(const std::uint8_t* pixels, int width, int height, int bands, std::size_t stride,
                                    OutputFormat target, double quality, const std::filesystem::path& out);
 

@@ -19,11 +19,15 @@ namespace morphlane::PDFConverter {
 /// Turns a PDF into its text (`target` txt: "<base>.txt") or into page images in `target`'s format: one page
 /// gives "<base>.<ext>" in `dir`; two or more pages give a new folder "<base> pages" in `dir` holding
 /// "<base> - page N.<ext>" (N from 1), and only that folder is returned. A page the PDF lists but that cannot
-/// be read is passed over. Names never replace existing items. Progress (i + 1) / pages after each page
-/// image; none for text. Throws ConvertError "Couldn't open this PDF", "This PDF is password protected", "This
-/// PDF has no pages" (images of a PDF without pages), "Couldn't read the pages of this PDF" (not one of its
-/// pages could be read; nothing is left), the render and encoder sentences, or the platform error when the
-/// folder or the text cannot be written. Pages written before a failure stay. Synchronous, any thread.
+/// be read is passed over. Names never replace existing items. The pages are rendered and written on as many
+/// threads as there are cores (no more than pages), each with its own document and one page bitmap at a time,
+/// in whatever order they finish. Progress: pages done / pages, once per page image written, rising, on the
+/// calling thread and never after the call returns; none for text. Throws ConvertError "Couldn't open this PDF",
+/// "This PDF is password protected", "This PDF has no pages" (images of a PDF without pages), "Couldn't read the
+/// pages of this PDF" (not one of its pages could be read; nothing is left), the render and encoder sentences, or
+/// the platform error when the folder or the text cannot be written. A page that fails stops the pages after it
+/// and its error is thrown (the first failing page's, in page order); no pages folder is left. Synchronous, any
+/// thread.
 std::vector<std::filesystem::path> convert(const std::filesystem::path& source, OutputFormat target, double quality,
                                            const std::filesystem::path& dir, const std::string& base,
                                            const Progress& progress);

@@ -29,6 +29,9 @@ public:
 
     /// True when the X11 facilities are in use.
     bool isX11() const { return m_x11; }
+    /// True when the file manager's selection can be read: X11 with the XTest extension, which sends the file
+    /// manager the copy shortcut.
+    bool canReadFileManagerSelection() const { return m_canReadSelection; }
 
     GlobalInput& globalInput() { return *m_globalInput; }
     PointerPresses& pointerPresses() { return *m_pointerPresses; }
@@ -46,6 +49,7 @@ private:
 
     struct X11State;
     bool m_x11 = false;
+    bool m_canReadSelection = false;
     std::unique_ptr<X11State> m_x11State;
     std::unique_ptr<GlobalInput> m_globalInput;
     /// The global input's press watcher on X11, else `m_noPointerPresses`.

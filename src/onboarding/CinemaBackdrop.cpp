@@ -1,0 +1,167 @@
+#include "CinemaBackdrop.h"
+
+#include "onboarding/OnboardingModel.h"
+#include "ui/ShadowCache.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <cmath>
+
+namespace morphlane {
+namespace {
+
+using SceneKit::rgb;
+
+constexpr int problemStep = 1;
+// The blobs and the vignette are drawn at this fraction of the resolution.
+constexpr qreal lowResolution = 0.25;
+constexpr double blobDiameter = 440;
+constexpr double blobBlur = 150;
+constexpr double fadeSeconds = 0.9;
+
+QColor orange()
+{
+    return rgb(1.0, 0.56, 0.18);
+}
+
+QColor red()
+{
+    return rgb(0.96, 0.27, 0.30);
+}
+
+QColor mix(const QColor& a, const QColor& b, double amount)
+{
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * amount),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * amount),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * amount));
+}
+
+} // namespace
+
+CinemaBackdrop::CinemaBackdrop(OnboardingModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_strength(strength(0, 0))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (model) {
+        m_step = static_cast<int>(model->step());
+        m_lit = model->grantedCount();
+        m_strength.set(strength(m_step, m_lit));
+        m_red.set(m_step == problemStep ? 1 : 0);
+    }
+}
+
+double CinemaBackdrop::now() const
+{
+    return m_held ? *m_held : absoluteSeconds();
+}
+
+void CinemaBackdrop::setStep(int step, int lit)
+{
+    const double now = this->now();
+    const double target = strength(step, lit);
+    if (target != m_strength.target()) {
+        m_strength.animateTo(target, now, SceneKit::Tween::Curve::easeInOut, fadeSeconds);
+        m_red.animateTo(step == problemStep ? 1 : 0, now, SceneKit::Tween::Curve::easeInOut, fadeSeconds);
+    }
+    m_step = step;
+    m_lit = lit;
+    update();
+}
+
+double CinemaBackdrop::strengthNow() const
+{
+    return m_strength.value(now());
+}
+
+QColor CinemaBackdrop::thirdColorNow() const
+{
+    return mix(orange(), red(), m_red.value(now()));
+}
+
+double CinemaBackdrop::absoluteSeconds()
+{
+    constexpr qint64 referenceMs = 978307200000; // 2001-01-01T00:00:00Z
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch() - referenceMs) / 1000.0;
+}
+
+double CinemaBackdrop::strength(int step, int lit)
+{
+    switch (step) {
+    case 0: return 0.26;
+    case 1: return 0.12;
+    case 2: return 0.24;
+    case 3: return 0.14 + 0.1 * lit;
+    default: return 0.55;
+    }
+}
+
+QColor CinemaBackdrop::blobColor(int index, int step)
+{
+    switch (index) {
+    case 0: return rgb(0.62, 0.38, 1.0);
+    case 1: return rgb(0.22, 0.52, 1.0);
+    default: return step == problemStep ? red() : orange();
+    }
+}
+
+QPointF CinemaBackdrop::blobOffset(int index, double seconds)
+{
+    const double i = index;
+    return {230 * std::cos(seconds / (7 + 2 * i) + 2 * i), 40 + 150 * std::sin(seconds / (9 + 3 * i) + i)};
+}
+
+void CinemaBackdrop::paint(QPainter& painter, const QRectF& area, double seconds, double strength, const QColor& third)
+{
+    // One buffer, reused while the size stays: nothing is allocated per frame.
+    static QImage buffer;
+    const QSize small = (area.size() * lowResolution).toSize() + QSize(1, 1);
+    if (buffer.size() != small)
+        buffer = QImage(small, QImage::Format_ARGB32_Premultiplied);
+    buffer.fill(Qt::black);
+    {
+        QPainter p(&buffer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(lowResolution, lowResolution);
+        const QPointF centre(area.width() / 2, area.height() / 2);
+        const double diameter = blobDiameter * lowResolution;
+        const double blur = blobBlur * lowResolution;
+        const double margin = std::ceil(blur);
+        p.setOpacity(strength);
+        for (int i = 0; i < 3; ++i) {
+            const QColor color = i == 2 ? third : blobColor(i, 0);
+            const QPixmap blob = ShadowCache::roundedRect(QSizeF(diameter, diameter), diameter / 2, blur, color, 1);
+            const QPointF at = centre + blobOffset(i, seconds);
+            const double half = (diameter / 2 + margin) / lowResolution;
+            p.drawPixmap(QRectF(at - QPointF(half, half), QSizeF(2 * half, 2 * half)), blob, QRectF(blob.rect()));
+        }
+        p.setOpacity(1);
+        QRadialGradient vignette(centre, 520);
+        vignette.setColorAt(200.0 / 520.0, Qt::transparent);
+        vignette.setColorAt(1, SceneKit::black(0.75));
+        p.fillRect(QRectF(QPointF(0, 0), area.size()), vignette);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area.topLeft(), QSizeF(small) / lowResolution), buffer);
+    painter.restore();
+}
+
+void CinemaBackdrop::paintEvent(QPaintEvent*)
+{
+    if (m_model) {
+        const int step = static_cast<int>(m_model->step());
+        const int lit = m_model->grantedCount();
+        if (step != m_step || lit != m_lit)
+            setStep(step, lit);
+    }
+    QPainter painter(this);
+    const double now = this->now();
+    paint(painter, QRectF(rect()), now, m_strength.value(now), thirdColorNow());
+}
+
+} // namespace morphlane

@@ -1,0 +1,298 @@
+#include "SceneKit.h"
+
+#include "ui/ShadowCache.h"
+
+#include <QApplication>
+#include <QCache>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace morphlane::SceneKit {
+namespace {
+
+double clampedProgress(double t, double from, double to)
+{
+    if (to <= from)
+        return t >= to ? 1 : 0;
+    return std::clamp((t - from) / (to - from), 0.0, 1.0);
+}
+
+double easeOut(double p)
+{
+    return 1 - std::pow(1 - p, 3);
+}
+
+double easeInOut(double p)
+{
+    return p < 0.5 ? 4 * p * p * p : 1 - std::pow(2 - 2 * p, 3) / 2;
+}
+
+} // namespace
+
+double easeOutRamp(double t, double from, double to)
+{
+    return easeOut(clampedProgress(t, from, to));
+}
+
+double easeInOutRamp(double t, double from, double to)
+{
+    return easeInOut(clampedProgress(t, from, to));
+}
+
+double backOutRamp(double t, double from, double to)
+{
+    // The ends are exact: the polynomial leaves a rounding error at the start, and "not there yet" must be 0.
+    const double p = clampedProgress(t, from, to);
+    if (p <= 0 || p >= 1)
+        return p;
+    const double q = p - 1;
+    return 1 + 2.70158 * q * q * q + 1.70158 * q * q;
+}
+
+const std::array<QColor, 6>& formatColors()
+{
+    static const std::array<QColor, 6> colors{rgb(1.0, 0.56, 0.18),  rgb(0.62, 0.38, 1.0), rgb(0.22, 0.52, 1.0),
+                                              rgb(0.16, 0.78, 0.44), rgb(1.0, 0.33, 0.62), rgb(0.96, 0.27, 0.30)};
+    return colors;
+}
+
+QColor formatColor(int i)
+{
+    return formatColors()[static_cast<std::size_t>(((i % 6) + 6) % 6)];
+}
+
+QColor white(double opacity)
+{
+    return rgb(1, 1, 1, opacity);
+}
+
+QColor black(double opacity)
+{
+    return rgb(0, 0, 0, opacity);
+}
+
+QColor rgb(double red, double green, double blue, double opacity)
+{
+    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue),
+                            static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+}
+
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    return color;
+}
+
+QLinearGradient shading(const QColor& color, const QRectF& rect)
+{
+    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+    gradient.setColorAt(0, color.lighter(115));
+    gradient.setColorAt(1, color.darker(106));
+    return gradient;
+}
+
+void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius)
+{
+    if (color.alpha() == 0 || diameter <= 0)
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap disc = ShadowCache::roundedRect(QSizeF(diameter, diameter), diameter / 2, blurRadius, color, dpr);
+    const double half = diameter / 2 + std::ceil(blurRadius);
+    painter.drawPixmap(centre - QPointF(half, half), disc);
+}
+
+void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius,
+                      double scale)
+{
+    painter.save();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    paintBlurredDisc(painter, QPointF(), diameter, color, blurRadius);
+    painter.restore();
+}
+
+void paintDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& fill, const QColor& border,
+               double borderWidth)
+{
+    const double radius = diameter / 2;
+    painter.setPen(Qt::NoPen);
+    if (fill.style() != Qt::NoBrush) {
+        painter.setBrush(fill);
+        painter.drawEllipse(centre, radius, radius);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(border, borderWidth));
+    painter.drawEllipse(centre, radius - borderWidth / 2, radius - borderWidth / 2);
+    painter.setPen(Qt::NoPen);
+}
+
+void paintText(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QFont& font,
+               const QColor& color)
+{
+    struct Picture {
+        QPixmap pixmap;
+        QPointF origin; // the picture's top left from the rectangle's
+    };
+    static QCache<QString, Picture> cache(24 * 1024); // cost: KiB of pixels
+    if (text.isEmpty() || color.alpha() == 0)
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5x%6@%7")
+                            .arg(text, font.key())
+                            .arg(color.rgba())
+                            .arg(flags)
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(dpr);
+    const Picture* picture = cache.object(key);
+    if (!picture) {
+        const QRectF area(QPointF(0, 0), rect.size());
+        const QRectF bounds = QFontMetricsF(font).boundingRect(area, flags, text).adjusted(-2, -2, 2, 2);
+        QImage image((bounds.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(dpr, dpr);
+            p.translate(-bounds.topLeft());
+            p.setFont(font);
+            p.setPen(color);
+            p.drawText(area, flags, text);
+        }
+        image.setDevicePixelRatio(dpr);
+        auto* made = new Picture{QPixmap::fromImage(std::move(image)), bounds.topLeft()};
+        const qsizetype cost = std::max<qsizetype>(1, made->pixmap.width() * made->pixmap.height() / 256);
+        if (!cache.insert(key, made, cost))
+            return;
+        picture = cache.object(key);
+    }
+    painter.drawPixmap(rect.topLeft() + picture->origin, picture->pixmap);
+}
+
+double wrappedHeight(const QString& text, const QFont& font, double width)
+{
+    static QHash<QString, double> heights;
+    const QString key = QStringLiteral("%1|%2|%3").arg(text, font.key()).arg(width);
+    const auto found = heights.constFind(key);
+    if (found != heights.cend())
+        return *found;
+    const double height = QFontMetricsF(font)
+                              .boundingRect(QRectF(0, 0, width, 100000), Qt::AlignHCenter | Qt::TextWordWrap, text)
+                              .height();
+    heights.insert(key, height);
+    return height;
+}
+
+QFont systemFont(double pixels, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
+    font.setWeight(weight);
+    return font;
+}
+
+Drift drift(double t)
+{
+    return {1 + 0.004 * std::min(t, 12.0), QPointF(4 * std::sin(t / 3.1), 3 * std::cos(t / 3.7))};
+}
+
+void applyDrift(QPainter& painter, QPointF centre, double t)
+{
+    const Drift d = drift(t);
+    painter.translate(d.offset);
+    painter.translate(centre);
+    painter.scale(d.scale, d.scale);
+    painter.translate(-centre);
+}
+
+WordLook wordLook(int index, double at, double gap, double size, double t)
+{
+    const double start = at + gap * index;
+    const double e = easeOutRamp(t, start, start + 0.55);
+    return {e, 12 * (1 - e), 0.25 * size * (1 - e)};
+}
+
+QStringList words(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+double springProgress(double elapsed, double response, double damping)
+{
+    if (elapsed <= 0)
+        return 0;
+    if (response <= 0)
+        return 1;
+    const double omega = 2 * std::numbers::pi / response;
+    if (damping >= 1) {
+        // Critically damped (stiffer damping is treated alike: the scenes use at most 1).
+        return 1 - std::exp(-omega * elapsed) * (1 + omega * elapsed);
+    }
+    const double decay = damping * omega;
+    const double omegaD = omega * std::sqrt(1 - damping * damping);
+    return 1 - std::exp(-decay * elapsed) * (std::cos(omegaD * elapsed) + decay / omegaD * std::sin(omegaD * elapsed));
+}
+
+double easeOutProgress(double elapsed, double duration)
+{
+    return easeOutRamp(elapsed, 0, duration);
+}
+
+double easeInOutProgress(double elapsed, double duration)
+{
+    return easeInOutRamp(elapsed, 0, duration);
+}
+
+void Tween::animateTo(double target, double now, Curve curve, double duration, double damping, double delay)
+{
+    if (target == m_to)
+        return;
+    m_from = value(now);
+    m_to = target;
+    m_start = now + delay;
+    m_curve = curve;
+    m_duration = duration;
+    m_damping = damping;
+}
+
+void Tween::set(double value)
+{
+    m_from = m_to = value;
+    m_duration = 0;
+}
+
+double Tween::value(double now) const
+{
+    if (m_from == m_to)
+        return m_to;
+    const double elapsed = now - m_start;
+    double progress = 1;
+    switch (m_curve) {
+    case Curve::spring: progress = springProgress(elapsed, m_duration, m_damping); break;
+    case Curve::easeOut: progress = easeOutProgress(elapsed, m_duration); break;
+    case Curve::easeInOut: progress = easeInOutProgress(elapsed, m_duration); break;
+    }
+    return m_from + (m_to - m_from) * progress;
+}
+
+bool Tween::moving(double now) const
+{
+    if (m_from == m_to)
+        return false;
+    const double elapsed = now - m_start;
+    if (m_curve != Curve::spring)
+        return elapsed < m_duration;
+    // A spring counts as settled once its swing is under a thousandth of the way.
+    const double omega = 2 * std::numbers::pi / std::max(m_duration, 1e-6);
+    return elapsed < 7.0 / (std::min(m_damping, 1.0) * omega) + 1.0 / omega;
+}
+
+} // namespace morphlane::SceneKit

@@ -1,0 +1,178 @@
+// The real morphlane program on a private X server with a window manager: docked in an XEmbed tray (trayer), a
+// click on its icon opens the tray panel next to it; without any tray it says so once and opens the drop window.
+#include "PanelProbe.h"
+#include "x11/EventLoopWait.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace morphlane;
+using namespace morphlane::test;
+
+namespace {
+
+constexpr int panelWidth = 270;
+
+class TrayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A fresh home (run-under-x11.sh) whose guide is done: start-up shows only the short ready message.
+        QSettings settings(QStringLiteral("Morphlane"), QStringLiteral("Morphlane"));
+        settings.setValue(QStringLiteral("onboardingComplete"), true);
+        settings.setValue(QStringLiteral("shareUsage"), false);
+        settings.sync();
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : {&morphlane, &tray}) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    void startTray()
+    {
+        tray.setProgram(QStringLiteral("trayer"));
+        tray.setArguments({QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                           QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                           QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
+                           QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
+        tray.setProcessChannelMode(QProcess::ForwardedChannels);
+        tray.start();
+        ASSERT_TRUE(tray.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return probe.trayOwner() != 0; })) << "trayer never took the tray";
+    }
+
+    void startMorphlane()
+    {
+        morphlane.setProgram(QStringLiteral(MORPHLANE_PROGRAM));
+        morphlane.setProcessChannelMode(QProcess::SeparateChannels);
+        morphlane.start();
+        ASSERT_TRUE(morphlane.waitForStarted());
+    }
+
+    /// The program's window that sits inside trayer's window: its icon, docked.
+    std::optional<ProbedWindow> dockedIcon()
+    {
+        for (const ProbedWindow& window : probe.windowsOf(morphlane.processId()))
+            if (probe.isInsideWindowOf(window.id, tray.processId()))
+                return window;
+        return std::nullopt;
+    }
+
+    /// The tray panel: a popup of the program's, past the window manager, as wide as the panel.
+    std::optional<ProbedWindow> trayPanel()
+    {
+        for (const ProbedWindow& window : probe.panels(morphlane.processId()))
+            if (window.geometry.width() == panelWidth)
+                return window;
+        return std::nullopt;
+    }
+
+    std::optional<ProbedWindow> waitForPanel()
+    {
+        std::optional<ProbedWindow> panel;
+        waitUntil([&] { return (panel = trayPanel()).has_value(); }, 10000);
+        return panel;
+    }
+
+    bool waitPanelClosed()
+    {
+        return waitUntil([&] { return !trayPanel(); }, 5000);
+    }
+
+    static void click(QPoint at)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+
+    static void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
+
+    static void xdotool(const QStringList& arguments)
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
+    }
+
+    PanelProbe probe;
+    QProcess tray;
+    QProcess morphlane;
+};
+
+TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
+{
+    startTray();
+    startMorphlane();
+    std::optional<ProbedWindow> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIcon()).has_value(); })) << "the icon never docked in the tray";
+    EXPECT_LE(icon->geometry.height(), 24);
+    EXPECT_GE(icon->geometry.height(), 16);
+    // The short ready message of start-up closes by itself; then the program shows nothing but its icon.
+    ASSERT_TRUE(waitUntil([&] { return probe.panels(morphlane.processId()).empty(); }, 10000));
+
+    const QPoint iconCentre = icon->geometry.center();
+    click(iconCentre);
+    std::optional<ProbedWindow> panel = waitForPanel();
+    ASSERT_TRUE(panel) << "a click on the icon opened no panel";
+    // Above the icon of a tray at the bottom edge, close to it, inside the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(screen.contains(panel->geometry)) << panel->geometry.x() << "," << panel->geometry.y();
+    EXPECT_LT(panel->geometry.bottom(), icon->geometry.top());
+    EXPECT_LE(icon->geometry.top() - panel->geometry.bottom(), 12);
+    EXPECT_GT(panel->geometry.height(), 200);
+
+    // Escape closes it; so does a click outside it.
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitPanelClosed()) << "Escape left the panel open";
+    // At once: only the press that closes the panel is kept from opening it again.
+    click(iconCentre);
+    ASSERT_TRUE(waitForPanel());
+    click(screen.center());
+    EXPECT_TRUE(waitPanelClosed()) << "a click outside left the panel open";
+
+    // A click on the icon while the panel is open closes it, and the same click does not open it again.
+    click(iconCentre);
+    ASSERT_TRUE(waitForPanel());
+    click(iconCentre);
+    EXPECT_TRUE(waitPanelClosed()) << "a click on the icon left the panel open";
+    settle(600);
+    EXPECT_FALSE(trayPanel()) << "the click that closed the panel opened it again";
+
+    // Ctrl+Q while it is open ends the program.
+    click(iconCentre);
+    ASSERT_TRUE(waitForPanel());
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitUntil([&] { return morphlane.state() == QProcess::NotRunning; }, 10000)) << "Ctrl+Q did not quit";
+    EXPECT_EQ(morphlane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(morphlane.exitCode(), 0);
+}
+
+TEST_F(TrayTest, WithoutATrayItSaysSoOnceAndOpensTheDropWindow)
+{
+    ASSERT_EQ(probe.trayOwner(), 0u);
+    startMorphlane();
+    std::optional<ProbedWindow> window;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ProbedWindow& w : probe.windowsOf(morphlane.processId()))
+            if (!w.overrideRedirect && w.geometry.size() == QSize(520, 400))
+                window = w;
+        return window.has_value();
+    })) << "the drop window never showed";
+    EXPECT_EQ(probe.windowTitle(window->id), QStringLiteral("Morphlane"));
+    settle(1000);
+    morphlane.terminate();
+    ASSERT_TRUE(morphlane.waitForFinished(5000));
+    const QString errors = QString::fromLocal8Bit(morphlane.readAllStandardError());
+    EXPECT_EQ(errors.count(QStringLiteral("no tray")), 1) << errors.toStdString();
+}
+
+} // namespace

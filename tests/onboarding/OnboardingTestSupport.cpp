@@ -1,0 +1,25 @@
+#include "OnboardingTestSupport.h"
+
+namespace morphlane::test {
+
+OnboardingModel::Environment FakeSession::environment()
+{
+    OnboardingModel::Environment environment;
+    environment.trusted = [this] { return trusted; };
+    environment.finderCheck = [this](bool ask) {
+        finderAsks += ask ? 1 : 0;
+        return finder;
+    };
+    environment.shortcut = [this] { return shortcut; };
+    environment.play = [this](SystemSound sound) { sounds.push_back(sound); };
+    environment.haptic = [this](HapticPattern pattern) { haptics.push_back(pattern); };
+    environment.openKeyboardSettings = [this] { ++keyboardSettingsOpened; };
+    environment.openAutomationSettings = [this] { ++automationSettingsOpened; };
+    environment.openFolderSettings = [this] { ++folderSettingsOpened; };
+    environment.reinstallTrigger = [this] { ++triggerReinstalls; };
+    environment.now = [this] { return clock; };
+    environment.defaults = &defaults;
+    return environment;
+}
+
+} // namespace morphlane::test
