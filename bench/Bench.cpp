@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -31,6 +32,14 @@ double bestOf(int repeats, const std::function<void()>& work, const std::functio
         best = std::min(best, elapsed.count());
     }
     return best;
+}
+
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = -1;
+    in >> load;
+    return in ? load : -1;
 }
 
 std::string quote(const std::string& text)

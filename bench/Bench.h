@@ -12,10 +12,16 @@ namespace morphlane::bench {
 struct Row {
     std::string work;
     std::string peer;
-    double ours = 0;   // seconds
-    double theirs = 0; // seconds; 0 when the peer is not installed, below 0 when there is none (`peer` then
-                       // says what came out)
+    double ours = 0;      // seconds
+    double theirs = 0;    // seconds; 0 when the peer is not installed, below 0 when there is none (`peer` then
+                          // says what came out)
+    double oursMiB = 0;   // peak resident memory of a run measured as a process of its own; 0 when not measured
+    double theirsMiB = 0; // likewise, the peer's
+    double load = -1;     // the machine's load average over the last minute when the row was measured
 };
+
+/// The load average over the last minute (/proc/loadavg), or -1.
+double loadAverage();
 
 /// A group of measurements; `run` gets its own empty folder and returns its rows.
 struct Benchmark {

@@ -74,15 +74,39 @@ Measure best(int runs, const std::function<Measure()>& once)
     return result;
 }
 
+std::pair<Measure, Measure> sideBySide(int runs, const std::function<Measure()>& ours,
+                                       const std::function<Measure()>& theirs)
+{
+    Measure best[2];
+    bool failed[2] = {false, false};
+    const std::function<Measure()>* sides[2] = {&ours, &theirs};
+    for (int i = 0; i < runs; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            if (failed[side])
+                continue;
+            const Measure measure = (*sides[side])();
+            if (!measure.ok()) {
+                best[side] = measure;
+                failed[side] = true;
+                continue;
+            }
+            const double peak = std::max(best[side].peakMiB, measure.peakMiB);
+            if (!best[side].ok() || measure.seconds < best[side].seconds)
+                best[side] = measure;
+            best[side].peakMiB = peak;
+        }
+    }
+    return {best[0], best[1]};
+}
+
 Row row(const std::string& work, const std::string& peer, const Measure& ours, const Measure& theirs)
 {
     if (!ours.ok())
         throw std::runtime_error("the engine failed: " + work);
     if (!theirs.ok())
-        throw std::runtime_error("ffmpeg failed: " + peer);
-    char memory[96];
-    std::snprintf(memory, sizeof memory, " (peak memory %.0f MiB; ffmpeg %.0f MiB)", ours.peakMiB, theirs.peakMiB);
-    return {work + memory, peer, ours.seconds, theirs.seconds};
+        throw std::runtime_error("the peer failed: " + peer);
+    Row result{work, peer, ours.seconds, theirs.seconds, ours.peakMiB, theirs.peakMiB, loadAverage()};
+    return result;
 }
 
 } // namespace morphlane::bench

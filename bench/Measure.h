@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morphlane::bench {
@@ -28,8 +29,12 @@ std::string besideThisProgram(const std::string& name);
 /// The fastest of `runs` runs; the peak memory is the largest seen. Stops at the first failed run.
 Measure best(int runs, const std::function<Measure()>& once);
 
-/// A table row of the two times, the peak memory of both added to the work's text. Throws when either side
-/// failed.
+/// The fastest of `runs` runs of each side, the two sides taking turns (ours, theirs, ours, …) so that both see
+/// the same load; peak memory is the largest of each side. Stops a side at its first failed run.
+std::pair<Measure, Measure> sideBySide(int runs, const std::function<Measure()>& ours,
+                                       const std::function<Measure()>& theirs);
+
+/// A table row of the two times and peak memories, with the load average now. Throws when either side failed.
 Row row(const std::string& work, const std::string& peer, const Measure& ours, const Measure& theirs);
 
 } // namespace morphlane::bench

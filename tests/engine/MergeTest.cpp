@@ -5,6 +5,10 @@
 #include "engine/Converter.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -46,6 +50,42 @@ std::string mergeError(const std::vector<fs::path>& pdfs)
         return error.message();
     }
     return "no error";
+}
+
+// A stream's data as a reader gets it: decoded where qpdf decodes losslessly, as stored otherwise (JPEG).
+std::string streamData(QPDFObjectHandle stream)
+{
+    const auto data = stream.getDict().getKey("/Filter").isNameAndEquals("/DCTDecode")
+                          ? stream.getRawStreamData()
+                          : stream.getStreamData(qpdf_dl_generalized);
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+// What a page shows: its content stream, then each image by name with its soft mask.
+std::vector<std::string> pageData(QPDFPageObjectHelper page)
+{
+    Pl_Buffer contents("contents");
+    page.pipeContents(&contents);
+    auto buffer = contents.getBufferSharedPointer();
+    std::vector<std::string> data = {
+        std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize())};
+    for (auto& [name, image] : page.getImages()) {
+        data.push_back(name + " " + image.getDict().getKey("/Filter").unparse());
+        data.push_back(streamData(image));
+        if (image.getDict().hasKey("/SMask"))
+            data.push_back(streamData(image.getDict().getKey("/SMask")));
+    }
+    return data;
+}
+
+std::vector<std::vector<std::string>> pagesData(const fs::path& file)
+{
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    std::vector<std::vector<std::string>> pages;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        pages.push_back(pageData(page));
+    return pages;
 }
 
 TEST(MergePDFs, PagesFollowTheFileManagersNameOrder)
@@ -116,6 +156,39 @@ TEST(MergePDFs, ManyMoreFilesThanTheProcessMayHaveOpen)
     EXPECT_EQ(order.front(), "part 1");
     EXPECT_EQ(order[9], "part 10");
     EXPECT_EQ(order.back(), "part 80");
+}
+
+TEST(MergePDFs, EveryStreamArrivesWholeFromMoreFilesThanStayOpenAtOnce)
+{
+    TempDir dir;
+    // Pictures stored with Flate, as JPEG and with a soft mask, a different size in each file, so a page that
+    // took another file's stream would show.
+    std::vector<fs::path> given;
+    std::vector<std::vector<std::string>> expected;
+    for (int i = 1; i <= 12; ++i) {
+        FixturePDF pdf;
+        FixtureImage picture = photoImage(40 + i, 30 + i);
+        if (i % 3 == 1)
+            picture.jpegQuality = 80;
+        if (i % 3 == 2)
+            picture.softMask = std::vector<std::uint8_t>(picture.samples.begin(),
+                                                         picture.samples.begin() + picture.width * picture.height);
+        FixturePage photo = textPage("from file " + std::to_string(i));
+        photo.image = picture;
+        pdf.pages = {photo, textPage("from file " + std::to_string(i) + " again")};
+        given.push_back(dir / ("file " + std::to_string(i) + ".pdf"));
+        writePDF(given.back(), pdf);
+        for (auto& page : pagesData(given.back()))
+            expected.push_back(page);
+    }
+
+    const fs::path out = Converter::mergePDFs(given, {});
+
+    EXPECT_TRUE(qpdfCheck(out));
+    const auto merged = pagesData(out);
+    ASSERT_EQ(merged.size(), expected.size());
+    for (std::size_t page = 0; page < merged.size(); ++page)
+        EXPECT_EQ(merged[page], expected[page]) << "page " << page + 1;
 }
 
 TEST(MergePDFs, PagesKeepRotationsInheritedInTheirSource)

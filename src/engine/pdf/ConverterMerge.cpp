@@ -1,7 +1,7 @@
 #include "core/PathNames.h"
 #include "engine/ConvertError.h"
 #include "engine/Converter.h"
-#include "engine/ImageConverter.h"
+#include "pdf/FilePool.h"
 #include "pdf/PDFFile.h"
 
 #include <QCollator>
@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 
 namespace morphlane::Converter {
 namespace {
+
+// Enough for the sources of a merge to be read one after another without reopening, few enough to leave the
+// process's other work its descriptors.
+constexpr std::size_t openFilesAtOnce = 8;
 
 // The file manager's name order: case ignored, digit runs compared by value. Qt compares plainly in the C
 // locale, so a process started without a locale sorts as in English.
@@ -41,36 +45,61 @@ std::vector<fs::path> sortedByName(std::vector<fs::path> files)
 
 } // namespace
 
-fs::path mergeImagesToPDF(const std::vector<fs::path>& images, const ConvertOptions& options)
-{
-    if (images.empty())
-        throw ConvertError("No images to merge");
-    return ImageConverter::makePDF(images, outputFolder(images.front(), options.outputDir) / "Combined Images.pdf");
-}
-
 fs::path mergePDFs(const std::vector<fs::path>& pdfs, const ConvertOptions& options)
 {
     if (pdfs.empty())
         throw ConvertError("No PDFs to merge");
 
+    // Every source stays open as a document until the result is written: its pages' objects are copied into
+    // the result now, their stream data only while the result is written, straight from the source's file. So
+    // a merge holds the documents' object tables and not their contents, and reads every byte once. The
+    // sources share a few file descriptors, so any number of files can be merged.
+    struct Source {
+        std::string name;
+        std::shared_ptr<PooledFile> file;
+        std::unique_ptr<QPDF> pdf;
+    };
+    const auto pool = std::make_shared<FilePool>(openFilesAtOnce);
+    std::vector<Source> sources; // outlives the result, whose streams read from them
     QPDF combined;
+    combined.setSuppressWarnings(true);
     combined.emptyPDF();
     QPDFPageDocumentHelper combinedPages(combined);
     for (const fs::path& file : sortedByName(pdfs)) {
-        const std::string name = file.filename().string();
-        const auto source = PDFFile::open(file, "Couldn't open " + name, name + " is password protected");
-        // The pages' stream data is copied into the result now, so each source is read (and fails) here and is
-        // closed before the next one opens: a merge of any number of files holds one of them open.
-        source->setImmediateCopyFrom(true);
+        Source source{file.filename().string(), nullptr, nullptr};
+        const std::string unreadable = "Couldn't open " + source.name;
         try {
-            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages())
+            source.file = pool->open(file);
+        } catch (const std::exception&) {
+            throw ConvertError(unreadable);
+        }
+        source.pdf = PDFFile::open(source.file, unreadable, source.name + " is password protected");
+        try {
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source.pdf).getAllPages())
                 combinedPages.addPage(page, false);
         } catch (const std::exception&) {
-            throw ConvertError("Couldn't open " + name);
+            throw ConvertError(unreadable);
         }
+        sources.push_back(std::move(source));
     }
 
-    return PDFFile::write(combined, outputFolder(pdfs.front(), options.outputDir) / "Combined PDFs.pdf");
+    // The result is whole only when every source could still be read while writing and is the file it was
+    // when opened (qpdf leaves out what it cannot read, with a warning).
+    const auto unreadSource = [&]() -> const Source* {
+        for (const Source& source : sources) {
+            if (source.file->failed() || !source.file->unchanged())
+                return &source;
+        }
+        return nullptr;
+    };
+    const fs::path out = outputFolder(pdfs.front(), options.outputDir) / "Combined PDFs.pdf";
+    try {
+        return PDFFile::write(combined, out, {}, [&] { return unreadSource() == nullptr; });
+    } catch (const ConvertError&) {
+        if (const Source* source = unreadSource())
+            throw ConvertError("Couldn't open " + source->name);
+        throw;
+    }
 }
 
 } // namespace morphlane::Converter

@@ -5,6 +5,7 @@
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
 
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -44,16 +45,15 @@ bool readsBack(const fs::path& file, std::size_t pages)
     }
 }
 
-} // namespace
-
-std::unique_ptr<QPDF> open(const fs::path& file, const std::string& unreadableSentence,
-                           const std::string& lockedSentence)
+// A document read by `process`, its page list read once. No password is ever asked for or tried: the empty
+// user password opens what needs none.
+std::unique_ptr<QPDF> openWith(const std::function<void(QPDF&)>& process, const std::string& unreadableSentence,
+                               const std::string& lockedSentence)
 {
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     try {
-        // No password is ever asked for or tried: the empty user password opens what needs none.
-        pdf->processFile(file.c_str());
+        process(*pdf);
         QPDFPageDocumentHelper(*pdf).getAllPages();
     } catch (const QPDFExc& error) {
         if (error.getErrorCode() == qpdf_e_password)
@@ -65,7 +65,22 @@ std::unique_ptr<QPDF> open(const fs::path& file, const std::string& unreadableSe
     return pdf;
 }
 
-fs::path write(QPDF& pdf, const fs::path& out, const std::function<void(QPDFWriter&)>& configure)
+} // namespace
+
+std::unique_ptr<QPDF> open(const fs::path& file, const std::string& unreadableSentence,
+                           const std::string& lockedSentence)
+{
+    return openWith([&](QPDF& pdf) { pdf.processFile(file.c_str()); }, unreadableSentence, lockedSentence);
+}
+
+std::unique_ptr<QPDF> open(std::shared_ptr<InputSource> input, const std::string& unreadableSentence,
+                           const std::string& lockedSentence)
+{
+    return openWith([&](QPDF& pdf) { pdf.processInputSource(input); }, unreadableSentence, lockedSentence);
+}
+
+fs::path write(QPDF& pdf, const fs::path& out, const std::function<void(QPDFWriter&)>& configure,
+               const std::function<bool()>& whole)
 {
     return writeNewFile(out, [&](const fs::path& temporary) {
         OutputFile file(temporary);
@@ -84,7 +99,7 @@ fs::path write(QPDF& pdf, const fs::path& out, const std::function<void(QPDFWrit
             throw ConvertError("Failed to save PDF");
         }
         file.close();
-        if (!readsBack(temporary, pages))
+        if ((whole && !whole()) || !readsBack(temporary, pages))
             throw ConvertError("Failed to save PDF");
     });
 }
