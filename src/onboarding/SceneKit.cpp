@@ -1,8 +1,8 @@
 #include "SceneKit.h"
 
+#include "ui/Brand.h"
 #include "ui/ShadowCache.h"
 
-#include <QApplication>
 #include <QCache>
 #include <QFontMetricsF>
 #include <QHash>
@@ -193,10 +193,7 @@ double wrappedHeight(const QString& text, const QFont& font, double width)
 
 QFont systemFont(double pixels, QFont::Weight weight)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
-    font.setWeight(weight);
-    return font;
+    return Brand::font(pixels, weight);
 }
 
 Drift drift(double t)

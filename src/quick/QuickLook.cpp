@@ -1,9 +1,8 @@
 #include "QuickLook.h"
 
-#include <QApplication>
+#include "ui/Brand.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace morphlane::QuickLook {
 
@@ -19,10 +18,7 @@ QColor black(qreal opacity)
 
 QFont font(qreal pixels, QFont::Weight weight)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
-    font.setWeight(weight);
-    return font;
+    return Brand::font(pixels, weight);
 }
 
 QLinearGradient gentleGradient(const QColor& color, const QRectF& rect)

@@ -1,8 +1,8 @@
 #include "SettingsLook.h"
 
+#include "ui/Brand.h"
 #include "ui/Symbols.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -27,10 +27,7 @@ QColor withOpacity(QColor color, qreal opacity)
 
 QFont font(qreal pixelSize, QFont::Weight weight)
 {
-    QFont f = QApplication::font();
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
-    f.setWeight(weight);
-    return f;
+    return Brand::font(pixelSize, weight);
 }
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)

@@ -2,6 +2,11 @@
 
 #include "engine/OutputFormat.h"
 
+#include <QApplication>
+
+#include <algorithm>
+#include <cmath>
+
 namespace morphlane {
 
 const std::array<QColor, 6>& Brand::dots()
@@ -15,6 +20,14 @@ const std::array<QColor, 6>& Brand::dots()
         return list;
     }();
     return colours;
+}
+
+QFont Brand::font(qreal pixels, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
+    font.setWeight(weight);
+    return font;
 }
 
 QColor toQColor(const Rgb& rgb, qreal opacity)
