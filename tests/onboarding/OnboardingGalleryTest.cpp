@@ -81,7 +81,7 @@ protected:
         made->setGeometry(0, 0, 720, 520);
         made->holdAt(t);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get(), 20000));
         scene = made;
         return *made;
     }

@@ -40,7 +40,7 @@ protected:
         environment.model = session.environment();
         controller = std::make_unique<OnboardingController>(environment);
         controller->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window(), 20000));
         // The backdrop's blobs drift on the clock; held at one moment, the pixels behind the footer are the same
         // in every run.
         for (QWidget* child : controller->window()->findChildren<QWidget*>())

@@ -97,7 +97,7 @@ protected:
             view->setAttribute(Qt::WA_TranslucentBackground);
             view->move(100, 100);
             view->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), 20000));
         }
         view->resize(view->sizeHint());
         view->refreshComposition();

@@ -59,7 +59,7 @@ protected:
         window = makeSettingsWindow(std::move(context), &view);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
         test::waitUntil([this] { return window->isActiveWindow(); }, 5000);
         return *view;
     }

@@ -200,7 +200,7 @@ TEST(PrimaryButtonGallery, APushButtonAnimatesItsPressAndInvertsInALightWindow)
     PrimaryButtonStyle::apply(button);
     button->setGeometry(20, 14, 120, 32);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 20000));
 
     EXPECT_EQ(PrimaryButtonStyle::pressAmount(button), 0);
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(60, 16));

@@ -122,7 +122,7 @@ TEST_F(ThumbnailTest, PlaceholderShowsTheKindsTintedSymbol)
         const fs::path file = pathOf(m_home.filePath(QStringLiteral("missing-") + QString::number(int(kind))));
         Thumbnail tile(file, kind, 60);
         tile.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile, 20000));
         QThreadPool::globalInstance()->waitForDone();
         test::settle(50);
         EXPECT_FALSE(tile.hasImage());

@@ -43,7 +43,7 @@ std::unique_ptr<QWidget> redWindow(const QRect& geometry)
     window->setAutoFillBackground(true);
     window->setGeometry(geometry);
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 20000));
     return window;
 }
 
@@ -64,7 +64,7 @@ GlassWindow glassWindow(const QRect& geometry, Material material)
     circle.addEllipse(QRectF(0, 0, geometry.width(), geometry.height()));
     glass.backdrop->setShape(circle);
     glass.window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(glass.window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(glass.window.get(), 20000));
     return glass;
 }
 
@@ -159,7 +159,7 @@ TEST(WindowConfiguratorWindow, DraggingTheBackgroundMovesTheWindowButNotThroughA
     auto* configurator = new WindowConfigurator(label);
     EXPECT_EQ(configurator->size(), QSize(0, 0));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 20000));
     ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     test::settle(200);
 

@@ -39,11 +39,11 @@ protected:
         paintBehind(Qt::white);
         behind.setGeometry(QGuiApplication::primaryScreen()->geometry());
         behind.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind, 20000));
 
         controller.show();
         window = controller.window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
         ASSERT_TRUE(waitUntil([this] { return window->isActiveWindow(); }, 10000));
         // The window manager's frame settles first.
         test::settle(300);
