@@ -28,7 +28,7 @@ TEST_PACKAGES="
 clang-format
 libgtest-dev libgmock-dev googletest
 libvips-tools poppler-utils pandoc
-xvfb xauth openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
+xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
 time hyperfine
 "

@@ -97,8 +97,20 @@ wait_for_file "$RUN_DIR/bus-address" "the session bus" "$RUN_DIR/dbus.log"
 DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
 export DBUS_SESSION_BUS_ADDRESS
 
-# The program waits for the window manager itself (it checks _NET_SUPPORTING_WM_CHECK).
+# Windows mapped before the window manager runs are adopted by it later (unmapped, reparented, mapped again),
+# which tests cannot tell from a window that never shows: wait until openbox announces itself on the root
+# window (_NET_SUPPORTING_WM_CHECK) before the program starts.
 openbox --sm-disable >"$RUN_DIR/openbox.log" 2>&1 &
+tries=0
+until xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 600 ]; then
+        echo "run-under-x11: openbox did not start" >&2
+        cat "$RUN_DIR/openbox.log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
 
 "$@"
 status=$?

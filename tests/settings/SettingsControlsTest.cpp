@@ -54,8 +54,8 @@ TEST(ChipStyleTest, APressedChipShrinksAndOnlyAnUnselectedOneDarkens)
         const QImage up = chip->grab().toImage();
         chip->setDown(true);
         Q_EMIT chip->pressed();
-        QTest::qWait(200);
-        EXPECT_DOUBLE_EQ(ChipStyle::pressAmount(chip), 1.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ChipStyle::pressAmount(chip) == 1.0; }, 5000))
+            << ChipStyle::pressAmount(chip);
         const QImage down = chip->grab().toImage();
         const QPoint centre(up.width() / 2, up.height() - 3);
         // The fill near the bottom edge: white when selected (pressed or not), 9 % → 16 % white otherwise.
@@ -112,9 +112,9 @@ TEST(GlowSwitchTest, TheCapsuleIsTheHitAreaAndKeysFlipIt)
     EXPECT_NE(toggle.isChecked(), before);
     QTest::keyClick(&toggle, Qt::Key_Return);
     EXPECT_EQ(toggle.isChecked(), before);
-    // The knob slides to its end.
-    QTest::qWait(400);
-    EXPECT_DOUBLE_EQ(toggle.knobPosition(), toggle.isChecked() ? 1.0 : 0.0);
+    // The knob slides to its end (and stops there, without overshooting for good).
+    const double end = toggle.isChecked() ? 1.0 : 0.0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle.knobPosition() == end; }, 5000)) << toggle.knobPosition();
 
     toggle.setAccessibleName(QStringLiteral("Open at login"));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&toggle);
@@ -141,8 +141,7 @@ TEST(PillPickerTest, ClicksAndArrowsChooseAndAStrangeValueHighlightsNothing)
     QTest::keyClick(&picker, Qt::Key_Left); // already at the first: chosen again
     EXPECT_EQ(chosen, (std::vector<int>{2, 2, 1, 0, 0}));
     EXPECT_EQ(picker.selected(), 0);
-    QTest::qWait(300);
-    EXPECT_EQ(picker.highlightRect(), rects[0]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.highlightRect() == rects[0]; }, 5000));
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&picker);
     ASSERT_TRUE(accessible);
