@@ -16,7 +16,7 @@ qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
 libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg
 libwv-dev libgsf-1-dev
-libx11-dev libxi-dev libxtst-dev libxfixes-dev
+libx11-dev libxi-dev libxtst-dev libxfixes-dev libxdamage-dev
 libcanberra-dev
 librsvg2-bin
 shared-mime-info dbus fonts-dejavu-core adwaita-icon-theme
@@ -31,6 +31,7 @@ libvips-tools poppler-utils pandoc
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
 time hyperfine
+copyq
 "
 
 if [ "${1:-}" = "--test" ]; then

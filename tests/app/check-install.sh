@@ -16,8 +16,14 @@ fail() {
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
 cd "$work/prefix"
 
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")/morphlane"
 installed="
 bin/morphlane
+$libdir/libmorphlane-engine.so
+$libdir/libmorphlane-image.so
+$libdir/libmorphlane-pdf.so
+$libdir/libmorphlane-media.so
+$libdir/libmorphlane-document.so
 share/applications/morphlane.desktop
 share/icons/hicolor/scalable/apps/morphlane.svg
 share/icons/hicolor/16x16/apps/morphlane.png
@@ -43,6 +49,25 @@ echo "$installed" | while IFS= read -r file; do
 done
 [ ! -e "$work/missing" ] || failures=$((failures + 1))
 [ -x bin/morphlane ] || fail "bin/morphlane is not executable"
+# The program finds the engine's library in the prefix and starts without the heavy libraries: libvips, qpdf,
+# poppler and FFmpeg come with the engine's modules, loaded when first needed.
+ldd bin/morphlane >"$work/ldd" 2>&1 || fail "ldd bin/morphlane"
+engine="$(sed -n 's/^[[:space:]]*libmorphlane-engine.so => \(.*\) (0x.*/\1/p' "$work/ldd")"
+[ -n "$engine" ] && [ "$(realpath "$engine")" = "$(realpath "$libdir/libmorphlane-engine.so")" ] ||
+    { fail "bin/morphlane does not find its engine library in the prefix:"; cat "$work/ldd"; }
+grep -q "not found" "$work/ldd" && { fail "bin/morphlane misses libraries:"; cat "$work/ldd"; }
+for library in libvips libqpdf libpoppler libavcodec libavformat libgsf libzip; do
+    grep -q "$library" "$work/ldd" && fail "bin/morphlane loads $library at start"
+done
+for kind in image pdf media document; do
+    ldd "$libdir/libmorphlane-$kind.so" | grep -q "not found" && fail "libmorphlane-$kind.so misses libraries"
+done
+# The tool mode converts with the installed modules.
+mkdir -p "$work/tool/home"
+printf 'P6\n4 2\n255\n%024d' 0 >"$work/tool/pixmap.ppm"
+result="$(HOME="$work/tool/home" XDG_CONFIG_HOME="$work/tool/home/.config" bin/morphlane --run crop.1x1 \
+    "$work/tool/pixmap.ppm" 2>/dev/null)" || true
+[ "$result" = "OK $work/tool/pixmap (1x1).png" ] || fail "the installed tool mode: $result"
 # Nothing else: no test programs, no build helpers.
 find . -type f | sed 's|^\./||' | sort >"$work/all"
 echo "$installed" | sed '/^$/d' | sort >"$work/expected"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace morphlane::test {
 
@@ -25,6 +26,10 @@ private:
 /// address point into a fresh folder (with .config and .local/share made), so settings, trash and desktop folders
 /// are the program's own and no desktop bus is reachable. The folder must outlive the tests.
 std::unique_ptr<TempDir> useTemporaryHome();
+
+/// A PDF file's bytes holding `objects` as objects 1, 2, ... in order, with its cross-reference table; object 1
+/// is the catalogue.
+std::string pdfFromObjects(const std::vector<std::string>& objects);
 
 /// Writes `bytes` to `file` (created or truncated).
 void writeFile(const std::filesystem::path& file, const std::string& bytes);

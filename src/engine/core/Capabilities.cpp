@@ -1,8 +1,7 @@
 #include "engine/Capabilities.h"
 
-#include "image/VipsRuntime.h"
-
-#include <vips/vips8>
+#include "core/Kinds.h"
+#include "engine/ConvertError.h"
 
 #include <algorithm>
 #include <mutex>
@@ -78,25 +77,12 @@ void clearFFmpegOverrideForTesting()
 
 const std::set<std::string>& writableImageTypes()
 {
-    static const std::set<std::string> types = [] {
-        std::set<std::string> found;
+    static const std::set<std::string> types = []() -> std::set<std::string> {
         try {
-            ensureVips();
-        } catch (const vips::VError&) {
-            return found;
+            return kinds::image().writableTypes();
+        } catch (const ConvertError&) {
+            return {};
         }
-        for (OutputFormat format : allOutputFormats) {
-            const auto mime = imageMimeType(format);
-            if (!mime)
-                continue;
-            // The saver libvips would pick for a file of this format's extension.
-            const std::string name = "x." + fileExtension(format);
-            if (vips_foreign_find_save(name.c_str()))
-                found.insert(*mime);
-            else
-                vips_error_clear();
-        }
-        return found;
     }();
     return types;
 }

@@ -4,10 +4,6 @@
 #include "engine/ImageTools.h"
 #include "engine/PDFTools.h"
 #include "engine/VideoTools.h"
-#include "image/ImageConverterDetail.h"
-#include "image/VipsRuntime.h"
-
-#include <vips/vips8>
 
 #include <cmath>
 
@@ -33,24 +29,6 @@ std::optional<PixelSize> outputSize(const Tool& tool, PixelSize source)
         return PixelSize{std::floor(w), std::floor(w / *r)};
     }
     return std::nullopt;
-}
-
-std::optional<PixelSize> uprightSize(const std::filesystem::path& file)
-{
-    try {
-        ensureVips();
-        // Opening a file in libvips reads its header only; pixels are decoded on demand.
-        const vips::VImage image = ImageConverter::open(file, true);
-        const int width = image.width();
-        const int height = image.height();
-        // The decoder's own reading of the orientation, so sizes agree with what it turns.
-        if (vips_image_get_orientation_swap(image.get_image()))
-            return PixelSize{double(height), double(width)};
-        return PixelSize{double(width), double(height)};
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        return std::nullopt;
-    }
 }
 
 std::filesystem::path run(const std::filesystem::path& file, FileKind kind, const Tool& tool,
