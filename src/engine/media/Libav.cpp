@@ -190,7 +190,7 @@ void adoptCodecTag(const AVFormatContext* output, AVStream* stream)
 
 } // namespace
 
-Codec openDecoder(const AVStream* stream)
+Codec openDecoder(const AVStream* stream, int threads)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
@@ -199,36 +199,54 @@ Codec openDecoder(const AVStream* stream)
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
         return {};
     decoder->pkt_timebase = stream->time_base;
-    decoder->thread_count = 0; // as many as the machine has
+    decoder->thread_count = threads;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return {};
     return decoder;
 }
 
+PictureCheck::PictureCheck(const AVStream* stream)
+    : m_decoder(openDecoder(stream, 1))
+    , m_frame(av_frame_alloc())
+{
+    if (!m_frame)
+        m_decoder.reset();
+}
+
+bool PictureCheck::offer(const AVPacket* packet)
+{
+    if (m_proven || givenUp())
+        return m_proven;
+    ++m_tries;
+    // One packet alone, drained at once: no decoder delay (threads, reordering) holds its picture back.
+    if (avcodec_send_packet(m_decoder.get(), packet) >= 0 && avcodec_send_packet(m_decoder.get(), nullptr) >= 0) {
+        while (avcodec_receive_frame(m_decoder.get(), m_frame.get()) >= 0) {
+            av_frame_unref(m_frame.get());
+            m_proven = true;
+        }
+    }
+    avcodec_flush_buffers(m_decoder.get());
+    if (m_proven) {
+        m_decoder.reset();
+        m_frame.reset();
+    }
+    return m_proven;
+}
+
 bool decodesAPicture(AVFormatContext* input, const AVStream* stream)
 {
-    const Codec decoder = openDecoder(stream);
+    PictureCheck check(stream);
     const Packet packet(av_packet_alloc());
-    const Frame frame(av_frame_alloc());
-    if (!decoder || !packet || !frame)
+    if (!packet)
         return false;
-    const auto received = [&] {
-        const int result = avcodec_receive_frame(decoder.get(), frame.get());
-        av_frame_unref(frame.get());
-        return result >= 0;
-    };
-    for (;;) {
-        const int read = av_read_frame(input, packet.get());
-        if (read < 0)
+    while (!check.proven() && !check.givenUp()) {
+        if (av_read_frame(input, packet.get()) < 0)
             break; // the end, or damage past which nothing more can be read
-        const bool ours = packet->stream_index == stream->index;
-        const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
+        if (packet->stream_index == stream->index)
+            check.offer(packet.get());
         av_packet_unref(packet.get());
-        if (ours && sent >= 0 && received())
-            return true;
     }
-    avcodec_send_packet(decoder.get(), nullptr);
-    return received();
+    return check.proven();
 }
 
 bool isPicture(const AVStream* stream)
