@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -247,6 +248,56 @@ bool decodesAPicture(AVFormatContext* input, const AVStream* stream)
         av_packet_unref(packet.get());
     }
     return check.proven();
+}
+
+bool aiffWithoutSampleSize(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char form[12] = {};
+    if (!in.read(form, sizeof form) || std::memcmp(form, "FORM", 4) != 0 ||
+        (std::memcmp(form + 8, "AIFF", 4) != 0 && std::memcmp(form + 8, "AIFC", 4) != 0))
+        return false;
+    const auto bigEndian = [](const unsigned char* p, int bytes) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | p[i];
+        return value;
+    };
+    // The chunks after the form header, each an identifier, a 32-bit big-endian size and its data (padded to even).
+    unsigned char header[8];
+    while (in.read(reinterpret_cast<char*>(header), sizeof header)) {
+        const std::uint32_t size = bigEndian(header + 4, 4);
+        if (std::memcmp(header, "COMM", 4) == 0) {
+            unsigned char common[8] = {}; // channels (2), sample frames (4), bits per sample (2)
+            if (size < sizeof common || !in.read(reinterpret_cast<char*>(common), sizeof common))
+                return false;
+            return bigEndian(common, 2) == 0 || bigEndian(common + 6, 2) == 0;
+        }
+        in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+    }
+    return false;
+}
+
+bool givesPackets(AVFormatContext* input, const AVStream* stream, int limit)
+{
+    const Packet packet(av_packet_alloc());
+    if (!packet)
+        return true; // nothing known
+    for (int i = 0; i < limit; ++i) {
+        if (av_read_frame(input, packet.get()) < 0)
+            return false;
+        const bool ours = packet->stream_index == stream->index;
+        av_packet_unref(packet.get());
+        if (ours)
+            return true;
+    }
+    return true;
+}
+
+bool declaresDuration(const AVFormatContext* input, const AVStream* stream)
+{
+    return (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) ||
+           (input->duration != AV_NOPTS_VALUE && input->duration > 0);
 }
 
 bool isPicture(const AVStream* stream)

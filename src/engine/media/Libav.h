@@ -118,6 +118,17 @@ private:
 /// until one decodes or the check gives up.
 bool decodesAPicture(AVFormatContext* input, const AVStream* stream);
 
+/// Whether `file` is an AIFF whose sound description (its COMM chunk) gives no channels or samples of zero bits:
+/// the library would read such data as 8-bit sound, which it is not.
+bool aiffWithoutSampleSize(const std::filesystem::path& file);
+
+/// Whether the input's `stream` gives a packet within the first `limit` packets read from where the input stands,
+/// or (no answer that soon) whether the limit was reached first.
+bool givesPackets(AVFormatContext* input, const AVStream* stream, int limit);
+
+/// Whether the container tells a duration above zero (for the file or for `stream`).
+bool declaresDuration(const AVFormatContext* input, const AVStream* stream);
+
 /// Whether the stream is a moving picture (a video stream that is not an attached cover picture).
 bool isPicture(const AVStream* stream);
 
