@@ -364,16 +364,7 @@ struct LackCase {
     const char* sentence;
 };
 
-class SourceLacks : public testing::TestWithParam<LackCase> {
-protected:
-    void SetUp() override
-    {
-        if (!fs::exists("/usr/bin/ffmpeg"))
-            GTEST_SKIP() << "ffmpeg is not installed";
-        Capabilities::overrideFFmpegForTesting(fs::path("/usr/bin/ffmpeg"));
-    }
-    void TearDown() override { Capabilities::clearFFmpegOverrideForTesting(); }
-};
+class SourceLacks : public RealFFmpeg, public testing::WithParamInterface<LackCase> {};
 
 // A source without what the target needs is refused with one sentence, whichever route converts it (ffmpeg, or
 // the in-process re-encoder for M4A and WAV from audio), and nothing is written: no sound file without sound,
@@ -381,7 +372,6 @@ protected:
 TEST_P(SourceLacks, IsRefusedWithItsSentenceAndLeavesNothing)
 {
     const LackCase& c = GetParam();
-    TempDir dir;
     const fs::path source = dir / c.sourceName;
     c.make(source);
     for (OutputFormat target : c.targets) {
