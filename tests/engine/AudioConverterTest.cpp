@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "aiff", "pcm_s16be", 48000, 2},
         FormatCase{"M4AToWav", "-f lavfi -i sine=f=500:d=1:r=48000 -ac 2 -c:a aac", "song.m4a", OutputFormat::wav,
                    "wav", "pcm_s16le", 48000, 2},
+        FormatCase{"AlacCafToWav", "-f lavfi -i sine=f=440:d=1:r=44100 -c:a alac", "loop.caf", OutputFormat::wav, "wav",
+                   "pcm_s16le", 44100, 1},
         FormatCase{"Mp3ToCaf", "-f lavfi -i sine=f=600:d=1:r=32000 -c:a libmp3lame", "voice.mp3", OutputFormat::caf,
                    "caf", "pcm_s16le", 32000, 1},
         FormatCase{"SurroundFlacToM4A",

@@ -174,7 +174,7 @@ TEST(Compressor, FFmpegRouteNamesAndFailures)
         WithFFmpeg ffmpeg(dir, writesBytes(300, 1, "Conversion failed!"));
         EXPECT_EQ(
             test::errorOf([&] { Compressor::shrink(source, FileKind::video, at(CompressionLevel::light), nullptr); }),
-            "Conversion failed!");
+            "Couldn't read this file"); // ffmpeg's own line is for the log
     }
     {
         WithFFmpeg ffmpeg(std::nullopt);

@@ -141,14 +141,18 @@ TEST_P(ConvertRoutes, FFmpegOnlyWhereNeeded)
     else
         test::writeFile(source, "not read by the stand-in");
     const fs::path fake = dir / "ffmpeg";
-    test::writeFile(fake, "#!/bin/sh\nfor out; do :; done\necho partial > \"$out\"\necho 'ffmpeg route' >&2\nexit 1\n");
+    test::writeFile(fake, "#!/bin/sh\nfor out; do :; done\necho partial > \"$out\"\ntouch \"$(dirname \"$0\")/ran\"\n"
+                          "echo 'ffmpeg route' >&2\nexit 1\n");
     fs::permissions(fake, fs::perms::owner_all);
     FFmpegOverride found(fake);
 
     const std::string base = fs::path(c.source).stem().string();
     const fs::path expected = dir / (base + "." + fileExtension(c.target));
     if (c.viaFFmpeg) {
-        EXPECT_EQ(test::errorOf([&] { convert(source, c.kind, c.target); }), "ffmpeg route");
+        // ffmpeg's words stay in the log: a real source it failed on gives the generic sentence.
+        EXPECT_THAT(test::errorOf([&] { convert(source, c.kind, c.target); }),
+                    testing::AnyOf("Export failed", "Couldn't read this file"));
+        EXPECT_TRUE(fs::exists(dir / "ran")) << "ffmpeg was run";
         EXPECT_FALSE(fs::exists(expected)) << "the partial result is removed";
         return;
     }

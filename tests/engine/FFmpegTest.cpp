@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "engine/Capabilities.h"
 #include "engine/ConvertError.h"
+#include "engine/Converter.h"
+#include "engine/FileKind.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +15,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,7 +148,7 @@ TEST_F(FakeFFmpeg, ANameTakenMeanwhileGivesTheNextAndAFailureLeavesNothing)
     EXPECT_EQ(test::readFile(dir / "out 2.mp4"), "result");
 
     install("echo 'bad input' >&2; exit 1");
-    EXPECT_EQ(failure(), "bad input");
+    EXPECT_EQ(failure(), "Couldn't read this file");
     install("exit 0", false); // success without a result is none
     EXPECT_EQ(failure(), "ffmpeg failed");
     EXPECT_THAT(test::fileNames(dir.path()), ElementsAre("ffmpeg", "out 2.mp4", "out.mp4"));
@@ -206,7 +210,9 @@ struct FailureCase {
 
 class FakeFFmpegFailure : public FakeFFmpeg, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(FakeFFmpegFailure, GivesTheLastLoggedLine)
+// ffmpeg's own lines go to the log only: the user reads what is wrong with the source (here one no library
+// can read), however the run ended.
+TEST_P(FakeFFmpegFailure, GivesTheSourcesSentenceAndNeverFFmpegsLines)
 {
     install(GetParam().script);
     EXPECT_EQ(failure(), GetParam().sentence);
@@ -217,26 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"LastLine",
                     "printf 'Input #0\\nin.mkv: Invalid data found when processing input\\n\\n' >&2; exit 1",
-                    "in.mkv: Invalid data found when processing input"},
-        FailureCase{"LastLineWithoutLineFeed", "printf 'one\\ntwo' >&2; exit 2", "two"},
-        FailureCase{"NothingLogged", "exit 1", "ffmpeg failed"},
-        FailureCase{"OnlyBlankLines", "printf '\\n\\n' >&2; exit 1", "ffmpeg failed"},
-        FailureCase{"KilledBySignal", "printf 'about to die\\n' >&2; kill -9 $$", "about to die"},
-        FailureCase{"PipesClosedEarly", "printf 'closing\\n' >&2; exec 1>&- 2>&-; sleep 0.3; exit 3", "closing"},
+                    "Couldn't read this file"},
+        FailureCase{"LastLineWithoutLineFeed", "printf 'one\\ntwo' >&2; exit 2", "Couldn't read this file"},
+        FailureCase{"NothingLogged", "exit 1", "Couldn't read this file"},
+        FailureCase{"KilledBySignal", "printf 'about to die\\n' >&2; kill -9 $$", "Couldn't read this file"},
+        FailureCase{"PipesClosedEarly", "printf 'closing\\n' >&2; exec 1>&- 2>&-; sleep 0.3; exit 3",
+                    "Couldn't read this file"},
+        FailureCase{"LongLog",
+                    "printf 'first line\\n' >&2; i=0; while [ $i -lt 5000 ]; do printf '\\303\\251'; i=$((i+1)); "
+                    "done >&2; exit 1",
+                    "Couldn't read this file"},
         FailureCase{"ExitZeroIsSuccess", "printf 'warning only\\n' >&2; exit 0", "no error"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(FakeFFmpeg, KeepsTheLast4000Characters)
-{
-    // A last line of 5000 characters (2-byte UTF-8 each) is cut to the last 4000 characters of the log.
-    install("printf 'first line\\n' >&2; i=0; while [ $i -lt 5000 ]; do printf '\\303\\251'; i=$((i+1)); done >&2;"
-            " exit 1");
-    const std::string sentence = failure();
-    std::string expected;
-    for (int i = 0; i < 4000; ++i)
-        expected += "\xC3\xA9";
-    EXPECT_EQ(sentence, expected);
-}
 
 TEST_F(FakeFFmpeg, MissingFFmpegFailsBeforeStarting)
 {
@@ -276,7 +274,7 @@ TEST_F(FakeFFmpeg, ReturnsWhenTheProcessEndsEvenIfAGrandchildHoldsThePipes)
 {
     install("sleep 20 &\necho $! > \"$(dirname \"$0\")/grandchild\"\nprintf 'bye\\n' >&2\nexit 1");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(failure(), "bye");
+    EXPECT_EQ(failure(), "Couldn't read this file");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     const pid_t grandchild = std::stoi(test::readFile(dir / "grandchild"));
     ::kill(grandchild, SIGKILL);
@@ -290,7 +288,7 @@ TEST_F(FakeFFmpeg, LargeOutputOnBothPipesDoesNotBlock)
     // More than a pipe buffer on each stream, interleaved.
     install("i=0; while [ $i -lt 3000 ]; do echo \"line $i of the log\" >&2; echo \"progress=continue $i\";"
             " i=$((i+1)); done; echo 'last words' >&2; exit 1");
-    EXPECT_EQ(failure(), "last words");
+    EXPECT_EQ(failure(), "Couldn't read this file");
 }
 
 // The real program.
@@ -331,23 +329,120 @@ TEST_F(RealFFmpeg, ConvertsAndReportsProgress)
     EXPECT_GT(reports.values.back(), 0.9);
 }
 
-TEST_F(RealFFmpeg, UnreadableInputFailsWithFFmpegsOwnSentence)
+/// An AIFF of half a second of sound, changed by `edit` (its chunks: identifier and whole chunk bytes).
+std::string editedAiff(const fs::path& dir, const std::function<std::string(const std::string&, std::string)>& edit)
 {
-    const fs::path source = dir / "noise.mp3";
-    std::string bytes(20000, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
-    test::writeFile(source, bytes);
-    try {
-        FFmpeg::run(source, FFmpeg::arguments(OutputFormat::wav, 0.5), dir / "noise.wav", nullptr);
-        FAIL() << "random bytes should not convert";
-    } catch (const ConvertError& error) {
-        const std::string sentence = error.what();
-        EXPECT_NE(sentence, "ffmpeg failed");
-        EXPECT_EQ(sentence.find('\n'), std::string::npos);
-        EXPECT_THAT(sentence, testing::HasSubstr("noise.mp3"));
-        EXPECT_THAT(sentence, testing::Not(testing::HasSubstr(dir.path().string()))) << "no paths";
+    const fs::path plain = dir / "plain.aiff";
+    test::makeMedia("-f lavfi -i sine=d=0.5 -c:a pcm_s16be", plain);
+    const std::string bytes = test::readFile(plain);
+    fs::remove(plain);
+    const auto bigEndian = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    std::string body;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::uint32_t size = bigEndian(at + 4);
+        const std::size_t whole = 8 + size + (size & 1);
+        body += edit(bytes.substr(at, 4), bytes.substr(at, whole));
+        at += whole;
+    }
+    std::string form = bytes.substr(0, 12);
+    const std::uint32_t size = static_cast<std::uint32_t>(body.size() + 4);
+    for (int i = 0; i < 4; ++i)
+        form[4 + i] = static_cast<char>(size >> (24 - 8 * i));
+    return form + body;
+}
+
+struct LackCase {
+    const char* name;
+    std::function<void(const fs::path&)> make; // writes the source
+    const char* sourceName;
+    std::vector<OutputFormat> targets;
+    const char* sentence;
+};
+
+class SourceLacks : public RealFFmpeg, public testing::WithParamInterface<LackCase> {};
+
+// A source without what the target needs is refused with one sentence, whichever route converts it (ffmpeg, or
+// the in-process re-encoder for M4A and WAV from audio), and nothing is written: no sound file without sound,
+// no ffmpeg line on the screen.
+TEST_P(SourceLacks, IsRefusedWithItsSentenceAndLeavesNothing)
+{
+    const LackCase& c = GetParam();
+    const fs::path source = dir / c.sourceName;
+    c.make(source);
+    for (OutputFormat target : c.targets) {
+        std::string sentence = "no error";
+        try {
+            ConvertOptions options;
+            options.quality = 0.5;
+            Converter::convert(source, detectFileKind(source), target, options, nullptr);
+        } catch (const ConvertError& error) {
+            sentence = error.what();
+        }
+        EXPECT_EQ(sentence, c.sentence) << label(target);
+        EXPECT_THAT(test::fileNames(dir.path()), ElementsAre(c.sourceName)) << label(target);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SourceLacks,
+    testing::Values(
+        LackCase{"VideoWithoutSound",
+                 [](const fs::path& f) { test::makeMedia("-f lavfi -i testsrc=d=1:s=64x48 -c:v libx264", f); },
+                 "clip.mp4",
+                 {OutputFormat::mp3},
+                 "This video has no sound"},
+        LackCase{"SoundOnlyMovie",
+                 [](const fs::path& f) { test::makeMedia("-f lavfi -i sine=d=1 -c:a aac", f); },
+                 "song.mp4",
+                 {OutputFormat::gif},
+                 "No video in this file"},
+        LackCase{"AiffWithoutSoundData",
+                 [](const fs::path& f) {
+                     test::writeFile(f, editedAiff(f.parent_path(), [](const std::string& id, std::string chunk) {
+                                         return id == "SSND" ? std::string() : chunk;
+                                     }));
+                 },
+                 "nothing.aiff",
+                 {OutputFormat::mp3, OutputFormat::m4a, OutputFormat::wav},
+                 "This file has no sound"},
+        LackCase{"AiffOfZeroBitSamples",
+                 [](const fs::path& f) {
+                     test::writeFile(f, editedAiff(f.parent_path(), [](const std::string& id, std::string chunk) {
+                                         if (id == "COMM")
+                                             chunk[14] = chunk[15] = '\0'; // bits per sample
+                                         return chunk;
+                                     }));
+                 },
+                 "zero bits.aiff",
+                 {OutputFormat::mp3, OutputFormat::m4a, OutputFormat::wav},
+                 "Couldn't read this audio file"},
+        LackCase{"PictureOfAnUnknownCodec",
+                 [](const fs::path& f) {
+                     // An AVI whose picture codec is named by a code no decoder has.
+                     test::makeMedia("-f lavfi -i testsrc=d=1:s=64x48 -c:v ffv1", f);
+                     std::string bytes = test::readFile(f);
+                     for (std::size_t at; (at = bytes.find("FFV1")) != std::string::npos;)
+                         bytes.replace(at, 4, "QQQ9");
+                     test::writeFile(f, bytes);
+                 },
+                 "clip.avi",
+                 {OutputFormat::mp4, OutputFormat::gif},
+                 "Couldn't read this video"},
+        LackCase{"Noise",
+                 [](const fs::path& f) {
+                     std::string bytes(20000, '\0');
+                     for (std::size_t i = 0; i < bytes.size(); ++i)
+                         bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+                     test::writeFile(f, bytes);
+                 },
+                 "noise.ogg",
+                 {OutputFormat::wav, OutputFormat::mp3},
+                 "Couldn't read this file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -29,29 +29,29 @@ TEST_P(FileKindDetect, ClassifiesByName)
     EXPECT_EQ(detectFileKind(GetParam().name), GetParam().kind) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FileKindDetect,
-                         testing::Values(KindCase{"Photo.JPG", FileKind::image}, KindCase{"a.png", FileKind::image},
-                                         KindCase{"a.heic", FileKind::image}, KindCase{"a.webp", FileKind::image},
-                                         KindCase{"a.tiff", FileKind::image}, KindCase{"scan.pdf", FileKind::pdf},
-                                         KindCase{"SCAN.PDF", FileKind::pdf}, KindCase{"notes.md", FileKind::document},
-                                         KindCase{"Letter.doc", FileKind::document},
-                                         KindCase{"a.docx", FileKind::document}, KindCase{"a.odt", FileKind::document},
-                                         KindCase{"a.rtf", FileKind::document}, KindCase{"a.txt", FileKind::document},
-                                         KindCase{"a.html", FileKind::document}, KindCase{"clip.ts", FileKind::video},
-                                         KindCase{"movie.mkv", FileKind::video}, KindCase{"a.mp4", FileKind::video},
-                                         KindCase{"a.mov", FileKind::video}, KindCase{"voice.opus", FileKind::audio},
-                                         KindCase{"song.ogg", FileKind::audio}, KindCase{"track.flac", FileKind::audio},
-                                         KindCase{"a.aac", FileKind::audio}, KindCase{"a.mp3", FileKind::audio},
-                                         KindCase{"a.wav", FileKind::audio},
-                                         KindCase{"thing.qqqzzz", FileKind::unsupported},
-                                         KindCase{"noextension", FileKind::unsupported},
-                                         KindCase{"archive.zip", FileKind::unsupported}),
-                         [](const testing::TestParamInfo<KindCase>& info) {
-                             std::string name = info.param.name;
-                             std::replace_if(
-                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileKindDetect,
+    testing::Values(
+        KindCase{"Photo.JPG", FileKind::image}, KindCase{"a.png", FileKind::image}, KindCase{"a.heic", FileKind::image},
+        KindCase{"a.webp", FileKind::image}, KindCase{"a.tiff", FileKind::image}, KindCase{"scan.pdf", FileKind::pdf},
+        KindCase{"SCAN.PDF", FileKind::pdf}, KindCase{"notes.md", FileKind::document},
+        KindCase{"Letter.doc", FileKind::document}, KindCase{"a.docx", FileKind::document},
+        KindCase{"a.odt", FileKind::document}, KindCase{"a.rtf", FileKind::document},
+        KindCase{"a.txt", FileKind::document}, KindCase{"a.html", FileKind::document},
+        KindCase{"clip.ts", FileKind::video}, KindCase{"movie.mkv", FileKind::video},
+        KindCase{"a.mp4", FileKind::video}, KindCase{"a.mov", FileKind::video}, KindCase{"voice.opus", FileKind::audio},
+        KindCase{"song.ogg", FileKind::audio}, KindCase{"track.flac", FileKind::audio},
+        KindCase{"a.aac", FileKind::audio}, KindCase{"a.mp3", FileKind::audio}, KindCase{"a.wav", FileKind::audio},
+        // Types the desktop's MIME catalogue has no name for.
+        KindCase{"Loop.CAF", FileKind::audio}, KindCase{"notes.text", FileKind::document},
+        KindCase{"Saved Page.webarchive", FileKind::document}, KindCase{"thing.qqqzzz", FileKind::unsupported},
+        KindCase{"noextension", FileKind::unsupported}, KindCase{"archive.zip", FileKind::unsupported}),
+    [](const testing::TestParamInfo<KindCase>& info) {
+        std::string name = info.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
 
 TEST(FileKind, RawValuesRoundTrip)
 {

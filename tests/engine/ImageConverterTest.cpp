@@ -50,6 +50,40 @@ TEST(ImageConverter, TransparencyKeptWhereTheFormatHoldsItElseWhite)
     }
 }
 
+// CIELAB TIFFs as scanners and prepress tools write them: packed 8-bit (libvips' LABQ), 16-bit, and float with
+// an alpha band. Every opaque target gets the same colours as the sRGB picture they were made from, and
+// transparent areas are white.
+TEST(ImageConverter, CielabPicturesKeepTheirColours)
+{
+    TempDir dir;
+    const VImage picture = halfTransparent(64, 32);
+    const VImage lab = picture.colourspace(VIPS_INTERPRETATION_LAB);
+    struct Source {
+        const char* name;
+        VImage image;
+        bool transparent;
+    };
+    const std::vector<Source> sources = {
+        {"packed", picture.flatten().colourspace(VIPS_INTERPRETATION_LABQ), false},
+        {"16-bit", picture.flatten().colourspace(VIPS_INTERPRETATION_LABS), false},
+        {"float with alpha", lab, true},
+    };
+    for (const auto& [name, source, transparent] : sources) {
+        const fs::path file = dir / (std::string(name) + ".tif");
+        source.tiffsave(file.c_str());
+        for (OutputFormat target : {OutputFormat::jpeg, OutputFormat::bmp, OutputFormat::png}) {
+            SCOPED_TRACE(std::string(name) + " to " + label(target));
+            const fs::path out = dir / (std::string(name) + "." + fileExtension(target));
+            ImageConverter::convert(file, target, 0.9, std::nullopt, false, out);
+            const VImage result = load(out).colourspace(VIPS_INTERPRETATION_sRGB);
+            EXPECT_TRUE(near(pixel(result, 50, 16), {0, 200, 0}, 40));
+            if (target != OutputFormat::png && transparent)
+                EXPECT_TRUE(near(pixel(result, 5, 16), {255, 255, 255}, 12));
+            fs::remove(out);
+        }
+    }
+}
+
 TEST(ImageConverter, SidewaysPhotoIsWrittenUprightWithChosenMetadata)
 {
     TempDir dir;

@@ -302,10 +302,14 @@ TEST(PDFConvert, EveryPageIsWrittenUnderItsOwnName)
 
 TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndLeavesNoPagesFolder)
 {
+    // A few hundred bytes declare a page of any size: a poster of 6000 points square would be 144 million
+    // pixels, a minute of drawing and encoding and gigabytes held; it is refused before anything is drawn.
     const struct {
         int pages;
         int huge; // the page that cannot be rendered, from 0
-    } cases[] = {{3, 1}, {24, 0}, {24, 11}, {24, 23}};
+        double width;
+        double height;
+    } cases[] = {{3, 1, 14400, 14400 * 8}, {24, 0, 14400, 14400 * 8}, {24, 11, 6000, 6000}, {24, 23, 14400, 14400 * 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << c.huge << " of " << c.pages);
         TempDir dir;
@@ -313,8 +317,8 @@ TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndLeavesNoPagesFolder)
         for (int i = 0; i < c.pages; ++i) {
             FixturePage page = textPage("page " + std::to_string(i + 1));
             if (i == c.huge) {
-                page.width = 14400;
-                page.height = 14400 * 8;
+                page.width = c.width;
+                page.height = c.height;
             }
             fixture.pages.push_back(page);
         }
@@ -331,6 +335,48 @@ TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndLeavesNoPagesFolder)
         EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"Poster.pdf"});
         EXPECT_TRUE(rising(progress));
         EXPECT_TRUE(progress.empty() || progress.back() < 1);
+    }
+}
+
+// A page whose box has no area to show (a crop box of no width, a media box under a pixel) has nothing to
+// render: it is passed over and every other page is written under its own number. With no page left to show
+// the PDF is refused, and not called empty.
+TEST(PDFConvert, PagesWithoutAreaArePassedOver)
+{
+    const auto page = [](int number, const std::string& cropBox = {}, double side = 0) {
+        FixturePage p = textPage("page " + std::to_string(number));
+        p.cropBox = cropBox;
+        if (side > 0)
+            p.width = p.height = side;
+        return p;
+    };
+    const struct {
+        const char* name;
+        std::vector<FixturePage> pages;
+        std::vector<std::string> written; // empty: refused
+    } cases[] = {
+        {"empty crop box", {page(1), page(2, "[5 5 5 5]"), page(3)}, {"Box - page 1.png", "Box - page 3.png"}},
+        {"crop box of no height", {page(1, "[0 100 612 100]"), page(2)}, {"Box - page 2.png"}},
+        {"media box under a pixel", {page(1), page(2, {}, 0.3), page(3)}, {"Box - page 1.png", "Box - page 3.png"}},
+        {"every page", {page(1, "[5 5 5 5]"), page(2, {}, 0.3)}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FixturePDF fixture;
+        fixture.pages = c.pages;
+        writePDF(dir / "Box.pdf", fixture);
+        std::vector<double> progress;
+        if (c.written.empty()) {
+            EXPECT_EQ(errorOf([&] { convert(dir / "Box.pdf", OutputFormat::png, &progress); }),
+                      "Couldn't read the pages of this PDF");
+            EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"Box.pdf"});
+            continue;
+        }
+        EXPECT_EQ(convert(dir / "Box.pdf", OutputFormat::png, &progress), std::vector<fs::path>{dir / "Box pages"});
+        EXPECT_EQ(fileNames(dir / "Box pages"), c.written);
+        for (const std::string& name : c.written)
+            EXPECT_EQ(load(dir / "Box pages" / name).width(), 1224) << name;
     }
 }
 

@@ -110,6 +110,8 @@ void writePDF(const fs::path& file, const FixturePDF& fixture)
         std::ostringstream box;
         box << "[0 0 " << spec.width << " " << spec.height << "]";
         page.replaceKey("/MediaBox", QPDFObjectHandle::parse(box.str()));
+        if (!spec.cropBox.empty())
+            page.replaceKey("/CropBox", QPDFObjectHandle::parse(spec.cropBox));
         page.replaceKey("/Resources", resources);
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content.str()));
         if (spec.rotate)

@@ -28,6 +28,7 @@ struct FixturePage {
     std::string text;          // drawn in Helvetica near the top
     bool marker = false;       // a red 100 × 100 point square in the unrotated top-left corner
     std::optional<FixtureImage> image;
+    std::string cropBox; // e.g. "[5 5 5 5]"; none when empty
 };
 
 struct FixturePDF {

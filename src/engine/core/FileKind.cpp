@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 
 namespace morphlane {
@@ -15,6 +16,11 @@ namespace {
 const std::set<std::string> documentExts = {"docx", "doc", "odt", "md", "markdown"};
 const std::set<std::string> extraVideoExts = {"mkv", "webm", "avi", "flv", "wmv", "mpg", "mpeg", "ts", "3gp", "ogv"};
 const std::set<std::string> extraAudioExts = {"ogg", "opus", "wma", "flac", "aac", "m4b"};
+
+// Extensions whose types the desktop's MIME catalogue (shared-mime-info) has no glob for, placed as the type
+// catalogue the design relies on places them: Core Audio files, plain text named .text, web archives.
+const std::map<std::string, FileKind> catalogueGaps = {
+    {"caf", FileKind::audio}, {"text", FileKind::document}, {"webarchive", FileKind::document}};
 
 // The MIME type or one of its ancestors lies under `top` ("image/…").
 bool conformsToTop(const QMimeType& type, const QString& top)
@@ -95,8 +101,10 @@ FileKind detectFileKind(const std::filesystem::path& file)
     const QMimeDatabase db;
     const QMimeType type =
         db.mimeTypeForFile(QStringLiteral("file.") + QString::fromStdString(ext), QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return FileKind::unsupported;
+    if (!type.isValid() || type.isDefault()) {
+        const auto gap = catalogueGaps.find(ext);
+        return gap != catalogueGaps.end() ? gap->second : FileKind::unsupported;
+    }
 
     if (type.inherits(QStringLiteral("application/pdf")))
         return FileKind::pdf;

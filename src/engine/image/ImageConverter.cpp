@@ -43,6 +43,16 @@ std::string cantWrite(OutputFormat format)
     return "Can't write " + label(format) + " on this computer";
 }
 
+/// `image` with its pixels unpacked: CIELAB packed in 4 bytes (LABQ) as float CIELAB, Radiance as float RGB.
+VImage unpacked(const VImage& image)
+{
+    switch (image.coding()) {
+    case VIPS_CODING_LABQ: return image.LabQ2Lab();
+    case VIPS_CODING_RAD: return image.rad2float();
+    default: return image;
+    }
+}
+
 void ensureWritable(OutputFormat format)
 {
     if (!Capabilities::canWriteImage(format))
@@ -53,7 +63,7 @@ void ensureWritable(OutputFormat format)
 
 VImage deviceImage(const VImage& image)
 {
-    VImage out = image;
+    VImage out = unpacked(image);
     const auto interpretation = out.interpretation();
     const bool grey = interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16;
     if (!grey && interpretation != VIPS_INTERPRETATION_sRGB)
@@ -141,9 +151,21 @@ bool keepsTransparency(OutputFormat format)
 
 VImage flatten(const VImage& image)
 {
-    if (!image.has_alpha())
-        return image;
-    VImage in = image;
+    // CIELAB and the other colorimetric spaces are made sRGB first: not every saver of an opaque format converts
+    // them (the BMP saver writes their numbers as they are), and white is 255 (or 65535) on every band only in
+    // RGB and grey. A packed CIELAB TIFF (LABQ) would otherwise count its packing as a fourth band, read as alpha.
+    VImage in = unpacked(image);
+    switch (in.interpretation()) {
+    case VIPS_INTERPRETATION_LAB:
+    case VIPS_INTERPRETATION_LABS:
+    case VIPS_INTERPRETATION_LCH:
+    case VIPS_INTERPRETATION_CMC:
+    case VIPS_INTERPRETATION_XYZ:
+    case VIPS_INTERPRETATION_YXY: in = deviceImage(in); break;
+    default: break;
+    }
+    if (!in.has_alpha())
+        return in;
     if (in.interpretation() == VIPS_INTERPRETATION_CMYK ||
         (in.format() != VIPS_FORMAT_UCHAR && in.format() != VIPS_FORMAT_USHORT))
         in = deviceImage(in);

@@ -26,6 +26,9 @@ namespace {
 
 constexpr int blockFrames = 65536; // frames per read-and-write block
 
+constexpr const char* noSound = "This file has no sound";
+constexpr const char* unreadable = "Couldn't read this audio file";
+
 using libav::Codec;
 using libav::Frame;
 using libav::Input;
@@ -121,6 +124,10 @@ public:
         decodedAny |= receiveDecoded(damaged);
         if (damaged && !decodedAny)
             check(damaged); // nothing at all could be decoded: not a damaged file but an unreadable one
+        // A file that tells a length but holds no sound data (an AIFF without its sound chunk) would give a
+        // result without sound: that is no conversion. A file that says it is empty gives an empty result.
+        if (m_position == 0 && libav::declaresDuration(m_input.get(), m_stream))
+            throw ConvertError(noSound);
 
         if (m_filled > 0)
             writeBlock(true);
@@ -132,10 +139,17 @@ public:
 private:
     void openSource(const fs::path& source)
     {
+        if (libav::aiffWithoutSampleSize(source))
+            throw ConvertError(unreadable);
         check(libav::openInput(source, m_input));
         AVFormatContext* input = m_input.get();
         const AVCodec* decoder = nullptr;
-        const int index = check(av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0));
+        const int index = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        if (index == AVERROR_STREAM_NOT_FOUND)
+            throw ConvertError(noSound);
+        if (index == AVERROR_DECODER_NOT_FOUND)
+            throw ConvertError(unreadable);
+        check(index);
         m_stream = input->streams[index];
         m_decoder.reset(avcodec_alloc_context3(decoder));
         if (!m_decoder)

@@ -5,6 +5,7 @@
 #include "engine/Capabilities.h"
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
+#include "media/Libav.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -289,14 +291,48 @@ std::optional<std::string> muxerFor(const fs::path& out)
     return std::string(format->name);
 }
 
-/// `line` with every path the user did not choose to see replaced by the name they know.
-std::string withoutPaths(std::string line, const std::vector<std::pair<std::string, std::string>>& names)
+/// What a source lacks for a run, as the sentence that says so; "" when nothing is known to be missing. A run whose
+/// arguments leave the picture out ("-vn") needs the source's sound, every other run its picture. A source the
+/// library cannot open is named unreadable only when `strict` (after a failed run; before one, ffmpeg may still
+/// read what the library cannot).
+std::string missingFromSource(const fs::path& input, bool wantsSound, bool strict)
 {
-    for (const auto& [path, name] : names) {
-        for (std::size_t at; !path.empty() && (at = line.find(path)) != std::string::npos;)
-            line.replace(at, path.size(), name);
+    if (libav::aiffWithoutSampleSize(input))
+        return "Couldn't read this audio file";
+    libav::Input source;
+    if (libav::openInput(input, source) < 0)
+        return strict ? "Couldn't read this file" : "";
+    const AVStream* picture = nullptr;
+    for (unsigned i = 0; i < source->nb_streams && !picture; ++i)
+        if (libav::isPicture(source->streams[i]))
+            picture = source->streams[i];
+    if (!wantsSound) {
+        if (!picture)
+            return "No video in this file";
+        return avcodec_find_decoder(picture->codecpar->codec_id) ? "" : "Couldn't read this video";
     }
-    return line;
+    const std::string noSound = picture ? "This video has no sound" : "This file has no sound";
+    const int index = av_find_best_stream(source.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        // Sound streams whose codec this FFmpeg does not know count as sound that cannot be read.
+        for (unsigned i = 0; i < source->nb_streams; ++i)
+            if (source->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                return picture ? "Couldn't read this video" : "Couldn't read this audio file";
+        return noSound;
+    }
+    const AVStream* sound = source->streams[index];
+    if (!avcodec_find_decoder(sound->codecpar->codec_id))
+        return picture ? "Couldn't read this video" : "Couldn't read this audio file";
+    // A file that tells a length but holds no sound data (an AIFF without its sound chunk) gives no sound.
+    constexpr int packetsToLookAt = 1000;
+    if (!libav::givesPackets(source.get(), sound, packetsToLookAt) && libav::declaresDuration(source.get(), sound))
+        return noSound;
+    return "";
+}
+
+bool leavesThePictureOut(const std::vector<std::string>& formatArguments)
+{
+    return std::find(formatArguments.begin(), formatArguments.end(), "-vn") != formatArguments.end();
 }
 
 } // namespace
@@ -424,11 +460,11 @@ void runProgram(const fs::path& program, const fs::path& input, const std::vecto
         if (const std::optional<int> error = refusedWriteIn(line))
             throw WriteFailure(*error);
     }
-    if (lines.empty())
-        throw ConvertError("ffmpeg failed");
-    // The hidden temporary's name means nothing to the user; the result's name and the source's name do.
-    throw ConvertError(
-        withoutPaths(lines.back(), {{outputPath, out.filename().string()}, {inputPath, input.filename().string()}}));
+    // ffmpeg's own words are for the log; the user reads what is wrong with the source, if that is known.
+    std::fprintf(stderr, "morphlane: ffmpeg failed on %s: %s\n", inputPath.c_str(),
+                 lines.empty() ? "(nothing logged)" : lines.back().c_str());
+    const std::string missing = missingFromSource(input, leavesThePictureOut(formatArguments), true);
+    throw ConvertError(missing.empty() ? "Export failed" : missing);
 }
 
 } // namespace
@@ -439,6 +475,10 @@ fs::path run(const fs::path& input, const std::vector<std::string>& formatArgume
     const std::optional<fs::path> program = Capabilities::ffmpeg();
     if (!program)
         throw ConvertError("ffmpeg isn't installed (install the ffmpeg package)");
+    // ffmpeg turns a source without sound data into a sound file without sound, and calls it a success.
+    if (leavesThePictureOut(formatArguments))
+        if (const std::string missing = missingFromSource(input, true, false); !missing.empty())
+            throw ConvertError(missing);
     return writeNewFile(
         out, [&](const fs::path& temporary) { runProgram(*program, input, formatArguments, out, temporary, progress); },
         NewFileStart::nameOnly);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -190,7 +191,7 @@ void adoptCodecTag(const AVFormatContext* output, AVStream* stream)
 
 } // namespace
 
-Codec openDecoder(const AVStream* stream)
+Codec openDecoder(const AVStream* stream, int threads)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
@@ -199,36 +200,104 @@ Codec openDecoder(const AVStream* stream)
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
         return {};
     decoder->pkt_timebase = stream->time_base;
-    decoder->thread_count = 0; // as many as the machine has
+    decoder->thread_count = threads;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return {};
     return decoder;
 }
 
+PictureCheck::PictureCheck(const AVStream* stream)
+    : m_decoder(openDecoder(stream, 1))
+    , m_frame(av_frame_alloc())
+{
+    if (!m_frame)
+        m_decoder.reset();
+}
+
+bool PictureCheck::offer(const AVPacket* packet)
+{
+    if (m_proven || givenUp())
+        return m_proven;
+    ++m_tries;
+    // One packet alone, drained at once: no decoder delay (threads, reordering) holds its picture back.
+    if (avcodec_send_packet(m_decoder.get(), packet) >= 0 && avcodec_send_packet(m_decoder.get(), nullptr) >= 0) {
+        while (avcodec_receive_frame(m_decoder.get(), m_frame.get()) >= 0) {
+            av_frame_unref(m_frame.get());
+            m_proven = true;
+        }
+    }
+    avcodec_flush_buffers(m_decoder.get());
+    if (m_proven) {
+        m_decoder.reset();
+        m_frame.reset();
+    }
+    return m_proven;
+}
+
 bool decodesAPicture(AVFormatContext* input, const AVStream* stream)
 {
-    const Codec decoder = openDecoder(stream);
+    PictureCheck check(stream);
     const Packet packet(av_packet_alloc());
-    const Frame frame(av_frame_alloc());
-    if (!decoder || !packet || !frame)
+    if (!packet)
         return false;
-    const auto received = [&] {
-        const int result = avcodec_receive_frame(decoder.get(), frame.get());
-        av_frame_unref(frame.get());
-        return result >= 0;
-    };
-    for (;;) {
-        const int read = av_read_frame(input, packet.get());
-        if (read < 0)
+    while (!check.proven() && !check.givenUp()) {
+        if (av_read_frame(input, packet.get()) < 0)
             break; // the end, or damage past which nothing more can be read
-        const bool ours = packet->stream_index == stream->index;
-        const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
+        if (packet->stream_index == stream->index)
+            check.offer(packet.get());
         av_packet_unref(packet.get());
-        if (ours && sent >= 0 && received())
+    }
+    return check.proven();
+}
+
+bool aiffWithoutSampleSize(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char form[12] = {};
+    if (!in.read(form, sizeof form) || std::memcmp(form, "FORM", 4) != 0 ||
+        (std::memcmp(form + 8, "AIFF", 4) != 0 && std::memcmp(form + 8, "AIFC", 4) != 0))
+        return false;
+    const auto bigEndian = [](const unsigned char* p, int bytes) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | p[i];
+        return value;
+    };
+    // The chunks after the form header, each an identifier, a 32-bit big-endian size and its data (padded to even).
+    unsigned char header[8];
+    while (in.read(reinterpret_cast<char*>(header), sizeof header)) {
+        const std::uint32_t size = bigEndian(header + 4, 4);
+        if (std::memcmp(header, "COMM", 4) == 0) {
+            unsigned char common[8] = {}; // channels (2), sample frames (4), bits per sample (2)
+            if (size < sizeof common || !in.read(reinterpret_cast<char*>(common), sizeof common))
+                return false;
+            return bigEndian(common, 2) == 0 || bigEndian(common + 6, 2) == 0;
+        }
+        in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+    }
+    return false;
+}
+
+bool givesPackets(AVFormatContext* input, const AVStream* stream, int limit)
+{
+    const Packet packet(av_packet_alloc());
+    if (!packet)
+        return true; // nothing known
+    for (int i = 0; i < limit; ++i) {
+        if (av_read_frame(input, packet.get()) < 0)
+            return false;
+        const bool ours = packet->stream_index == stream->index;
+        av_packet_unref(packet.get());
+        if (ours)
             return true;
     }
-    avcodec_send_packet(decoder.get(), nullptr);
-    return received();
+    return true;
+}
+
+bool declaresDuration(const AVFormatContext* input, const AVStream* stream)
+{
+    return (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) ||
+           (input->duration != AV_NOPTS_VALUE && input->duration > 0);
 }
 
 bool isPicture(const AVStream* stream)

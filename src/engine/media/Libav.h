@@ -86,12 +86,48 @@ void closeOutput(AVFormatContext* output);
 /// Copies the stream's rotation (display matrix side data) from `from` to `to`.
 void copyDisplayMatrix(const AVStream* from, AVStream* to);
 
-/// A decoder opened on the stream (all the machine's threads), or nothing when the stream cannot be decoded here.
-Codec openDecoder(const AVStream* stream);
+/// A decoder opened on the stream (`threads` threads, 0 for as many as the machine has), or nothing when the stream
+/// cannot be decoded here.
+Codec openDecoder(const AVStream* stream, int threads = 0);
 
-/// Whether at least one picture of the input's `stream` decodes, reading from where the input stands (damaged
-/// packets are passed over, as players do). Reads up to the first picture, the whole file when none decodes.
+/// Proves that a picture stream decodes with a single picture: each packet offered is decoded on its own (one
+/// thread, drained at once, the decoder reset after it) until one gives a picture; from then on nothing more is
+/// decoded. Key frames decode on their own, so the first packet of a stream normally settles it.
+class PictureCheck final {
+public:
+    explicit PictureCheck(const AVStream* stream);
+
+    /// Offers a packet of the stream; returns whether a picture has decoded, with this packet or before.
+    bool offer(const AVPacket* packet);
+
+    /// Whether a picture has decoded.
+    bool proven() const { return m_proven; }
+
+    /// Whether offering more packets can still prove anything (no decoder, or too many packets that gave none).
+    bool givenUp() const { return !m_proven && (!m_decoder || m_tries >= maxTries); }
+
+private:
+    static constexpr int maxTries = 32;
+    Codec m_decoder;
+    Frame m_frame;
+    int m_tries = 0;
+    bool m_proven = false;
+};
+
+/// Whether a picture of the input's `stream` decodes (PictureCheck), reading packets from where the input stands
+/// until one decodes or the check gives up.
 bool decodesAPicture(AVFormatContext* input, const AVStream* stream);
+
+/// Whether `file` is an AIFF whose sound description (its COMM chunk) gives no channels or samples of zero bits:
+/// the library would read such data as 8-bit sound, which it is not.
+bool aiffWithoutSampleSize(const std::filesystem::path& file);
+
+/// Whether the input's `stream` gives a packet within the first `limit` packets read from where the input stands,
+/// or (no answer that soon) whether the limit was reached first.
+bool givesPackets(AVFormatContext* input, const AVStream* stream, int limit);
+
+/// Whether the container tells a duration above zero (for the file or for `stream`).
+bool declaresDuration(const AVFormatContext* input, const AVStream* stream);
 
 /// Whether the stream is a moving picture (a video stream that is not an attached cover picture).
 bool isPicture(const AVStream* stream);

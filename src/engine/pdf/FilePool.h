@@ -1,6 +1,7 @@
 #pragma once
 // Input files for qpdf that share a few open descriptors, so that hundreds of PDFs can stay open as documents
-// while only a handful hold a file descriptor. Single-threaded: one pool and its files belong to one task.
+// while only a handful hold a file descriptor (and a read buffer). Single-threaded: one pool and its files belong
+// to one task.
 
 #include <qpdf/InputSource.hh>
 
@@ -10,14 +11,13 @@
 #include <memory>
 #include <string>
 
-class FileInputSource;
-
 namespace morphlane {
 
 class PooledFile;
 
 /// Keeps at most `capacity` of its files open: a file opens when it is read and stays open until another file
-/// needs its descriptor (the least recently read one closes first).
+/// needs its descriptor (the least recently read one closes first). Each open file reads through a buffer of
+/// its own, so qpdf's many small reads and seeks cost few system calls; a closed file holds neither.
 class FilePool final : public std::enable_shared_from_this<FilePool> {
 public:
     explicit FilePool(std::size_t capacity);
@@ -61,14 +61,19 @@ public:
 
 private:
     friend class FilePool;
-    FileInputSource& file(); // the open file, at this source's offset
-    template <typename Operation> auto withFile(Operation operation);
+    void ensureOpen(); // opens the file again when it was closed; the most recently used one now
+    template <typename Operation> auto failing(Operation operation);
+    std::size_t readAt(char* buffer, std::size_t length); // from m_offset, through the read buffer
     void close();
 
     std::shared_ptr<FilePool> m_pool;
     std::string m_name;
-    std::unique_ptr<FileInputSource> m_file; // null while closed
-    qpdf_offset_t m_offset = 0;              // where the next read starts, while closed
+    int m_fd = -1;                    // -1 while closed
+    qpdf_offset_t m_size = 0;         // the file's size when first opened
+    qpdf_offset_t m_offset = 0;       // where the next read starts
+    std::unique_ptr<char[]> m_buffer; // while open
+    qpdf_offset_t m_bufferStart = 0;
+    std::size_t m_bufferLength = 0;
     bool m_failed = false;
     std::string m_identity; // device, inode, size and modification time when first opened
 };

@@ -5,6 +5,7 @@
 #include "engine/ConvertError.h"
 #include "engine/ImageConverter.h"
 #include "engine/NewFile.h"
+#include "image/ImageLimits.h"
 #include "pdf/PDFFile.h"
 
 #include <algorithm>
@@ -31,8 +32,35 @@ namespace fs = std::filesystem;
 namespace morphlane::PDFConverter {
 namespace {
 
-// Larger bitmaps are refused instead of letting the renderer's allocation fail (about 800 MB of RGB).
-constexpr double maxPagePixels = double(1 << 28);
+// Larger pages are refused before anything is drawn: 2^26 pixels is twice an A0 poster at two pixels a point
+// (about 200 MB of RGB, which the renderer holds twice while it hands the page over). A small file can declare
+// a page of any size; drawing and encoding a page of 2^28 pixels took a minute and gigabytes.
+constexpr double maxPagePixels = double(1 << 26);
+
+// Bytes a worker holds while it renders and writes a page of `pixels`: the renderer's bitmap and the copy the
+// page image is handed over in, 3 bytes a pixel each, and the encoder's rows.
+std::uint64_t pageBytes(double pixels)
+{
+    return static_cast<std::uint64_t>(pixels) * 3 * 2;
+}
+
+/// The pixel size of `page` at `scale`, its rotation applied; nothing when the page has no area to show (a box
+/// of less than a pixel either way). Throws "Out of memory rendering page" for a page over maxPagePixels.
+std::optional<std::pair<int, int>> pixelSize(const poppler::page& page, double scale)
+{
+    const poppler::rectf box = page.page_rect(poppler::crop_box);
+    double width = box.width() * scale;
+    double height = box.height() * scale;
+    const auto orientation = page.orientation();
+    if (orientation == poppler::page::landscape || orientation == poppler::page::seascape)
+        std::swap(width, height);
+    if (!(width >= 1) || !(height >= 1)) // NaN too
+        return std::nullopt;
+    if (!std::isfinite(width) || !std::isfinite(height) || width > INT_MAX || height > INT_MAX ||
+        std::trunc(width) * std::trunc(height) > maxPagePixels)
+        throw ConvertError("Out of memory rendering page");
+    return std::pair{static_cast<int>(width), static_cast<int>(height)};
+}
 
 using PopplerDocument = std::unique_ptr<poppler::document>;
 using PopplerPage = std::unique_ptr<poppler::page>;
@@ -81,8 +109,9 @@ std::string documentText(const poppler::document& document)
 /// a page-by-page run would meet.
 class PageRun final {
 public:
-    explicit PageRun(std::size_t pageCount)
+    PageRun(std::size_t pageCount, std::uint64_t memoryBudget)
         : m_results(pageCount)
+        , m_budget(memoryBudget)
     {
     }
 
@@ -128,6 +157,25 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         m_stopAt = 0;
+    }
+
+    /// Waits until `bytes` more fit in the memory the pages may hold together (one page at a time when they do
+    /// not), or until the run stops before page `index` (then false).
+    bool reserve(std::uint64_t bytes, std::size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return index >= m_stopAt || m_held == 0 || m_held + bytes <= m_budget; });
+        if (index >= m_stopAt)
+            return false;
+        m_held += bytes;
+        return true;
+    }
+
+    void release(std::uint64_t bytes)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held -= bytes;
+        m_changed.notify_all();
     }
 
     void workerStarted()
@@ -186,6 +234,8 @@ private:
     std::size_t m_running = 0;
     std::vector<std::size_t> m_reports;
     std::exception_ptr m_error;
+    std::uint64_t m_budget;
+    std::uint64_t m_held = 0; // bytes the pages under way hold
 };
 
 /// The page images of one conversion.
@@ -196,6 +246,7 @@ struct PageJob {
     const fs::path& folder; // where the pages go
     const std::string& base;
     std::size_t pageCount;
+    std::uint64_t memoryBudget; // what the pages under way may hold together
 };
 
 /// One worker: takes pages until none is left, each rendered with its own document (poppler documents are not
@@ -208,17 +259,35 @@ void renderPagesOf(const PageJob& job, PageRun& run, PopplerDocument document)
             if (!document)
                 document = openPages(job.source);
             const PopplerPage page(document->create_page(static_cast<int>(*index)));
-            if (!page) {
+            // A page the document does not give, or one whose box has no area to show, is passed over.
+            const std::optional<std::pair<int, int>> size = page ? pixelSize(*page, 2) : std::nullopt;
+            if (!size) {
                 run.finished(*index, std::nullopt);
                 continue;
             }
-            const PageBitmap bitmap = render(*page, 2);
-            if (run.stopped(*index))
+            const std::uint64_t bytes = pageBytes(double(size->first) * double(size->second));
+            if (bytes > job.memoryBudget)
+                throw ConvertError("Out of memory rendering page");
+            if (!run.reserve(bytes, *index))
                 break;
-            const std::string name = job.pageCount == 1 ? job.base : job.base + " - page " + std::to_string(*index + 1);
-            run.finished(*index, ImageConverter::encodePixels(bitmap.pixels.get(), bitmap.width, bitmap.height, 3,
-                                                              bitmap.stride, job.target, job.quality,
-                                                              wantedName(job.folder, name, fileExtension(job.target))));
+            std::optional<fs::path> written;
+            try {
+                const PageBitmap bitmap = render(*page, 2);
+                if (!run.stopped(*index)) {
+                    const std::string name =
+                        job.pageCount == 1 ? job.base : job.base + " - page " + std::to_string(*index + 1);
+                    written = ImageConverter::encodePixels(bitmap.pixels.get(), bitmap.width, bitmap.height, 3,
+                                                           bitmap.stride, job.target, job.quality,
+                                                           wantedName(job.folder, name, fileExtension(job.target)));
+                }
+            } catch (...) {
+                run.release(bytes);
+                throw;
+            }
+            run.release(bytes);
+            if (!written)
+                break;
+            run.finished(*index, std::move(written));
         } catch (...) {
             run.failed(*index, std::current_exception());
         }
@@ -233,7 +302,7 @@ std::vector<fs::path> renderPages(const PageJob& job, PopplerDocument document, 
 {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workerCount = std::min(cores, job.pageCount);
-    PageRun run(job.pageCount);
+    PageRun run(job.pageCount, job.memoryBudget);
     std::vector<std::jthread> workers;
     workers.reserve(workerCount);
     try {
@@ -261,19 +330,13 @@ std::vector<fs::path> renderPages(const PageJob& job, PopplerDocument document, 
 
 PageBitmap render(const poppler::page& page, double scale)
 {
-    const poppler::rectf box = page.page_rect(poppler::crop_box);
-    double width = box.width() * scale;
-    double height = box.height() * scale;
-    const auto orientation = page.orientation();
-    if (orientation == poppler::page::landscape || orientation == poppler::page::seascape)
-        std::swap(width, height);
-    if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 || width > INT_MAX ||
-        height > INT_MAX || std::trunc(width) * std::trunc(height) > maxPagePixels)
+    const std::optional<std::pair<int, int>> size = pixelSize(page, scale);
+    if (!size)
         throw ConvertError("Out of memory rendering page");
 
     PageBitmap bitmap;
-    bitmap.width = static_cast<int>(width);
-    bitmap.height = static_cast<int>(height);
+    bitmap.width = size->first;
+    bitmap.height = size->second;
 
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_rgb24);
@@ -316,7 +379,7 @@ std::vector<fs::path> convert(const fs::path& source, OutputFormat target, doubl
     std::vector<fs::path> written;
     // Writes the pages into `folder`; the pages of a single-page PDF go straight into the output folder.
     const auto writePages = [&](const fs::path& folder) {
-        const PageJob job{source, target, quality, folder, base, pageCount};
+        const PageJob job{source, target, quality, folder, base, pageCount, ImageConverter::memoryBudget()};
         written = renderPages(job, std::move(document), progress);
         // Every page passed over: no result is no success (a pages folder is then removed unfinished).
         if (written.empty())

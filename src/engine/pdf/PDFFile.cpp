@@ -4,6 +4,7 @@
 #include "core/WriteFailure.h"
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
+#include "pdf/FilePool.h"
 
 #include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
@@ -31,6 +32,12 @@ private:
     OutputFile& m_file;
 };
 
+// `file` read through a buffer of its own: qpdf reads objects in small pieces, seeking between them.
+std::shared_ptr<InputSource> bufferedInput(const fs::path& file)
+{
+    return std::make_shared<FilePool>(1)->open(file);
+}
+
 // Whether qpdf reads `file` back as it was meant, without repairing it, with `pages` pages.
 bool readsBack(const fs::path& file, std::size_t pages)
 {
@@ -38,7 +45,7 @@ bool readsBack(const fs::path& file, std::size_t pages)
         QPDF check;
         check.setSuppressWarnings(true);
         check.setAttemptRecovery(false);
-        check.processFile(file.c_str());
+        check.processInputSource(bufferedInput(file));
         return QPDFPageDocumentHelper(check).getAllPages().size() == pages;
     } catch (const std::exception&) {
         return false;
@@ -70,7 +77,8 @@ std::unique_ptr<QPDF> openWith(const std::function<void(QPDF&)>& process, const 
 std::unique_ptr<QPDF> open(const fs::path& file, const std::string& unreadableSentence,
                            const std::string& lockedSentence)
 {
-    return openWith([&](QPDF& pdf) { pdf.processFile(file.c_str()); }, unreadableSentence, lockedSentence);
+    return openWith([&](QPDF& pdf) { pdf.processInputSource(bufferedInput(file)); }, unreadableSentence,
+                    lockedSentence);
 }
 
 std::unique_ptr<QPDF> open(std::shared_ptr<InputSource> input, const std::string& unreadableSentence,

@@ -36,7 +36,8 @@ const AVStream* firstPicture(const AVFormatContext* input)
 }
 
 /// Copying packets checks nothing: a picture stream that does not decode would be copied into a movie that
-/// does not play. Throws unless one of its pictures decodes; a file without one is left to the copy.
+/// does not play. Throws unless one of its pictures decodes (one is enough: the stream itself is never decoded);
+/// a file without a picture stream is left to the copy.
 void expectPictures(const std::filesystem::path& file)
 {
     libav::Input input;
@@ -75,6 +76,8 @@ std::filesystem::path muteNatively(const std::filesystem::path& file, const std:
         if (!packet)
             libav::check(AVERROR(ENOMEM));
         const std::int64_t offset = libav::startOffset(input.get(), source);
+        // The copy proves on the way that the picture decodes: its first packet normally does it.
+        libav::PictureCheck check(source);
         for (;;) {
             const int result = av_read_frame(input.get(), packet.get());
             if (result == AVERROR_EOF)
@@ -84,10 +87,13 @@ std::filesystem::path muteNatively(const std::filesystem::path& file, const std:
                 done.store(
                     std::max(done.load(std::memory_order_relaxed), libav::fraction(input.get(), source, packet.get())),
                     std::memory_order_relaxed);
+                check.offer(packet.get());
                 libav::writeCopied(output.get(), packet.get(), source, stream, offset);
             }
             av_packet_unref(packet.get());
         }
+        if (!check.proven())
+            throw ConvertError("Couldn't read this video");
         libav::closeOutput(output.get());
         poller.stop();
     });
@@ -100,7 +106,6 @@ std::filesystem::path mute(const std::filesystem::path& file, const ConvertOptio
     const std::string ext = lowerExtension(file);
     const std::filesystem::path dir = outputFolder(file, options.outputDir);
     const std::string base = baseName(file) + " (muted)";
-    expectPictures(file);
     if (Capabilities::nativeAVExts().contains(ext)) {
         try {
             return muteNatively(file, ext, dir, base, progress);
@@ -108,6 +113,7 @@ std::filesystem::path mute(const std::filesystem::path& file, const ConvertOptio
             throw ConvertError(libav::exportFailed(failure));
         }
     }
+    expectPictures(file);
     return FFmpeg::run(file, {"-an", "-c:v", "copy"}, wantedName(dir, base, ext), progress);
 }
 

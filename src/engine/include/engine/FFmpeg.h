@@ -19,9 +19,14 @@ std::vector<std::string> h264(double bitrate);
 /// `out` or the next free name (see writeNewFile: ffmpeg writes a hidden temporary in the container `out`'s
 /// extension names), and reports progress from its progress stream. Returns the name taken; a failed run
 /// leaves nothing at any name. The program is killed if this process ends first.
-/// Throws ConvertError "ffmpeg isn't installed (install the ffmpeg package)", the last line ffmpeg logged
-/// (paths replaced by the names of the source and the result), "ffmpeg failed", or writeNewFile's sentence; a
-/// failure to start the process throws std::system_error. Synchronous, any thread.
+/// A run whose arguments leave the picture out ("-vn") first checks that the source has sound to give. ffmpeg's own
+/// log never reaches the user (its last line goes to standard error); a failure throws ConvertError with what the
+/// source lacks: "This video has no sound", "This file has no sound" (no sound stream, or one without data),
+/// "No video in this file" (a run that needs a picture), "Couldn't read this video", "Couldn't read this audio
+/// file" (a stream this FFmpeg cannot decode, an AIFF with samples of zero bits), "Couldn't read this file";
+/// else "Export failed". Also "ffmpeg isn't installed (install the ffmpeg package)", "ffmpeg failed" (a run that
+/// wrote nothing), or writeNewFile's sentence; a failure to start the process throws std::system_error.
+/// Synchronous, any thread.
 std::filesystem::path run(const std::filesystem::path& input, const std::vector<std::string>& formatArguments,
                           const std::filesystem::path& out, const Progress& progress);
 
