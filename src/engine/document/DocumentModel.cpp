@@ -31,7 +31,7 @@ void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& fo
 {
     if (text.isEmpty())
         return;
-    if (!paragraph.runs.empty() && paragraph.runs.back().format == format)
+    if (!paragraph.runs.empty() && !paragraph.runs.back().picture && paragraph.runs.back().format == format)
         paragraph.runs.back().text += text;
     else
         paragraph.runs.push_back({text, format});

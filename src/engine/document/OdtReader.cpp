@@ -362,7 +362,10 @@ private:
             } else if (xml.namespaceUri() == DRAW && isShape(name)) {
                 readShape(xml, paragraph, format);
             } else if (xml.namespaceUri() == DRAW && name == u"text-box") {
-                readBlocks(xml, m_anchored, std::nullopt);
+                std::vector<Block> box;
+                readBlocks(xml, box, std::nullopt);
+                for (Block& block : box)
+                    m_anchored.push_back(std::move(block));
             } else if (xml.namespaceUri() == TEXT && (name == u"p" || name == u"h" || name == u"list")) {
                 // a shape's own text
                 std::vector<Block> text;
