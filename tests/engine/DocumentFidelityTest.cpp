@@ -1,6 +1,7 @@
 // What word processors store besides running text: pictures, notes, headers and footers, text boxes, list
 // labels, fields, strict OOXML and scripts other than Latin, each in a small document made here, checked in the
 // PDF (poppler's tools) and in the other formats read back.
+#include "DocFixture.h"
 #include "DocumentTestSupport.h"
 #include "TestSupport.h"
 #include "document/ZipPackage.h"
@@ -579,6 +580,67 @@ TEST(DocumentStrict, aMainPartWithoutABodyIsRefusedNotABlankPage)
         EXPECT_STREQ(error.what(), "Couldn't read this document");
     }
     EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+}
+
+/// The sentence a conversion of `file` to PDF fails with, or "" when it succeeds.
+std::string failure(const fs::path& file)
+{
+    try {
+        DocumentConverter::convert(file, OutputFormat::pdf, file.string() + ".pdf");
+    } catch (const ConvertError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(DocumentUnreadable, onlyAPasswordIsNamedAsTheReason)
+{
+    TempDir dir;
+    writeEncryptedPackage(dir / "locked.docx");
+    writeBytes(
+        dir / "locked.odt",
+        ZipPackage::write({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+                           {QStringLiteral("META-INF/manifest.xml"),
+                            "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                            "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">"
+                            "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry>"
+                            "</manifest:manifest>"},
+                           {QStringLiteral("content.xml"), "\x13\x88 encrypted bytes"}},
+                          {QStringLiteral("mimetype")}));
+    writeFile(dir / "cut.rtf", "{\\rtf1\\ansi {\\b unclosed");
+    EXPECT_EQ(failure(dir / "locked.docx"), "This document is password protected");
+    EXPECT_EQ(failure(dir / "locked.odt"), "This document is password protected");
+    EXPECT_EQ(failure(dir / "cut.rtf"), "Couldn't read this document");
+}
+
+TEST(DocumentUnreadable, validButUnusualDocumentsAreRead)
+{
+    TempDir dir;
+    // an ODT package whose type only its manifest names (the mimetype entry is optional)
+    writeBytes(dir / "manifest.odt",
+               ZipPackage::write(
+                   {{QStringLiteral("META-INF/manifest.xml"),
+                     "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                     "<manifest:file-entry manifest:full-path=\"/\" "
+                     "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/></manifest:manifest>"},
+                    {QStringLiteral("content.xml"),
+                     "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                     "<text:section><text:p>Inside a section.</text:p></text:section></office:text></office:body>"
+                     "</office:document-content>"}}));
+    // an RTF table with a table nested in a cell, as word processors write it
+    writeFile(dir / "nested.rtf",
+              "{\\rtf1\\ansi\\pard\\plain Before\\par\n"
+              "\\trowd\\cellx4428\\cellx8856\\pard\\plain\\intbl\\itap1 Outer cell\\par\n"
+              "\\pard\\plain\\itap2 Inner one\\nestcell{\\nonesttables\\par}Inner two\\nestcell{\\nonesttables\\par}"
+              "\\pard\\plain\\intbl\\itap2{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}"
+              "{\\nonesttables\\par}\n\\pard\\plain\\intbl\\itap1\\cell Last cell\\cell\\pard\\plain\\intbl\\itap1"
+              "{\\trowd\\cellx4428\\cellx8856\\row}\n\\pard\\plain After\\par}");
+    EXPECT_NE(DocumentConverter::load(dir / "manifest.odt").plainText().find("Inside a section."), std::string::npos);
+    const std::string nested = DocumentConverter::load(dir / "nested.rtf").plainText();
+    for (const char* word : {"Before", "Outer cell", "Inner one", "Inner two", "Last cell", "After"})
+        EXPECT_NE(nested.find(word), std::string::npos) << word << "\n" << nested;
+    EXPECT_EQ(nested.find("\n\n\n"), std::string::npos) << "text for readers without nested tables\n" << nested;
 }
 
 // --- Scripts ----------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class QTextDocument;
@@ -69,6 +70,16 @@ struct Cell {
 /// Every row lists its grid positions from the left, covered ones included.
 struct Table {
     std::vector<std::vector<Cell>> rows;
+};
+
+/// Thrown by a reader for a document locked by a password: the one failure the user can mend (by saving it
+/// without the password), so it is named.
+class PasswordProtected final : public std::runtime_error {
+public:
+    PasswordProtected()
+        : std::runtime_error("document: password protected")
+    {
+    }
 };
 
 /// What one document may hold. A few kilobytes can describe far more (a zip entry inflates, a table's grid is

@@ -98,6 +98,10 @@ public:
 
     void read(QTextDocument& document)
     {
+        // Parts saved with a password are encrypted: the manifest says so.
+        if (const auto manifest = m_package.read(QStringLiteral("META-INF/manifest.xml")))
+            if (manifest->contains("encryption-data"))
+                throw PasswordProtected();
         const auto styles = m_package.read(QStringLiteral("styles.xml"));
         const auto content = m_package.read(QStringLiteral("content.xml"));
         if (!content)
@@ -649,9 +653,21 @@ private:
 
 bool recognises(ZipPackage& package)
 {
+    const QByteArray text = "application/vnd.oasis.opendocument.text";
     try {
         const auto mimetype = package.read(QStringLiteral("mimetype"));
-        return mimetype && mimetype->trimmed() == "application/vnd.oasis.opendocument.text";
+        if (mimetype)
+            return mimetype->trimmed() == text;
+        // The mimetype entry is optional: the manifest's entry for the package's root names the type too.
+        const auto manifest = package.read(QStringLiteral("META-INF/manifest.xml"));
+        if (!manifest || !package.contains(QStringLiteral("content.xml")))
+            return false;
+        SafeXmlReader xml(*manifest);
+        const QString MANIFEST = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+        while (xml.next() != QXmlStreamReader::EndDocument)
+            if (xml.isStart() && xml.name() == u"file-entry" && xml.attribute(MANIFEST, u"full-path") == u"/")
+                return xml.attribute(MANIFEST, u"media-type") == QLatin1String(text);
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -251,7 +251,8 @@ private:
                                                   "atnauthor",
                                                   "atrfstart",
                                                   "atrfend",
-                                                  "comment"};
+                                                  "comment",
+                                                  "nonesttables"};
         if (name == "shppict" || name == "shprslt") { // a picture, or the form of a shape readers without shapes show
             if (state.destination == Destination::skip)
                 return;
