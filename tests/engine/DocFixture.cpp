@@ -36,6 +36,27 @@ void addStream(GsfOutfile* ole, const char* name, const std::vector<unsigned cha
         throw std::runtime_error("libgsf: stream not written");
 }
 
+void writeOle(const std::filesystem::path& file,
+              const std::vector<std::pair<const char*, std::vector<unsigned char>>>& streams)
+{
+    GError* error = nullptr;
+    GsfOutput* output = gsf_output_stdio_new(file.c_str(), &error);
+    if (!output) {
+        const std::string message = error && error->message ? error->message : "cannot create the file";
+        if (error)
+            g_error_free(error);
+        throw std::runtime_error("libgsf: " + message);
+    }
+    GsfOutfile* ole = gsf_outfile_msole_new(output);
+    for (const auto& [name, data] : streams)
+        addStream(ole, name, data);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    if (!gsf_output_is_closed(output)) // closing the compound file closes it too
+        gsf_output_close(output);
+    g_object_unref(output);
+}
+
 } // namespace
 
 void writeDoc(const std::filesystem::path& file, const std::vector<DocRun>& runs, std::uint32_t pieces)
@@ -107,22 +128,14 @@ void writeDoc(const std::filesystem::path& file, const std::vector<DocRun>& runs
     put32(word, 0x1A2, 0);
     put32(word, 0x1A6, 5 + plcLength);
 
-    GError* error = nullptr;
-    GsfOutput* output = gsf_output_stdio_new(file.c_str(), &error);
-    if (!output) {
-        const std::string message = error && error->message ? error->message : "cannot create the file";
-        if (error)
-            g_error_free(error);
-        throw std::runtime_error("libgsf: " + message);
-    }
-    GsfOutfile* ole = gsf_outfile_msole_new(output);
-    addStream(ole, "WordDocument", word);
-    addStream(ole, "1Table", table);
-    gsf_output_close(GSF_OUTPUT(ole));
-    g_object_unref(ole);
-    if (!gsf_output_is_closed(output)) // closing the compound file closes it too
-        gsf_output_close(output);
-    g_object_unref(output);
+    writeOle(file, {{"WordDocument", word}, {"1Table", table}});
+}
+
+void writeEncryptedPackage(const std::filesystem::path& file)
+{
+    gsf_init();
+    writeOle(file, {{"EncryptionInfo", std::vector<unsigned char>(256, 4)},
+                    {"EncryptedPackage", std::vector<unsigned char>(4096, 0x5A)}});
 }
 
 } // namespace morphlane::test

@@ -20,4 +20,8 @@ struct DocRun {
 /// small file whose text expands). Throws std::runtime_error when libgsf cannot write it.
 void writeDoc(const std::filesystem::path& file, const std::vector<DocRun>& runs, std::uint32_t pieces = 1);
 
+/// Writes what a word processor saves for a DOCX with a password: an OLE compound file with an EncryptionInfo and
+/// an EncryptedPackage stream (here of made-up bytes).
+void writeEncryptedPackage(const std::filesystem::path& file);
+
 } // namespace morphlane::test

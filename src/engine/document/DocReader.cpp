@@ -278,12 +278,15 @@ void read(const QByteArray& bytes, QTextDocument& document)
             g_error_free(error);
         throw std::runtime_error("DOC: " + message);
     }
+    // An Office Open XML document saved with a password is an OLE file holding the encrypted package.
+    if (InputPtr encrypted(gsf_infile_child_by_name(ole.get(), "EncryptedPackage")); encrypted)
+        throw PasswordProtected();
     const Stream word(readStream(ole.get(), "WordDocument"));
     if (word.u16(0) != 0xA5EC)
         throw std::runtime_error("DOC: not a Word document");
     const unsigned flags = word.u16(0x0A);
     if (flags & 0x0100)
-        throw std::runtime_error("DOC: encrypted");
+        throw PasswordProtected();
     const Stream table(readStream(ole.get(), (flags & 0x0200) ? "1Table" : "0Table"));
     const std::uint32_t ccpText = word.u32(0x4C);
     const std::uint32_t fcClx = word.u32(0x1A2);

@@ -69,6 +69,8 @@ StyledText load(const fs::path& source)
     document.setDefaultFont(systemFont(12));
     try {
         ContentSniffing::import(DocumentFiles::read(source), source, document);
+    } catch (const DocumentModel::PasswordProtected&) {
+        throw ConvertError("This document is password protected");
     } catch (const std::exception&) {
         throw ConvertError("Couldn't read this document");
     }

@@ -2,6 +2,7 @@
 
 #include "core/OutputFile.h"
 #include "core/WriteFailure.h"
+#include "document/DocumentModel.h"
 #include "document/StyledTextData.h"
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -24,11 +26,6 @@ namespace morphlane::DocumentConverter {
 
 namespace {
 
-constexpr double pageWidth = 612;
-constexpr double pageHeight = 792;
-constexpr double margin = 54;
-constexpr double areaWidth = 504;
-constexpr double areaHeight = 684;
 constexpr int maxPages = 5001;
 constexpr qsizetype maxKeptCharacters = 1'000'000;
 
@@ -110,10 +107,72 @@ private:
     }
 };
 
+/// A header or footer laid out for one page: the page's number put in where the text asks for it.
+class PageFurniture {
+public:
+    PageFurniture(QTextDocument* part, double width, QPaintDevice* device)
+        : m_part(part)
+        , m_width(width)
+        , m_device(device)
+    {
+        if (!part)
+            return;
+        const QString text = part->toPlainText();
+        m_numbered =
+            text.contains(QChar(DocumentModel::pageNumberMark)) || text.contains(QChar(DocumentModel::pageCountMark));
+        if (!m_numbered)
+            prepare(*part);
+    }
+
+    explicit operator bool() const { return m_part != nullptr; }
+
+    /// Draws it with its top (or, for a footer, its bottom) at `y`.
+    void draw(QPainter& painter, double x, double y, bool fromBottom, int page, int pages)
+    {
+        QTextDocument* document = m_part;
+        std::unique_ptr<QTextDocument> numbered;
+        if (m_numbered) {
+            numbered.reset(m_part->clone());
+            for (const auto& [mark, value] :
+                 {std::pair{DocumentModel::pageNumberMark, page}, std::pair{DocumentModel::pageCountMark, pages}}) {
+                QTextCursor cursor(numbered.get());
+                while (!(cursor = numbered->find(QString(QChar(mark)), cursor)).isNull())
+                    cursor.insertText(QString::number(value));
+            }
+            prepare(*numbered);
+            document = numbered.get();
+        }
+        const double height = document->size().height();
+        painter.save();
+        painter.translate(x, fromBottom ? y - height : y);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+
+private:
+    void prepare(QTextDocument& document)
+    {
+        document.setUndoRedoEnabled(false);
+        document.setDocumentMargin(0);
+        document.documentLayout()->setPaintDevice(m_device);
+        document.setTextWidth(m_width);
+    }
+
+    QTextDocument* m_part;
+    double m_width;
+    QPaintDevice* m_device;
+    bool m_numbered = false;
+};
+
 void layOut(QTextDocument& document, QPdfWriter& writer)
 {
+    const DocumentModel::PageLayout page = DocumentModel::pageLayout(document);
+    const double areaWidth = page.width - page.left - page.right;
+    const double areaHeight = page.height - page.top - page.bottom;
     writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageSize(QPageSize(QSizeF(page.width, page.height), QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setCreator(QStringLiteral("Morphlane"));
 
@@ -134,27 +193,45 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     document.setPageSize(QSizeF(areaWidth, areaHeight));
     const int pages = std::clamp(document.pageCount(), 1, maxPages);
 
+    PageFurniture headers[3] = {{page.headers[0], areaWidth, &writer},
+                                {page.headers[1], areaWidth, &writer},
+                                {page.headers[2], areaWidth, &writer}};
+    PageFurniture footers[3] = {{page.footers[0], areaWidth, &writer},
+                                {page.footers[1], areaWidth, &writer},
+                                {page.footers[2], areaWidth, &writer}};
+    const auto kindOf = [&](int index) {
+        if (index == 0 && page.titlePage)
+            return DocumentModel::PageSetup::first;
+        if (page.evenAndOdd && index % 2 == 1) // the second page is the first even one
+            return DocumentModel::PageSetup::even;
+        return DocumentModel::PageSetup::others;
+    };
+
     QAbstractTextDocumentLayout::PaintContext context;
     // Text without a colour of its own is black on the white page, whatever colours the desktop uses.
     context.palette.setColor(QPalette::Text, Qt::black);
     QPainter painter;
     if (!painter.begin(&writer))
         throw ConvertError("Failed to create PDF");
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0)
             writer.newPage();
         painter.save();
-        painter.translate(margin, margin - page * areaHeight);
-        const QRectF area(0, page * areaHeight, areaWidth, areaHeight);
+        painter.translate(page.left, page.top - index * areaHeight);
+        const QRectF area(0, index * areaHeight, areaWidth, areaHeight);
         painter.setClipRect(area);
         // Half a point inside the area: a line that starts on the page boundary belongs to the next page only.
         context.clip = area.adjusted(0, 0.5, 0, -0.5);
         layout->draw(&painter, context);
         painter.restore();
+        const int kind = kindOf(index);
+        if (headers[kind])
+            headers[kind].draw(painter, page.left, page.header, false, index + 1, pages);
+        if (footers[kind])
+            footers[kind].draw(painter, page.left, page.height - page.footer, true, index + 1, pages);
     }
     if (!painter.end())
         throw ConvertError("Failed to create PDF");
-    static_assert(pageWidth == margin * 2 + areaWidth && pageHeight == margin * 2 + areaHeight);
 }
 
 } // namespace
@@ -163,6 +240,7 @@ fs::path renderPDF(const StyledText& text, const fs::path& out)
 {
     // Laid out in a copy: the caller's text keeps its own layout.
     const std::unique_ptr<QTextDocument> document(text.data().document.clone());
+    DocumentModel::copyPageSetup(text.data().document, *document);
     return renderPDF(*document, out);
 }
 

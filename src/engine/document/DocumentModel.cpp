@@ -1,12 +1,17 @@
 #include "document/DocumentModel.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
+#include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -26,10 +31,69 @@ void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& fo
 {
     if (text.isEmpty())
         return;
-    if (!paragraph.runs.empty() && paragraph.runs.back().format == format)
+    if (!paragraph.runs.empty() && !paragraph.runs.back().picture && paragraph.runs.back().format == format)
         paragraph.runs.back().text += text;
     else
         paragraph.runs.push_back({text, format});
+}
+
+void appendPicture(Paragraph& paragraph, const QByteArray& data, double width, double height,
+                   const QTextCharFormat& format)
+{
+    // Bounded as the image readers bound any image: a few bytes may claim a huge one.
+    constexpr int maxSide = 20000;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide)
+        return;
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) {
+        width = size.width() * 0.75; // pixels at 96 dpi
+        height = size.height() * 0.75;
+    }
+    const double scale = std::min({1.0, maxPictureWidth / width, maxPictureHeight / height});
+    auto picture = std::make_shared<Picture>();
+    picture->data = data;
+    picture->width = std::max(1.0, width * scale);
+    picture->height = std::max(1.0, height * scale);
+    paragraph.runs.push_back({QString(QChar::ObjectReplacementCharacter), format, std::move(picture)});
+}
+
+QString romanNumeral(int number, bool upper)
+{
+    if (number <= 0 || number >= 4000)
+        return QString::number(number);
+    static const std::pair<int, const char*> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                        {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                        {5, "v"},    {4, "iv"},   {1, "i"}};
+    QString out;
+    for (const auto& [value, letters] : parts) {
+        while (number >= value) {
+            out += QLatin1String(letters);
+            number -= value;
+        }
+    }
+    return upper ? out.toUpper() : out;
+}
+
+QString alphabeticNumeral(int number, bool upper)
+{
+    if (number <= 0)
+        return QString::number(number);
+    QString out;
+    while (number > 0) {
+        --number;
+        out.prepend(QChar(char16_t((upper ? u'A' : u'a') + number % 26)));
+        number /= 26;
+    }
+    return out;
+}
+
+QString noteMark(int number, bool endnote)
+{
+    return endnote ? romanNumeral(number, false) : QString::number(number);
 }
 
 int headingLevelOfStyleName(const QString& name)
@@ -136,8 +200,26 @@ private:
         }
         if (paragraph.list)
             addToList(cursor, *paragraph.list);
-        for (const Run& run : paragraph.runs)
-            cursor.insertText(run.text, run.format);
+        for (const Run& run : paragraph.runs) {
+            if (run.picture)
+                insertPicture(cursor, *run.picture, run.format);
+            else
+                cursor.insertText(run.text, run.format);
+        }
+    }
+
+    void insertPicture(QTextCursor& cursor, const Picture& picture, const QTextCharFormat& format)
+    {
+        // The encoded bytes are the resource: the picture is decoded when it is drawn, and the writers store
+        // the file as it came.
+        const QString name = QStringLiteral("morphlane-picture:%1").arg(++m_pictures);
+        cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), picture.data);
+        QTextImageFormat image;
+        image.merge(format);
+        image.setName(name);
+        image.setWidth(picture.width * cssPixelsPerPoint);
+        image.setHeight(picture.height * cssPixelsPerPoint);
+        cursor.insertImage(image);
     }
 
     void addToList(QTextCursor& cursor, const ListRef& ref)
@@ -151,7 +233,11 @@ private:
         QTextListFormat format;
         static const QTextListFormat::Style bullets[] = {QTextListFormat::ListDisc, QTextListFormat::ListCircle,
                                                          QTextListFormat::ListSquare};
-        format.setStyle(ref.ordered ? QTextListFormat::ListDecimal : bullets[ref.level % 3]);
+        format.setStyle(ref.style ? *ref.style : ref.ordered ? QTextListFormat::ListDecimal : bullets[ref.level % 3]);
+        if (ref.ordered) {
+            format.setNumberPrefix(ref.prefix);
+            format.setNumberSuffix(ref.suffix);
+        }
         format.setIndent(std::clamp(ref.level, 0, 8) + 1);
         m_lists[key] = cursor.createList(format);
     }
@@ -203,6 +289,7 @@ private:
     }
 
     std::map<std::pair<QString, int>, QTextList*> m_lists;
+    int m_pictures = 0;
 };
 
 } // namespace
@@ -217,6 +304,72 @@ void checkLimits(const QString& text)
 {
     if (text.size() > limits::maxCharacters || text.count(QLatin1Char('\n')) >= limits::maxParagraphs)
         throw std::runtime_error("text: too long");
+}
+
+namespace {
+
+const char* const pageProperty = "morphlanePage";
+
+QString furnitureName(bool header, int kind)
+{
+    return QStringLiteral("%1%2").arg(header ? QStringLiteral("header") : QStringLiteral("footer")).arg(kind);
+}
+
+} // namespace
+
+void setPageSetup(QTextDocument& document, const PageSetup& setup)
+{
+    QVariantList geometry = {setup.width,  setup.height, setup.top,    setup.right,     setup.left,
+                             setup.bottom, setup.header, setup.footer, setup.titlePage, setup.evenAndOdd};
+    document.setProperty(pageProperty, geometry);
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const bool header : {true, false}) {
+            const auto& blocks = header ? setup.headers[kind] : setup.footers[kind];
+            if (blocks.empty())
+                continue;
+            auto* part = new QTextDocument(&document);
+            part->setObjectName(furnitureName(header, kind));
+            part->setDefaultFont(document.defaultFont());
+            build(blocks, *part);
+        }
+    }
+}
+
+PageLayout pageLayout(const QTextDocument& document)
+{
+    PageLayout layout;
+    const QVariantList geometry = document.property(pageProperty).toList();
+    if (geometry.size() == 10) {
+        layout.width = geometry[0].toDouble();
+        layout.height = geometry[1].toDouble();
+        layout.top = geometry[2].toDouble();
+        layout.right = geometry[3].toDouble();
+        layout.left = geometry[4].toDouble();
+        layout.bottom = geometry[5].toDouble();
+        layout.header = geometry[6].toDouble();
+        layout.footer = geometry[7].toDouble();
+        layout.titlePage = geometry[8].toBool();
+        layout.evenAndOdd = geometry[9].toBool();
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        layout.headers[kind] =
+            document.findChild<QTextDocument*>(furnitureName(true, kind), Qt::FindDirectChildrenOnly);
+        layout.footers[kind] =
+            document.findChild<QTextDocument*>(furnitureName(false, kind), Qt::FindDirectChildrenOnly);
+    }
+    return layout;
+}
+
+void copyPageSetup(const QTextDocument& from, QTextDocument& to)
+{
+    to.setProperty(pageProperty, from.property(pageProperty));
+    for (QTextDocument* part : from.findChildren<QTextDocument*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (part->objectName().startsWith(QLatin1String("header")) ||
+            part->objectName().startsWith(QLatin1String("footer"))) {
+            QTextDocument* copy = part->clone(&to);
+            copy->setObjectName(part->objectName());
+        }
+    }
 }
 
 void build(const std::vector<Block>& blocks, QTextDocument& document)

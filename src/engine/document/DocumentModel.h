@@ -5,9 +5,11 @@
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextListFormat>
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class QTextDocument;
@@ -18,15 +20,28 @@ namespace morphlane::DocumentModel {
 /// resolution of the device it lays out for (a PDF page at 72 dpi: 0.75 point each).
 constexpr double cssPixelsPerPoint = 96.0 / 72.0;
 
+/// A picture as the document stores it: the encoded image (PNG, JPEG, GIF, BMP …) and its size on the page.
+struct Picture {
+    QByteArray data;
+    double width = 0; // points
+    double height = 0;
+};
+
 struct Run {
     QString text; // may hold QChar::LineSeparator for a line break inside the paragraph
     QTextCharFormat format;
+    std::shared_ptr<const Picture> picture; // set for a picture; the text is then unused
 };
 
 struct ListRef {
     QString key;   // paragraphs with the same key and level belong to one list
     int level = 0; // 0 = outermost
     bool ordered = false;
+    /// The label's form when the format says more than ordered or not: numbering style and the text around the
+    /// number (the first item is number 1).
+    std::optional<QTextListFormat::Style> style;
+    QString prefix;
+    QString suffix = QStringLiteral(".");
 };
 
 struct Paragraph {
@@ -57,6 +72,16 @@ struct Table {
     std::vector<std::vector<Cell>> rows;
 };
 
+/// Thrown by a reader for a document locked by a password: the one failure the user can mend (by saving it
+/// without the password), so it is named.
+class PasswordProtected final : public std::runtime_error {
+public:
+    PasswordProtected()
+        : std::runtime_error("document: password protected")
+    {
+    }
+};
+
 /// What one document may hold. A few kilobytes can describe far more (a zip entry inflates, a table's grid is
 /// its widest row times its rows, a nested table is laid out again for each level around it), so every reader
 /// stops at these bounds instead of working for minutes; up to them, reading and laying out is linear.
@@ -80,6 +105,60 @@ QChar fromWindows1252(unsigned char byte);
 
 /// Appends a run to the paragraph, joining it to the last run when the format is the same.
 void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& format);
+
+/// The page a word processor lays the text on: its size and margins, and the paragraphs of its headers and
+/// footers. Lengths in points.
+struct PageSetup {
+    enum Kind { others, first, even };
+    double width = 612;
+    double height = 792;
+    double top = 54, right = 54, bottom = 54, left = 54;
+    double header = 36, footer = 36; // from the page's edge to the header's top and the footer's bottom
+    std::vector<Block> headers[3];   // by Kind
+    std::vector<Block> footers[3];
+    bool titlePage = false;  // the first page has a header and footer of its own
+    bool evenAndOdd = false; // even pages have a header and footer of their own
+};
+
+/// Marks in header and footer text that stand for the page's number and the number of pages.
+constexpr char16_t pageNumberMark = 0xE000;
+constexpr char16_t pageCountMark = 0xE001;
+
+/// Keeps `setup` with `document` (as child objects), for the PDF writer to lay the pages out with.
+void setPageSetup(QTextDocument& document, const PageSetup& setup);
+
+/// What the PDF writer reads back: the page geometry and the header and footer documents (null where there is
+/// none), owned by `document`.
+struct PageLayout {
+    double width = 612, height = 792;
+    double top = 54, right = 54, bottom = 54, left = 54;
+    double header = 36, footer = 36;
+    QTextDocument* headers[3] = {};
+    QTextDocument* footers[3] = {};
+    bool titlePage = false;
+    bool evenAndOdd = false;
+};
+PageLayout pageLayout(const QTextDocument& document);
+
+/// Gives `to` (a clone of `from`) the page setup of `from`.
+void copyPageSetup(const QTextDocument& from, QTextDocument& to);
+
+/// The largest picture a document may place: the text area of a Letter page with its margins, in points.
+constexpr double maxPictureWidth = 504;
+constexpr double maxPictureHeight = 684;
+
+/// Appends the picture held in `data` at `width` × `height` points (its own size at 96 dpi where either is 0 or
+/// less), scaled down to fit the text area. Does nothing when the bytes are no image the text system can draw
+/// (a Windows metafile, a damaged file) or the image is too large to decode.
+void appendPicture(Paragraph& paragraph, const QByteArray& data, double width, double height,
+                   const QTextCharFormat& format);
+
+/// The number of a footnote or endnote as its mark shows it: 1, 2, 3 for footnotes; i, ii, iii for endnotes.
+QString noteMark(int number, bool endnote);
+
+/// Roman numerals (1–3999; other numbers in decimal) and letters (a … z, aa …) as list labels write them.
+QString romanNumeral(int number, bool upper);
+QString alphabeticNumeral(int number, bool upper);
 
 /// Sets the row span of every cell that starts a vertical merge to cover the continuing cells below it in
 /// the same grid column, and marks those as covered.

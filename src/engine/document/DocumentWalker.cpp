@@ -1,10 +1,15 @@
 #include "document/DocumentWalker.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 namespace morphlane::DocumentWalker {
 
@@ -57,12 +62,65 @@ int headingLevel(const QTextBlock& block)
     return level >= 1 && level <= 6 ? level : 0;
 }
 
-void forEachRun(const QTextBlock& block, const std::function<void(const QString&, const RunStyle&)>& run)
+std::optional<Picture> picture(const QTextDocument& document, const QTextImageFormat& format)
+{
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(format.name()));
+    Picture result;
+    QImage image;
+    if (resource.userType() == QMetaType::QByteArray) {
+        result.data = resource.toByteArray();
+        QBuffer buffer(&result.data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QByteArray kind = reader.format();
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return std::nullopt;
+        result.width = size.width() * 0.75;
+        result.height = size.height() * 0.75;
+        if (kind == "jpeg" || kind == "jpg")
+            result.jpeg = true;
+        else if (kind != "png")
+            image = reader.read(); // stored again as PNG
+    } else if (resource.userType() == QMetaType::QImage) {
+        image = resource.value<QImage>();
+        result.width = image.width() * 0.75;
+        result.height = image.height() * 0.75;
+    } else {
+        return std::nullopt;
+    }
+    if (!image.isNull()) {
+        result.data.clear();
+        QBuffer buffer(&result.data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    if (result.data.isEmpty())
+        return std::nullopt;
+    // the size the document shows it at, in points (it keeps CSS pixels)
+    if (format.width() > 0)
+        result.width = format.width() * 0.75;
+    if (format.height() > 0)
+        result.height = format.height() * 0.75;
+    return result;
+}
+
+void forEachRun(const QTextBlock& block, const std::function<void(const QString&, const RunStyle&)>& run,
+                const std::function<void(const Picture&)>& pictureFound)
 {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        if (fragment.isValid())
-            run(cleanText(fragment.text()), runStyle(fragment.charFormat()));
+        if (!fragment.isValid())
+            continue;
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.isImageFormat()) {
+            if (pictureFound && block.document())
+                if (const auto found = picture(*block.document(), format.toImageFormat()))
+                    for (int i = 0; i < fragment.length(); ++i)
+                        pictureFound(*found);
+            continue;
+        }
+        run(cleanText(fragment.text()), runStyle(format));
     }
 }
 

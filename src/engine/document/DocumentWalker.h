@@ -2,6 +2,7 @@
 // What the format writers need from a Qt text document: its paragraphs and tables in order, and the
 // formatting of each run reduced to what the formats share.
 
+#include <QByteArray>
 #include <QChar>
 #include <QColor>
 #include <QString>
@@ -12,6 +13,8 @@
 
 class QTextBlock;
 class QTextCharFormat;
+class QTextDocument;
+class QTextImageFormat;
 class QTextFrame;
 class QTextTable;
 class QTextTableCell;
@@ -43,8 +46,21 @@ std::optional<ListInfo> listInfo(const QTextBlock& block);
 /// The heading level (1–6) of a paragraph, 0 for body text.
 int headingLevel(const QTextBlock& block);
 
-/// Calls `run` with the cleaned text and the style of every run of `block`, in order.
-void forEachRun(const QTextBlock& block, const std::function<void(const QString&, const RunStyle&)>& run);
+/// A picture of the document, ready to be stored: PNG or JPEG bytes and the size it is shown at.
+struct Picture {
+    QByteArray data;
+    bool jpeg = false; // else PNG
+    double width = 0;  // points
+    double height = 0;
+};
+
+/// The picture an image format of `document` shows, nothing when the document holds no image by that name.
+std::optional<Picture> picture(const QTextDocument& document, const QTextImageFormat& format);
+
+/// Calls `run` with the cleaned text and the style of every run of `block`, in order, and `picture` (when
+/// given) with every picture among them.
+void forEachRun(const QTextBlock& block, const std::function<void(const QString&, const RunStyle&)>& run,
+                const std::function<void(const Picture&)>& picture = {});
 
 /// Turns the list membership of consecutive paragraphs into nested list and item elements, for formats that
 /// nest lists (HTML, OpenDocument).

@@ -6,10 +6,13 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
+#include <QSizeF>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -19,18 +22,66 @@ namespace {
 
 using namespace DocumentModel;
 
+// Each namespace as transitional documents write it, and as strict ones (ISO/IEC 29500 strict) do.
 const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-const QString REL = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString W_STRICT = QStringLiteral("http://purl.oclc.org/ooxml/wordprocessingml/main");
 const QString DRAWING = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+const QString DRAWING_STRICT = QStringLiteral("http://purl.oclc.org/ooxml/drawingml/main");
+const QString R = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString R_STRICT = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships");
+const QString MATH = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/math");
+const QString MATH_STRICT = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/math");
+const QString MC = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
+const QString VML = QStringLiteral("urn:schemas-microsoft-com:vml");
+
+bool isWordNamespace(QStringView ns)
+{
+    return ns == W || ns == W_STRICT;
+}
+
+bool isDrawingNamespace(QStringView ns)
+{
+    return ns == DRAWING || ns == DRAWING_STRICT;
+}
 
 bool isW(SafeXmlReader& xml, QStringView name)
 {
-    return xml.namespaceUri() == W && xml.name() == name;
+    return xml.name() == name && isWordNamespace(xml.namespaceUri());
 }
 
 QString wAttr(SafeXmlReader& xml, QStringView name)
 {
-    return xml.attribute(W, name);
+    QString value = xml.attribute(W, name);
+    return value.isEmpty() ? xml.attribute(W_STRICT, name) : value;
+}
+
+/// A relationship id attribute (r:id, r:embed).
+QString rAttr(SafeXmlReader& xml, QStringView name)
+{
+    QString value = xml.attribute(R, name);
+    return value.isEmpty() ? xml.attribute(R_STRICT, name) : value;
+}
+
+/// A length of a VML style ("width:120pt;height:3in") in points.
+std::optional<double> vmlLength(const QString& style, QStringView property)
+{
+    for (const QString& part : style.split(QLatin1Char(';'))) {
+        const auto colon = part.indexOf(QLatin1Char(':'));
+        if (colon < 0 || QStringView(part).left(colon).trimmed() != property)
+            continue;
+        const QString value = part.mid(colon + 1).trimmed();
+        static const std::pair<const char*, double> units[] = {{"pt", 1},         {"in", 72},   {"cm", 72 / 2.54},
+                                                               {"mm", 72 / 25.4}, {"px", 0.75}, {"pc", 12}};
+        for (const auto& [unit, factor] : units) {
+            if (value.endsWith(QLatin1String(unit))) {
+                bool ok = false;
+                const double number = value.chopped(2).toDouble(&ok);
+                if (ok && std::isfinite(number) && number > 0)
+                    return number * factor;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 /// A toggle property: present without a value means on.
@@ -109,18 +160,50 @@ struct Spacing {
     }
 };
 
+struct NumberingTarget {
+    QString numId;
+    int level = -1; // -1: not given
+};
+
 struct Style {
     QString name;
     QString basedOn;
     QTextCharFormat format;
     Spacing spacing;
     int outlineLevel = -1;
+    NumberingTarget numbering;
+};
+
+/// One level of a numbering definition (w:lvl).
+struct Level {
+    QString format = QStringLiteral("decimal"); // w:numFmt
+    QString text;                               // w:lvlText: "%1.", "(%2)", "%1.%2", a bullet character
+    int start = 1;
 };
 
 struct Numbering {
-    QHash<QString, QHash<int, QString>> abstractFormats; // abstractNumId → level → numFmt
-    QHash<QString, QString> numToAbstract;
+    QHash<QString, QHash<int, Level>> abstracts;      // abstractNumId → level → definition
+    QHash<QString, QString> numToAbstract;            // numId → abstractNumId
+    QHash<QString, QHash<int, int>> startOverrides;   // numId → level → first number
+    QHash<QString, QHash<int, Level>> levelOverrides; // numId → level → definition
 };
+
+/// What a list item's label shows: a list of the text system (numbered or bullets) or a label written out.
+struct Label {
+    std::optional<ListRef> list;
+    QString text; // written before the paragraph's text when there is no list
+};
+
+/// The counters of one numbering definition as its items are met in document order.
+struct Counters {
+    int value[9] = {};
+    bool started[9] = {};
+    int generation[9] = {}; // a new list of the text system each time a level starts again
+    int first[9] = {};      // the number the level started again with
+};
+
+/// Where a relationship points, by id, for the part being read.
+using Relationships = QHash<QString, QString>;
 
 class Reader {
 public:
@@ -132,22 +215,29 @@ public:
     void read(QTextDocument& document)
     {
         const QString main = mainPart();
-        const auto slash = main.lastIndexOf(QLatin1Char('/'));
-        const QString folder = slash < 0 ? QString() : main.left(slash);
-        const QString relsName = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/") +
-                                 main.mid(slash + 1) + QStringLiteral(".rels");
+        const QString folder = folderOf(main);
         QString stylesPart = QStringLiteral("word/styles.xml");
         QString numberingPart = QStringLiteral("word/numbering.xml");
-        QString themePart;
-        for (const auto& [type, target] : relationships(relsName)) {
-            if (type.endsWith(QLatin1String("/styles")))
-                stylesPart = resolvePackagePath(folder, target).value_or(QString());
-            else if (type.endsWith(QLatin1String("/numbering")))
-                numberingPart = resolvePackagePath(folder, target).value_or(QString());
-            else if (type.endsWith(QLatin1String("/theme")))
-                themePart = resolvePackagePath(folder, target).value_or(QString());
+        QString themePart, footnotesPart, endnotesPart, settingsPart;
+        const auto rels = relationships(main);
+        for (const Relationship& rel : rels) {
+            const auto path = resolvePackagePath(folder, rel.target);
+            if (!path)
+                continue;
+            if (rel.type.endsWith(QLatin1String("/styles")))
+                stylesPart = *path;
+            else if (rel.type.endsWith(QLatin1String("/numbering")))
+                numberingPart = *path;
+            else if (rel.type.endsWith(QLatin1String("/theme")))
+                themePart = *path;
+            else if (rel.type.endsWith(QLatin1String("/footnotes")))
+                footnotesPart = *path;
+            else if (rel.type.endsWith(QLatin1String("/endnotes")))
+                endnotesPart = *path;
+            else if (rel.type.endsWith(QLatin1String("/settings")))
+                settingsPart = *path;
         }
-        // Inflate every part before parsing any, so that a package over the size limits costs no parsing.
+        // Inflate the main parts before parsing any, so that a package over the size limits costs no parsing.
         const auto theme = themePart.isEmpty() ? std::nullopt : m_package.read(themePart);
         const auto styles = m_package.read(stylesPart);
         const auto numbering = m_package.read(numberingPart);
@@ -160,37 +250,79 @@ public:
             readStyles(*styles);
         if (numbering)
             readNumbering(*numbering);
+        if (!settingsPart.isEmpty())
+            if (const auto settings = m_package.read(settingsPart))
+                readSettings(*settings);
         std::vector<Block> blocks;
+        setPart(main, rels);
         SafeXmlReader xml(*body);
+        bool hasBody = false;
         while (xml.next() != QXmlStreamReader::EndDocument) {
-            if (xml.isStart() && isW(xml, u"body"))
+            if (xml.isStart() && isW(xml, u"body")) {
+                hasBody = true;
                 readBlocks(xml, blocks);
+            }
         }
+        if (!hasBody) // a main part of an unknown vocabulary: nothing of it could be shown
+            throw std::runtime_error("DOCX: no document body");
+        m_pageBreakPending = false;
+        // Notes follow the text, in the order of their marks.
+        appendNotes(footnotesPart, u"footnote", m_footnotes, blocks);
+        appendNotes(endnotesPart, u"endnote", m_endnotes, blocks);
         build(blocks, document);
+        readPageFurniture();
+        setPageSetup(document, m_page);
     }
 
 private:
-    std::vector<std::pair<QString, QString>> relationships(const QString& part)
+    struct Relationship {
+        QString id;
+        QString type;
+        QString target;
+    };
+
+    static QString folderOf(const QString& part)
     {
-        std::vector<std::pair<QString, QString>> result;
-        const auto data = m_package.read(part);
+        const auto slash = part.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? QString() : part.left(slash);
+    }
+
+    std::vector<Relationship> relationships(const QString& part)
+    {
+        const auto slash = part.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QString() : part.left(slash) + QLatin1Char('/');
+        const QString relsName = folder + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+        std::vector<Relationship> result;
+        const auto data = m_package.read(relsName);
         if (!data)
             return result;
         SafeXmlReader xml(*data);
         while (xml.next() != QXmlStreamReader::EndDocument) {
+            const auto attributes = xml.xml().attributes();
             if (xml.isStart() && xml.name() == u"Relationship" &&
-                xml.xml().attributes().value(QLatin1String("TargetMode")) != u"External")
-                result.emplace_back(xml.xml().attributes().value(QLatin1String("Type")).toString(),
-                                    xml.xml().attributes().value(QLatin1String("Target")).toString());
+                attributes.value(QLatin1String("TargetMode")) != u"External")
+                result.push_back({attributes.value(QLatin1String("Id")).toString(),
+                                  attributes.value(QLatin1String("Type")).toString(),
+                                  attributes.value(QLatin1String("Target")).toString()});
         }
         return result;
     }
 
+    /// Makes `part` the one whose relationships ids refer to.
+    void setPart(const QString& part, const std::vector<Relationship>& rels)
+    {
+        m_rels.clear();
+        const QString folder = folderOf(part);
+        for (const Relationship& rel : rels)
+            if (const auto path = resolvePackagePath(folder, rel.target))
+                m_rels.insert(rel.id, *path);
+    }
+
     QString mainPart()
     {
-        for (const auto& [type, target] : relationships(QStringLiteral("_rels/.rels"))) {
-            if (type.endsWith(QLatin1String("/officeDocument"))) {
-                if (auto path = resolvePackagePath(QString(), target))
+        for (const Relationship& rel : relationships(QString())) {
+            if (rel.type.endsWith(QLatin1String("/officeDocument"))) {
+                if (auto path = resolvePackagePath(QString(), rel.target))
                     return *path;
             }
         }
@@ -202,7 +334,7 @@ private:
     {
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
-            if (xml.namespaceUri() != W)
+            if (!isWordNamespace(xml.namespaceUri()))
                 continue;
             const QStringView name = xml.name();
             if (name == u"rStyle")
@@ -215,7 +347,14 @@ private:
                 format.setFontUnderline(onOff(xml));
             else if (name == u"strike" || name == u"dstrike")
                 format.setFontStrikeOut(onOff(xml));
-            else if (name == u"sz") {
+            else if (name == u"vanish")
+                format.setProperty(hiddenProperty, onOff(xml));
+            else if (name == u"vertAlign") {
+                const QString value = wAttr(xml, u"val");
+                format.setVerticalAlignment(value == QLatin1String("superscript") ? QTextCharFormat::AlignSuperScript
+                                            : value == QLatin1String("subscript") ? QTextCharFormat::AlignSubScript
+                                                                                  : QTextCharFormat::AlignNormal);
+            } else if (name == u"sz") {
                 bool ok = false;
                 const double halfPoints = wAttr(xml, u"val").toDouble(&ok);
                 if (ok && halfPoints >= 2 && halfPoints <= 3276)
@@ -264,6 +403,19 @@ private:
         return spacing;
     }
 
+    NumberingTarget resolvedNumbering(const QString& styleId, int guard = 0)
+    {
+        const auto it = m_styles.constFind(styleId);
+        if (it == m_styles.constEnd() || guard > 20)
+            return {};
+        NumberingTarget target = it->basedOn.isEmpty() ? NumberingTarget() : resolvedNumbering(it->basedOn, guard + 1);
+        if (!it->numbering.numId.isEmpty())
+            target.numId = it->numbering.numId;
+        if (it->numbering.level >= 0)
+            target.level = it->numbering.level;
+        return target;
+    }
+
     int headingLevel(const QString& styleId, int guard = 0)
     {
         const auto it = m_styles.constFind(styleId);
@@ -284,18 +436,39 @@ private:
         SafeXmlReader xml(data);
         QString* font = nullptr;
         while (xml.next() != QXmlStreamReader::EndDocument) {
-            if (xml.isStart() && xml.namespaceUri() == DRAWING) {
+            if (xml.isStart() && isDrawingNamespace(xml.namespaceUri())) {
                 if (xml.name() == u"majorFont")
                     font = &m_majorFont;
                 else if (xml.name() == u"minorFont")
                     font = &m_minorFont;
                 else if (xml.name() == u"latin" && font)
                     *font = xml.attribute(QString(), u"typeface");
-            } else if (xml.isEnd() && xml.namespaceUri() == DRAWING &&
+            } else if (xml.isEnd() && isDrawingNamespace(xml.namespaceUri()) &&
                        (xml.name() == u"majorFont" || xml.name() == u"minorFont")) {
                 font = nullptr;
             }
         }
+    }
+
+    void readSettings(const QByteArray& data)
+    {
+        SafeXmlReader xml(data);
+        while (xml.next() != QXmlStreamReader::EndDocument)
+            if (xml.isStart() && isW(xml, u"evenAndOddHeaders"))
+                m_page.evenAndOdd = onOff(xml);
+    }
+
+    static NumberingTarget readNumberingTarget(SafeXmlReader& xml)
+    {
+        NumberingTarget target;
+        const int depth = xml.depth();
+        while (xml.nextStartWithin(depth)) {
+            if (isW(xml, u"ilvl"))
+                target.level = std::clamp(wAttr(xml, u"val").toInt(), 0, 8);
+            else if (isW(xml, u"numId"))
+                target.numId = wAttr(xml, u"val");
+        }
+        return target;
     }
 
     void readStyles(const QByteArray& data)
@@ -305,11 +478,10 @@ private:
             if (!xml.isStart())
                 continue;
             if (isW(xml, u"rPrDefault")) {
-                while (!(xml.isEnd() && isW(xml, u"rPrDefault"))) {
-                    xml.next();
-                    if (xml.isStart() && isW(xml, u"rPr"))
+                const int depth = xml.depth();
+                while (xml.nextStartWithin(depth))
+                    if (isW(xml, u"rPr"))
                         readRunProperties(xml, m_defaultFormat);
-                }
             } else if (isW(xml, u"pPrDefault")) {
                 const int depth = xml.depth();
                 while (xml.nextStartWithin(depth)) {
@@ -321,7 +493,7 @@ private:
                 Style style;
                 const int depth = xml.depth();
                 while (xml.nextStartWithin(depth)) {
-                    if (xml.namespaceUri() != W)
+                    if (!isWordNamespace(xml.namespaceUri()))
                         continue;
                     if (xml.name() == u"name")
                         style.name = wAttr(xml, u"val");
@@ -331,6 +503,8 @@ private:
                         style.outlineLevel = wAttr(xml, u"val").toInt();
                     else if (xml.name() == u"spacing")
                         style.spacing = Spacing::read(xml);
+                    else if (xml.name() == u"numPr")
+                        style.numbering = readNumberingTarget(xml);
                     else if (xml.name() == u"rPr")
                         readRunProperties(xml, style.format);
                     else if (xml.name() == u"tblStylePr")
@@ -341,36 +515,172 @@ private:
         }
     }
 
+    static Level readLevel(SafeXmlReader& xml)
+    {
+        Level level;
+        const int depth = xml.depth();
+        while (xml.nextStartWithin(depth)) {
+            if (isW(xml, u"numFmt"))
+                level.format = wAttr(xml, u"val");
+            else if (isW(xml, u"lvlText"))
+                level.text = wAttr(xml, u"val");
+            else if (isW(xml, u"start"))
+                level.start = std::clamp(wAttr(xml, u"val").toInt(), 0, 32767);
+            else if (isW(xml, u"pPr") || isW(xml, u"rPr"))
+                xml.skipElement();
+        }
+        return level;
+    }
+
     void readNumbering(const QByteArray& data)
     {
         SafeXmlReader xml(data);
-        QString abstractId;
-        int level = 0;
-        QString numId;
         while (xml.next() != QXmlStreamReader::EndDocument) {
-            if (!xml.isStart() || xml.namespaceUri() != W)
+            if (!xml.isStart())
                 continue;
-            const QStringView name = xml.name();
-            if (name == u"abstractNum") {
-                abstractId = wAttr(xml, u"abstractNumId");
-                numId.clear();
-            } else if (name == u"lvl") {
-                level = wAttr(xml, u"ilvl").toInt();
-            } else if (name == u"numFmt" && numId.isEmpty()) {
-                m_numbering.abstractFormats[abstractId][level] = wAttr(xml, u"val");
-            } else if (name == u"num") {
-                numId = wAttr(xml, u"numId");
-            } else if (name == u"abstractNumId" && !numId.isEmpty()) {
-                m_numbering.numToAbstract[numId] = wAttr(xml, u"val");
+            if (isW(xml, u"abstractNum")) {
+                const QString abstractId = wAttr(xml, u"abstractNumId");
+                auto& levels = m_numbering.abstracts[abstractId];
+                const int depth = xml.depth();
+                while (xml.nextStartWithin(depth)) {
+                    if (isW(xml, u"lvl")) {
+                        const int index = std::clamp(wAttr(xml, u"ilvl").toInt(), 0, 8);
+                        levels[index] = readLevel(xml);
+                    }
+                }
+            } else if (isW(xml, u"num")) {
+                const QString numId = wAttr(xml, u"numId");
+                const int depth = xml.depth();
+                int overrideLevel = 0;
+                while (xml.nextStartWithin(depth)) {
+                    if (isW(xml, u"abstractNumId"))
+                        m_numbering.numToAbstract[numId] = wAttr(xml, u"val");
+                    else if (isW(xml, u"lvlOverride"))
+                        overrideLevel = std::clamp(wAttr(xml, u"ilvl").toInt(), 0, 8);
+                    else if (isW(xml, u"startOverride"))
+                        m_numbering.startOverrides[numId][overrideLevel] = wAttr(xml, u"val").toInt();
+                    else if (isW(xml, u"lvl"))
+                        m_numbering.levelOverrides[numId][overrideLevel] = readLevel(xml);
+                }
             }
         }
     }
 
-    bool isOrdered(const QString& numId, int level) const
+    /// The definition of `level` in the numbering `numId` (its own override, else its abstract definition's).
+    std::optional<Level> levelOf(const QString& numId, int level) const
     {
+        const auto overridden = m_numbering.levelOverrides.value(numId);
+        if (overridden.contains(level))
+            return overridden.value(level);
+        const auto abstract = m_numbering.abstracts.constFind(m_numbering.numToAbstract.value(numId));
+        if (abstract == m_numbering.abstracts.constEnd() || !abstract->contains(level))
+            return std::nullopt;
+        return abstract->value(level);
+    }
+
+    static QString formatted(int value, const QString& format)
+    {
+        if (format == QLatin1String("lowerRoman"))
+            return romanNumeral(value, false);
+        if (format == QLatin1String("upperRoman"))
+            return romanNumeral(value, true);
+        if (format == QLatin1String("lowerLetter"))
+            return alphabeticNumeral(value, false);
+        if (format == QLatin1String("upperLetter"))
+            return alphabeticNumeral(value, true);
+        if (format == QLatin1String("decimalZero"))
+            return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value);
+        if (format == QLatin1String("none"))
+            return {};
+        return QString::number(value);
+    }
+
+    /// The label of a list item at `level` of the numbering `numId`, counting it; nothing for no numbering.
+    std::optional<Label> label(const QString& numId, int level, bool heading)
+    {
+        const auto definition = levelOf(numId, level);
+        if (!definition)
+            return std::nullopt;
         const QString abstractId = m_numbering.numToAbstract.value(numId);
-        const QString format = m_numbering.abstractFormats.value(abstractId).value(level, QStringLiteral("bullet"));
-        return format != QLatin1String("bullet") && format != QLatin1String("none");
+        Counters& counters = m_counters[abstractId];
+        // A numbering that overrides a level's start counts from there when first used.
+        if (!m_usedNumbers.contains(numId)) {
+            m_usedNumbers.insert(numId);
+            const auto overrides = m_numbering.startOverrides.value(numId);
+            for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
+                counters.started[it.key()] = false;
+                m_startAt[abstractId][it.key()] = it.value();
+            }
+        }
+        if (definition->format != QLatin1String("bullet")) {
+            if (!counters.started[level]) {
+                const auto startAt = m_startAt[abstractId].find(level);
+                counters.value[level] = startAt != m_startAt[abstractId].end() ? *startAt : definition->start;
+                counters.first[level] = counters.value[level];
+                counters.started[level] = true;
+                ++counters.generation[level];
+            } else {
+                ++counters.value[level];
+            }
+        }
+        for (int deeper = level + 1; deeper < 9; ++deeper)
+            counters.started[deeper] = false;
+
+        Label result;
+        const QString key = QStringLiteral("numbering:%1:%2").arg(abstractId).arg(counters.generation[level]);
+        if (definition->format == QLatin1String("bullet")) {
+            const QChar bullet = definition->text.isEmpty() ? QChar(u'\u2022') : definition->text.front();
+            std::optional<QTextListFormat::Style> style;
+            if (bullet == QLatin1Char('o') || bullet == QChar(u'\u25E6') || bullet == QChar(0xF06F))
+                style = QTextListFormat::ListCircle;
+            else if (bullet == QChar(u'\u25AA') || bullet == QChar(u'\u25A0') || bullet == QChar(0xF0A7) ||
+                     bullet == QChar(0xF0A8) || bullet == QChar(0xF06E))
+                style = QTextListFormat::ListSquare;
+            else
+                style = QTextListFormat::ListDisc; // •, and the symbol fonts' own bullets
+            if (heading)
+                result.text = QString(u'\u2022') + QLatin1Char(' ');
+            else
+                result.list = ListRef{key, level, false, style, {}, {}};
+            return result;
+        }
+        // "%1.%2." and the like: every %n stands for the counter of level n in that level's format.
+        QString text;
+        int references = 0;
+        int ownAt = -1;
+        for (qsizetype i = 0; i < definition->text.size(); ++i) {
+            const QChar c = definition->text[i];
+            if (c == QLatin1Char('%') && i + 1 < definition->text.size() && definition->text[i + 1].isDigit()) {
+                const int referenced = definition->text[i + 1].digitValue() - 1;
+                ++i;
+                if (referenced < 0 || referenced > 8)
+                    continue;
+                ++references;
+                if (referenced == level)
+                    ownAt = static_cast<int>(text.size());
+                const auto other = referenced == level ? definition : levelOf(numId, referenced);
+                text += formatted(counters.value[referenced], other ? other->format : QStringLiteral("decimal"));
+            } else {
+                text += c;
+            }
+        }
+        static const QHash<QString, QTextListFormat::Style> styles = {
+            {QStringLiteral("decimal"), QTextListFormat::ListDecimal},
+            {QStringLiteral("lowerLetter"), QTextListFormat::ListLowerAlpha},
+            {QStringLiteral("upperLetter"), QTextListFormat::ListUpperAlpha},
+            {QStringLiteral("lowerRoman"), QTextListFormat::ListLowerRoman},
+            {QStringLiteral("upperRoman"), QTextListFormat::ListUpperRoman},
+        };
+        const auto style = styles.constFind(definition->format);
+        if (!heading && references == 1 && ownAt >= 0 && style != styles.constEnd() && counters.first[level] == 1) {
+            // One number of its own with text around it, counting from 1: a numbered list of the text system.
+            const QString own = formatted(counters.value[level], definition->format);
+            result.list = ListRef{key, level, true, *style, text.left(ownAt), text.mid(ownAt + own.size())};
+            return result;
+        }
+        if (!text.isEmpty())
+            result.text = text + QLatin1Char(' ');
+        return result;
     }
 
     // Block content up to the end of the current element: paragraphs and tables.
@@ -382,36 +692,158 @@ private:
                 readParagraph(xml, blocks);
             else if (isW(xml, u"tbl"))
                 readTable(xml, blocks);
-            else if (skipped(xml))
+            else if (isW(xml, u"sectPr"))
+                readSection(xml); // the last section's
+            else if (alternative(xml) || skipped(xml))
                 xml.skipElement();
             // other elements (sdt, customXml, ins…) are entered: their paragraphs count
         }
     }
 
+    /// Of markup-compatibility alternatives, the first choice counts: true for the others and the fallback,
+    /// which are to be skipped.
+    bool alternative(SafeXmlReader& xml)
+    {
+        if (xml.namespaceUri() != MC)
+            return false;
+        if (xml.name() == u"AlternateContent") {
+            while (!m_choiceTaken.empty() && m_choiceTaken.back() >= xml.depth())
+                m_choiceTaken.pop_back();
+            return false;
+        }
+        if (xml.name() == u"Choice") {
+            if (!m_choiceTaken.empty() && m_choiceTaken.back() == xml.depth())
+                return true;
+            m_choiceTaken.push_back(xml.depth());
+            return false;
+        }
+        return xml.name() == u"Fallback";
+    }
+
     static bool skipped(SafeXmlReader& xml)
     {
         static const QStringList names = {
-            QStringLiteral("del"),
-            QStringLiteral("moveFrom"),
-            QStringLiteral("delText"),
-            QStringLiteral("instrText"),
-            QStringLiteral("drawing"),
-            QStringLiteral("pict"),
-            QStringLiteral("object"),
-            QStringLiteral("txbxContent"),
-            QStringLiteral("sectPr"),
-            QStringLiteral("rPr"),
-            QStringLiteral("pPr"),
-            QStringLiteral("tblPr"),
-            QStringLiteral("tblGrid"),
-            QStringLiteral("trPr"),
-            QStringLiteral("tcPr"),
-            QStringLiteral("footnoteReference"),
-            QStringLiteral("endnoteReference"),
+            QStringLiteral("del"),       QStringLiteral("moveFrom"), QStringLiteral("delText"),
+            QStringLiteral("instrText"), QStringLiteral("rPr"),      QStringLiteral("pPr"),
+            QStringLiteral("tblPr"),     QStringLiteral("tblGrid"),  QStringLiteral("trPr"),
+            QStringLiteral("tcPr"),      QStringLiteral("sectPr"),   QStringLiteral("delInstrText"),
         };
-        if (xml.name() == u"AlternateContent")
-            return true;
-        return xml.namespaceUri() == W && names.contains(xml.name().toString());
+        return isWordNamespace(xml.namespaceUri()) && names.contains(xml.name().toString());
+    }
+
+    /// Page size, margins and header references of a section; true when the section continues on the page of
+    /// the one before.
+    bool readSection(SafeXmlReader& xml)
+    {
+        bool continuous = false;
+        PageSetup page;
+        page.evenAndOdd = m_page.evenAndOdd;
+        QString headers[3], footers[3];
+        const auto twipsOf = [&](QStringView name, double fallback) {
+            bool ok = false;
+            const double value = wAttr(xml, name).toDouble(&ok);
+            return ok && std::isfinite(value) && value >= 0 && value <= 31680 * 4 ? value / 20 : fallback;
+        };
+        const int depth = xml.depth();
+        while (xml.nextStartWithin(depth)) {
+            if (isW(xml, u"type")) {
+                continuous = wAttr(xml, u"val") == QLatin1String("continuous");
+            } else if (isW(xml, u"pgSz")) {
+                page.width = std::clamp(twipsOf(u"w", 612), 72.0, 1584.0 * 2);
+                page.height = std::clamp(twipsOf(u"h", 792), 72.0, 1584.0 * 2);
+            } else if (isW(xml, u"pgMar")) {
+                page.top = std::abs(twipsOf(u"top", 72));
+                page.bottom = std::abs(twipsOf(u"bottom", 72));
+                page.left = twipsOf(u"left", 72);
+                page.right = twipsOf(u"right", 72);
+                page.header = twipsOf(u"header", 36);
+                page.footer = twipsOf(u"footer", 36);
+            } else if (isW(xml, u"titlePg")) {
+                page.titlePage = onOff(xml);
+            } else if (isW(xml, u"headerReference") || isW(xml, u"footerReference")) {
+                const QString type = wAttr(xml, u"type");
+                const int kind = type == QLatin1String("first")  ? PageSetup::first
+                                 : type == QLatin1String("even") ? PageSetup::even
+                                                                 : PageSetup::others;
+                (xml.name() == u"headerReference" ? headers : footers)[kind] = m_rels.value(rAttr(xml, u"id"));
+            }
+        }
+        // The area left for the text must hold a line.
+        if (page.left + page.right > page.width - 72)
+            page.left = page.right = 54;
+        if (page.top + page.bottom > page.height - 72)
+            page.top = page.bottom = 54;
+        // The first section's headers and page; a later section keeps them where it has none of its own.
+        if (!m_sectionRead) {
+            m_page = page;
+            for (int kind = 0; kind < 3; ++kind) {
+                m_headerParts[kind] = headers[kind];
+                m_footerParts[kind] = footers[kind];
+            }
+            m_sectionRead = true;
+        } else {
+            for (int kind = 0; kind < 3; ++kind) {
+                if (m_headerParts[kind].isEmpty())
+                    m_headerParts[kind] = headers[kind];
+                if (m_footerParts[kind].isEmpty())
+                    m_footerParts[kind] = footers[kind];
+            }
+        }
+        return continuous;
+    }
+
+    void readPageFurniture()
+    {
+        m_inFurniture = true;
+        for (int kind = 0; kind < 3; ++kind) {
+            for (const bool header : {true, false}) {
+                const QString part = header ? m_headerParts[kind] : m_footerParts[kind];
+                if (part.isEmpty())
+                    continue;
+                const auto data = m_package.read(part);
+                if (!data)
+                    continue;
+                setPart(part, relationships(part));
+                SafeXmlReader xml(*data);
+                auto& blocks = header ? m_page.headers[kind] : m_page.footers[kind];
+                while (xml.next() != QXmlStreamReader::EndDocument)
+                    if (xml.isStart() && (isW(xml, u"hdr") || isW(xml, u"ftr")))
+                        readBlocks(xml, blocks);
+            }
+        }
+        m_inFurniture = false;
+    }
+
+    /// The notes of `part` ("footnote" or "endnote" elements) whose marks the text showed, after `blocks`.
+    void appendNotes(const QString& part, QStringView element, const QHash<QString, int>& numbers,
+                     std::vector<Block>& blocks)
+    {
+        if (part.isEmpty() || numbers.isEmpty())
+            return;
+        const auto data = m_package.read(part);
+        if (!data)
+            return;
+        setPart(part, relationships(part));
+        std::map<int, std::vector<Block>> notes;
+        SafeXmlReader xml(*data);
+        while (xml.next() != QXmlStreamReader::EndDocument) {
+            if (!xml.isStart() || !isW(xml, element))
+                continue;
+            const auto number = numbers.constFind(wAttr(xml, u"id"));
+            if (number == numbers.constEnd()) {
+                xml.skipElement(); // separators, and notes the text does not refer to
+                continue;
+            }
+            m_noteMark = noteMark(*number, element == u"endnote");
+            readBlocks(xml, notes[*number]);
+        }
+        m_noteMark.clear();
+        if (notes.empty())
+            return;
+        blocks.emplace_back(); // a blank line between the text and its notes
+        for (auto& [number, note] : notes)
+            for (Block& block : note)
+                blocks.push_back(std::move(block));
     }
 
     void readParagraph(SafeXmlReader& xml, std::vector<Block>& blocks)
@@ -419,28 +851,31 @@ private:
         Block block;
         Paragraph& paragraph = block.paragraph;
         QString styleId;
-        QString numId;
-        int listLevel = 0;
+        NumberingTarget numbering;
         int outline = -1;
+        bool sectionBreak = false;
         Spacing spacing;
+        // Text boxes and shapes anchored in this paragraph: their paragraphs follow it.
+        std::vector<Block> anchored;
+        std::swap(anchored, m_anchored);
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
             if (isW(xml, u"pPr")) {
                 const int pDepth = xml.depth();
                 while (xml.nextStartWithin(pDepth)) {
-                    if (xml.namespaceUri() != W)
+                    if (!isWordNamespace(xml.namespaceUri()))
                         continue;
                     const QStringView name = xml.name();
                     if (name == u"pStyle")
                         styleId = wAttr(xml, u"val");
-                    else if (name == u"ilvl")
-                        listLevel = std::clamp(wAttr(xml, u"val").toInt(), 0, 8);
-                    else if (name == u"numId")
-                        numId = wAttr(xml, u"val");
+                    else if (name == u"numPr")
+                        numbering = readNumberingTarget(xml);
                     else if (name == u"outlineLvl")
                         outline = wAttr(xml, u"val").toInt();
                     else if (name == u"spacing")
                         spacing = Spacing::read(xml);
+                    else if (name == u"pageBreakBefore" && onOff(xml))
+                        paragraph.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
                     else if (name == u"jc") {
                         const QString value = wAttr(xml, u"val");
                         if (value == QLatin1String("center"))
@@ -449,7 +884,9 @@ private:
                             paragraph.format.setAlignment(Qt::AlignRight);
                         else if (value == QLatin1String("both") || value == QLatin1String("distribute"))
                             paragraph.format.setAlignment(Qt::AlignJustify);
-                    } else if (name == u"rPr" || name == u"sectPr" || name == u"pPrChange") {
+                    } else if (name == u"sectPr") {
+                        sectionBreak = !readSection(xml); // the section this paragraph ends
+                    } else if (name == u"rPr" || name == u"pPrChange") {
                         xml.skipElement();
                     }
                 }
@@ -459,7 +896,27 @@ private:
                 readRun(xml, paragraph, styleId);
             } else if (isW(xml, u"tbl")) { // not allowed here, but keep its text
                 readTable(xml, blocks);
-            } else if (skipped(xml)) {
+            } else if (xml.name() == u"t" && (xml.namespaceUri() == MATH || xml.namespaceUri() == MATH_STRICT)) {
+                // a formula, as its text
+                QTextCharFormat format = m_defaultFormat;
+                format.merge(resolvedFormat(styleId));
+                format.setFontItalic(true);
+                append(paragraph, xml.readText(), format);
+            } else if (isW(xml, u"fldSimple")) {
+                const QString instruction = wAttr(xml, u"instr").trimmed();
+                if (m_inFurniture && instruction.startsWith(QLatin1String("PAGE"), Qt::CaseInsensitive)) {
+                    QTextCharFormat format = m_defaultFormat;
+                    format.merge(resolvedFormat(styleId));
+                    append(paragraph, QString(QChar(pageNumberMark)), format);
+                    xml.skipElement();
+                } else if (m_inFurniture && instruction.startsWith(QLatin1String("NUMPAGES"), Qt::CaseInsensitive)) {
+                    QTextCharFormat format = m_defaultFormat;
+                    format.merge(resolvedFormat(styleId));
+                    append(paragraph, QString(QChar(pageCountMark)), format);
+                    xml.skipElement();
+                }
+                // else its runs hold the result as last shown: entered
+            } else if (alternative(xml) || skipped(xml)) {
                 xml.skipElement();
             }
         }
@@ -470,9 +927,80 @@ private:
         int level = outline >= 0 && outline < 6 ? outline + 1 : headingLevel(styleId);
         if (level)
             paragraph.format.setHeadingLevel(level);
-        if (!numId.isEmpty() && numId != QLatin1String("0") && !level)
-            paragraph.list = ListRef{numId, listLevel, isOrdered(numId, listLevel)};
-        blocks.push_back(std::move(block));
+        NumberingTarget target = resolvedNumbering(styleId);
+        if (!numbering.numId.isEmpty())
+            target.numId = numbering.numId;
+        if (numbering.level >= 0)
+            target.level = numbering.level;
+        if (!target.numId.isEmpty() && target.numId != QLatin1String("0")) {
+            if (auto found = label(target.numId, std::max(0, target.level), level > 0)) {
+                if (found->list) {
+                    paragraph.list = found->list;
+                } else if (!found->text.isEmpty()) {
+                    QTextCharFormat format = paragraph.charFormat;
+                    if (!paragraph.runs.empty())
+                        format = paragraph.runs.front().format;
+                    format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+                    paragraph.runs.insert(paragraph.runs.begin(), Run{found->text, format, {}});
+                    if (!level)
+                        paragraph.format.setIndent(std::max(0, target.level) + 1);
+                }
+            }
+        }
+        dropHidden(paragraph);
+        if (m_pageBreakPending) {
+            paragraph.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            m_pageBreakPending = false;
+        }
+        splitAtPageBreaks(std::move(block), blocks);
+        for (Block& box : m_anchored)
+            blocks.push_back(std::move(box));
+        std::swap(anchored, m_anchored);
+        if (sectionBreak)
+            m_pageBreakPending = true;
+    }
+
+    /// Runs hidden by w:vanish are not shown.
+    static void dropHidden(Paragraph& paragraph)
+    {
+        std::erase_if(paragraph.runs, [](const Run& run) { return run.format.boolProperty(hiddenProperty); });
+        for (Run& run : paragraph.runs)
+            run.format.clearProperty(hiddenProperty);
+    }
+
+    /// A paragraph with page breaks (a form feed in its text) becomes one paragraph per page.
+    static void splitAtPageBreaks(Block block, std::vector<Block>& blocks)
+    {
+        const bool any = std::any_of(block.paragraph.runs.begin(), block.paragraph.runs.end(),
+                                     [](const Run& run) { return run.text.contains(QLatin1Char('\f')); });
+        if (!any) {
+            blocks.push_back(std::move(block));
+            return;
+        }
+        Block current;
+        current.paragraph.format = block.paragraph.format;
+        current.paragraph.charFormat = block.paragraph.charFormat;
+        current.paragraph.list = block.paragraph.list;
+        for (Run& run : block.paragraph.runs) {
+            if (run.picture || !run.text.contains(QLatin1Char('\f'))) {
+                current.paragraph.runs.push_back(std::move(run));
+                continue;
+            }
+            const QStringList pieces = run.text.split(QLatin1Char('\f'));
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                if (i > 0) {
+                    Block next;
+                    next.paragraph.format = block.paragraph.format;
+                    next.paragraph.format.setHeadingLevel(0);
+                    next.paragraph.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                    next.paragraph.charFormat = block.paragraph.charFormat;
+                    blocks.push_back(std::move(current));
+                    current = std::move(next);
+                }
+                append(current.paragraph, pieces[i], run.format);
+            }
+        }
+        blocks.push_back(std::move(current));
     }
 
     void readRun(SafeXmlReader& xml, Paragraph& paragraph, const QString& styleId)
@@ -481,22 +1009,163 @@ private:
         format.merge(resolvedFormat(styleId));
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
-            if (xml.namespaceUri() != W)
-                continue;
             const QStringView name = xml.name();
+            if (!isWordNamespace(xml.namespaceUri())) {
+                if (alternative(xml))
+                    xml.skipElement();
+                else if ((name == u"pict" || name == u"shape" || name == u"rect" || name == u"roundrect" ||
+                          name == u"oval") &&
+                         xml.namespaceUri() == VML)
+                    m_vmlStyle = xml.attribute(QString(), u"style");
+                else if (name == u"imagedata" && xml.namespaceUri() == VML)
+                    picture(rAttr(xml, u"id"), vmlLength(m_vmlStyle, u"width").value_or(0),
+                            vmlLength(m_vmlStyle, u"height").value_or(0), paragraph, format);
+                else if (name == u"inline" || name == u"anchor")
+                    m_extent.reset();
+                else if (name == u"extent" && !m_extent)
+                    m_extent = QSizeF(xml.attribute(QString(), u"cx").toDouble() / 12700,
+                                      xml.attribute(QString(), u"cy").toDouble() / 12700);
+                else if (name == u"pic" && !xml.namespaceUri().contains(u"wordprocessing"))
+                    readPicture(xml, paragraph, format);
+                else if (name == u"chart" || name == u"relIds")
+                    drawingText(xml);
+                continue;
+            }
             if (name == u"rPr")
                 readRunProperties(xml, format);
-            else if (name == u"t")
-                append(paragraph, xml.readText(), format);
-            else if (name == u"tab")
+            else if (name == u"t") {
+                const QString text = xml.readText();
+                if (!m_fieldResultReplaced)
+                    append(paragraph, text, format);
+            } else if (name == u"tab" || name == u"ptab")
                 append(paragraph, QStringLiteral("\t"), format);
-            else if (name == u"br" || name == u"cr")
-                append(paragraph, QString(QChar::LineSeparator), format);
-            else if (name == u"noBreakHyphen")
+            else if (name == u"br" || name == u"cr") {
+                const QString type = wAttr(xml, u"type");
+                append(paragraph, type == QLatin1String("page") ? QStringLiteral("\f") : QString(QChar::LineSeparator),
+                       format);
+            } else if (name == u"noBreakHyphen")
                 append(paragraph, QStringLiteral("-"), format);
-            else if (skipped(xml))
+            else if (name == u"sym") {
+                bool ok = false;
+                const uint code = wAttr(xml, u"char").toUInt(&ok, 16);
+                // symbol fonts map their glyphs to U+F0xx; those above U+F020 are mostly bullets and arrows
+                if (ok && code >= 0x20 && code < 0xD800)
+                    append(paragraph, QString(QChar(char16_t(code >= 0xF000 ? u'\u2022' : code))), format);
+            } else if (name == u"footnoteReference" || name == u"endnoteReference") {
+                const bool endnote = name == u"endnoteReference";
+                auto& numbers = endnote ? m_endnotes : m_footnotes;
+                const QString id = wAttr(xml, u"id");
+                if (!numbers.contains(id))
+                    numbers.insert(id, static_cast<int>(numbers.size()) + 1);
+                QTextCharFormat mark = format;
+                mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                append(paragraph, noteMark(numbers.value(id), endnote), mark);
+            } else if (name == u"footnoteRef" || name == u"endnoteRef") {
+                QTextCharFormat mark = format;
+                mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                append(paragraph, m_noteMark, mark);
+                append(paragraph, QStringLiteral(" "), format);
+            } else if (name == u"fldChar") {
+                // A header's page number shows the page it is drawn on, not the number the file last showed.
+                const QString type = wAttr(xml, u"fldCharType");
+                if (type == QLatin1String("begin")) {
+                    m_fieldInstruction.clear();
+                    m_furnitureField = 0;
+                } else if (type == QLatin1String("separate") && m_furnitureField) {
+                    append(paragraph, QString(QChar(m_furnitureField)), format);
+                    m_fieldResultReplaced = true;
+                } else if (type == QLatin1String("end")) {
+                    if (m_furnitureField && !m_fieldResultReplaced) // a field without a result
+                        append(paragraph, QString(QChar(m_furnitureField)), format);
+                    m_fieldResultReplaced = false;
+                    m_furnitureField = 0;
+                }
+            } else if (name == u"instrText") {
+                m_fieldInstruction += xml.readText();
+                const QString instruction = m_fieldInstruction.trimmed();
+                if (m_inFurniture &&
+                    (instruction == QLatin1String("PAGE") || instruction.startsWith(QLatin1String("PAGE "))))
+                    m_furnitureField = pageNumberMark;
+                else if (m_inFurniture && instruction.startsWith(QLatin1String("NUMPAGES")))
+                    m_furnitureField = pageCountMark;
+            } else if (name == u"txbxContent") {
+                std::vector<Block> box;
+                readBlocks(xml, box);
+                for (Block& block : box)
+                    m_anchored.push_back(std::move(block));
+            } else if (alternative(xml) || skipped(xml)) {
                 xml.skipElement();
+            }
         }
+    }
+
+    /// A DrawingML picture (pic:pic): its image part and its own size, else the drawing's.
+    void readPicture(SafeXmlReader& xml, Paragraph& paragraph, const QTextCharFormat& format)
+    {
+        QString id;
+        std::optional<QSizeF> size;
+        const int depth = xml.depth();
+        while (xml.nextStartWithin(depth)) {
+            if (xml.name() == u"blip" && isDrawingNamespace(xml.namespaceUri()))
+                id = rAttr(xml, u"embed");
+            else if (xml.name() == u"ext" && isDrawingNamespace(xml.namespaceUri()) && !size)
+                size = QSizeF(xml.attribute(QString(), u"cx").toDouble() / 12700,
+                              xml.attribute(QString(), u"cy").toDouble() / 12700);
+        }
+        if (!size || size->isEmpty())
+            size = m_extent;
+        picture(id, size ? size->width() : 0, size ? size->height() : 0, paragraph, format);
+    }
+
+    void picture(const QString& id, double width, double height, Paragraph& paragraph, const QTextCharFormat& format)
+    {
+        const QString part = m_rels.value(id);
+        if (part.isEmpty())
+            return;
+        if (const auto data = m_package.read(part))
+            appendPicture(paragraph, *data, width, height, format);
+    }
+
+    /// The text a chart or a diagram shows (titles, categories, series names and labels), as a paragraph after
+    /// the one it stands in.
+    void drawingText(SafeXmlReader& xml)
+    {
+        QStringList ids;
+        for (const auto& attribute : xml.xml().attributes())
+            if ((attribute.namespaceUri() == R || attribute.namespaceUri() == R_STRICT) &&
+                (attribute.name() == u"id" || attribute.name() == u"dm"))
+                ids << attribute.value().toString();
+        Block block;
+        for (const QString& id : ids) {
+            const QString part = m_rels.value(id);
+            if (part.isEmpty() || !part.endsWith(QLatin1String(".xml")))
+                continue;
+            const auto data = m_package.read(part);
+            if (!data)
+                continue;
+            SafeXmlReader chart(*data);
+            const auto add = [&](const QString& text) {
+                if (text.trimmed().isEmpty())
+                    return;
+                if (!block.paragraph.runs.empty())
+                    append(block.paragraph, QStringLiteral(" "), m_defaultFormat);
+                append(block.paragraph, text.trimmed(), m_defaultFormat);
+            };
+            while (chart.next() != QXmlStreamReader::EndDocument) {
+                if (!chart.isStart())
+                    continue;
+                if (chart.name() == u"t") { // titles and a diagram's text
+                    add(chart.readText());
+                } else if (chart.name() == u"strCache") { // names of categories and series; numbers are drawn
+                    const int depth = chart.depth();
+                    while (chart.nextStartWithin(depth))
+                        if (chart.name() == u"v")
+                            add(chart.readText());
+                }
+            }
+        }
+        if (!block.paragraph.runs.empty())
+            m_anchored.push_back(std::move(block));
     }
 
     void readTable(SafeXmlReader& xml, std::vector<Block>& blocks)
@@ -523,13 +1192,13 @@ private:
                         readParagraph(xml, cell.blocks);
                     } else if (isW(xml, u"tbl")) {
                         readTable(xml, cell.blocks);
-                    } else if (skipped(xml)) {
+                    } else if (alternative(xml) || skipped(xml)) {
                         xml.skipElement();
                     }
                 }
                 cell.verticalMerge = merge;
                 table->rows.back().push_back(std::move(cell));
-            } else if (skipped(xml)) {
+            } else if (alternative(xml) || skipped(xml)) {
                 xml.skipElement();
             }
         }
@@ -539,13 +1208,35 @@ private:
         blocks.push_back(std::move(block));
     }
 
+    static constexpr int hiddenProperty = QTextFormat::UserProperty + 1;
+
     ZipPackage& m_package;
+    Relationships m_rels;
     QHash<QString, Style> m_styles;
     QTextCharFormat m_defaultFormat;
     Spacing m_defaultSpacing;
     QString m_minorFont;
     QString m_majorFont;
     Numbering m_numbering;
+    QHash<QString, Counters> m_counters;
+    QHash<QString, QHash<int, int>> m_startAt;
+    QSet<QString> m_usedNumbers;
+    std::vector<int> m_choiceTaken;
+    std::vector<Block> m_anchored;
+    std::optional<QSizeF> m_extent;
+    QString m_vmlStyle;
+    QHash<QString, int> m_footnotes; // note id → number, in the order the text refers to them
+    QHash<QString, int> m_endnotes;
+    QString m_noteMark;
+    QString m_fieldInstruction;
+    char16_t m_furnitureField = 0;
+    bool m_fieldResultReplaced = false;
+    bool m_inFurniture = false;
+    bool m_pageBreakPending = false;
+    bool m_sectionRead = false;
+    PageSetup m_page;
+    QString m_headerParts[3];
+    QString m_footerParts[3];
 };
 
 } // namespace

@@ -17,6 +17,16 @@ namespace morphlane::DocxWriter {
 namespace {
 
 const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString WP = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+const QString A = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+const QString PIC = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
+const QString R = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+/// A picture stored in the package: its part name below word/ and its bytes.
+struct Media {
+    QString name;
+    QByteArray data;
+};
 
 /// Writes the empty element `element` with the attribute w:val.
 void writeValue(QXmlStreamWriter& xml, const QString& element, const QString& value)
@@ -38,7 +48,9 @@ public:
     {
         m_xml.writeStartElement(W, QStringLiteral("p"));
         writeParagraphProperties(block);
-        DocumentWalker::forEachRun(block, [this](const QString& text, const auto& style) { writeRun(text, style); });
+        DocumentWalker::forEachRun(
+            block, [this](const QString& text, const auto& style) { writeRun(text, style); },
+            [this](const DocumentWalker::Picture& picture) { writePicture(picture); });
         m_xml.writeEndElement();
     }
 
@@ -97,6 +109,9 @@ public:
 
     /// Every list the document used, in order of first use, with whether it is numbered.
     const std::vector<bool>& lists() const { return m_listOrdered; }
+
+    /// The pictures in order; the relationship of the n-th (from 1) is "rIdPicture<n>".
+    const std::vector<Media>& media() const { return m_media; }
 
 private:
     void writeParagraphProperties(const QTextBlock& block)
@@ -181,19 +196,76 @@ private:
         m_xml.writeEndElement();
     }
 
+    void writePicture(const DocumentWalker::Picture& picture)
+    {
+        const int number = static_cast<int>(m_media.size()) + 1;
+        m_media.push_back(
+            {QStringLiteral("media/picture%1.%2").arg(number).arg(picture.jpeg ? "jpeg" : "png"), picture.data});
+        const QString id = QString::number(number);
+        const QString cx = QString::number(std::llround(picture.width * 12700)); // English metric units
+        const QString cy = QString::number(std::llround(picture.height * 12700));
+        m_xml.writeStartElement(W, QStringLiteral("r"));
+        m_xml.writeStartElement(W, QStringLiteral("drawing"));
+        m_xml.writeStartElement(WP, QStringLiteral("inline"));
+        m_xml.writeEmptyElement(WP, QStringLiteral("extent"));
+        m_xml.writeAttribute(QStringLiteral("cx"), cx);
+        m_xml.writeAttribute(QStringLiteral("cy"), cy);
+        m_xml.writeEmptyElement(WP, QStringLiteral("docPr"));
+        m_xml.writeAttribute(QStringLiteral("id"), id);
+        m_xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Picture ") + id);
+        m_xml.writeStartElement(A, QStringLiteral("graphic"));
+        m_xml.writeStartElement(A, QStringLiteral("graphicData"));
+        m_xml.writeAttribute(QStringLiteral("uri"), PIC);
+        m_xml.writeStartElement(PIC, QStringLiteral("pic"));
+        m_xml.writeStartElement(PIC, QStringLiteral("nvPicPr"));
+        m_xml.writeEmptyElement(PIC, QStringLiteral("cNvPr"));
+        m_xml.writeAttribute(QStringLiteral("id"), id);
+        m_xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Picture ") + id);
+        m_xml.writeEmptyElement(PIC, QStringLiteral("cNvPicPr"));
+        m_xml.writeEndElement();
+        m_xml.writeStartElement(PIC, QStringLiteral("blipFill"));
+        m_xml.writeEmptyElement(A, QStringLiteral("blip"));
+        m_xml.writeAttribute(R, QStringLiteral("embed"), QStringLiteral("rIdPicture") + id);
+        m_xml.writeStartElement(A, QStringLiteral("stretch"));
+        m_xml.writeEmptyElement(A, QStringLiteral("fillRect"));
+        m_xml.writeEndElement();
+        m_xml.writeEndElement();
+        m_xml.writeStartElement(PIC, QStringLiteral("spPr"));
+        m_xml.writeStartElement(A, QStringLiteral("xfrm"));
+        m_xml.writeEmptyElement(A, QStringLiteral("off"));
+        m_xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+        m_xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+        m_xml.writeEmptyElement(A, QStringLiteral("ext"));
+        m_xml.writeAttribute(QStringLiteral("cx"), cx);
+        m_xml.writeAttribute(QStringLiteral("cy"), cy);
+        m_xml.writeEndElement();
+        m_xml.writeStartElement(A, QStringLiteral("prstGeom"));
+        m_xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
+        m_xml.writeEmptyElement(A, QStringLiteral("avLst"));
+        m_xml.writeEndElement();
+        m_xml.writeEndElement();
+        for (int i = 0; i < 6; ++i) // pic, graphicData, graphic, inline, drawing, r
+            m_xml.writeEndElement();
+    }
+
     QXmlStreamWriter& m_xml;
+    std::vector<Media> m_media;
     std::map<const void*, int> m_listIds;
     std::vector<bool> m_listOrdered;
     int m_paragraphs = 0;
     bool m_endsWithTable = false;
 };
 
-QByteArray documentXml(const QTextDocument& document, std::vector<bool>& lists)
+QByteArray documentXml(const QTextDocument& document, std::vector<bool>& lists, std::vector<Media>& media)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
     xml.writeNamespace(W, QStringLiteral("w"));
+    xml.writeNamespace(WP, QStringLiteral("wp"));
+    xml.writeNamespace(A, QStringLiteral("a"));
+    xml.writeNamespace(PIC, QStringLiteral("pic"));
+    xml.writeNamespace(R, QStringLiteral("r"));
     xml.writeStartElement(W, QStringLiteral("document"));
     xml.writeStartElement(W, QStringLiteral("body"));
     BodyWriter body(xml);
@@ -215,6 +287,7 @@ QByteArray documentXml(const QTextDocument& document, std::vector<bool>& lists)
     xml.writeEndElement();
     xml.writeEndDocument();
     lists = body.lists();
+    media = body.media();
     return out;
 }
 
@@ -332,6 +405,8 @@ const char contentTypes[] =
 <Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
     R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
     R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(<Default Extension="png" ContentType="image/png"/>)"
+    R"(<Default Extension="jpeg" ContentType="image/jpeg"/>)"
     R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
     R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
     R"(<Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/>)"
@@ -343,27 +418,44 @@ const char packageRels[] =
     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
     R"(</Relationships>)";
 
-const char documentRels[] =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+QByteArray documentRels(const std::vector<Media>& media)
+{
+    QByteArray out =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
-    R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/>)"
-    R"(</Relationships>)";
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/>)";
+    for (std::size_t i = 0; i < media.size(); ++i)
+        out +=
+            QStringLiteral(
+                R"(<Relationship Id="rIdPicture%1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="%2"/>)")
+                .arg(i + 1)
+                .arg(media[i].name)
+                .toUtf8();
+    return out + "</Relationships>";
+}
 
 } // namespace
 
 QByteArray write(const QTextDocument& document)
 {
     std::vector<bool> lists;
-    const QByteArray body = documentXml(document, lists);
-    return ZipPackage::write({
+    std::vector<Media> media;
+    const QByteArray body = documentXml(document, lists, media);
+    std::vector<std::pair<QString, QByteArray>> entries = {
         {QStringLiteral("[Content_Types].xml"), QByteArray(contentTypes)},
         {QStringLiteral("_rels/.rels"), QByteArray(packageRels)},
-        {QStringLiteral("word/_rels/document.xml.rels"), QByteArray(documentRels)},
+        {QStringLiteral("word/_rels/document.xml.rels"), documentRels(media)},
         {QStringLiteral("word/document.xml"), body},
         {QStringLiteral("word/styles.xml"), stylesXml()},
         {QStringLiteral("word/numbering.xml"), numberingXml(lists)},
-    });
+    };
+    std::vector<QString> stored; // compressed already
+    for (const Media& picture : media) {
+        entries.emplace_back(QStringLiteral("word/") + picture.name, picture.data);
+        stored.push_back(QStringLiteral("word/") + picture.name);
+    }
+    return ZipPackage::write(entries, stored);
 }
 
 } // namespace morphlane::DocxWriter

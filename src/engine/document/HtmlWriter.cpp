@@ -7,6 +7,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <cmath>
+
 namespace morphlane::HtmlWriter {
 
 namespace {
@@ -58,7 +60,7 @@ public:
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid())
-                writeRun(fragment);
+                writeRun(fragment, *block.document());
         }
         m_out += QStringLiteral("</") + tag + QStringLiteral(">\n");
     }
@@ -108,8 +110,19 @@ public:
     }
 
 private:
-    void writeRun(const QTextFragment& fragment)
+    void writeRun(const QTextFragment& fragment, const QTextDocument& document)
     {
+        if (fragment.charFormat().isImageFormat()) {
+            // The page stands alone: the picture goes inside it as data.
+            if (const auto picture = DocumentWalker::picture(document, fragment.charFormat().toImageFormat()))
+                for (int i = 0; i < fragment.length(); ++i)
+                    m_out += QStringLiteral("<img src=\"data:image/%1;base64,%2\" width=\"%3\" height=\"%4\" alt=\"\">")
+                                 .arg(picture->jpeg ? QStringLiteral("jpeg") : QStringLiteral("png"),
+                                      QString::fromLatin1(picture->data.toBase64()))
+                                 .arg(std::lround(picture->width / 0.75))
+                                 .arg(std::lround(picture->height / 0.75));
+            return;
+        }
         const QString text = DocumentWalker::cleanText(fragment.text());
         if (text.isEmpty())
             return;

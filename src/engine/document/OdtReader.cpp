@@ -22,8 +22,19 @@ const QString STYLE = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:styl
 const QString TEXT = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 const QString TABLE = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString FO = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
+const QString DRAW = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+const QString SVG = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
+const QString XLINK = QStringLiteral("http://www.w3.org/1999/xlink");
 
 constexpr int maxRepeat = 64; // repeated cells and rows beyond this are left out
+
+/// How one level of a list style labels its items.
+struct ListLevel {
+    bool ordered = false;
+    std::optional<QTextListFormat::Style> style;
+    QString prefix;
+    QString suffix;
+};
 
 struct Style {
     QString parent;
@@ -87,6 +98,10 @@ public:
 
     void read(QTextDocument& document)
     {
+        // Parts saved with a password are encrypted: the manifest says so.
+        if (const auto manifest = m_package.read(QStringLiteral("META-INF/manifest.xml")))
+            if (manifest->contains("encryption-data"))
+                throw PasswordProtected();
         const auto styles = m_package.read(QStringLiteral("styles.xml"));
         const auto content = m_package.read(QStringLiteral("content.xml"));
         if (!content)
@@ -100,7 +115,19 @@ public:
             if (xml.isStart() && xml.namespaceUri() == OFFICE && xml.name() == u"text")
                 readBlocks(xml, blocks, std::nullopt);
         }
+        // Notes follow the text: footnotes, then endnotes, each in the order of their marks.
+        for (auto* notes : {&m_footnotes, &m_endnotes}) {
+            if (notes->empty())
+                continue;
+            blocks.emplace_back();
+            for (Block& block : *notes)
+                blocks.push_back(std::move(block));
+        }
         build(blocks, document);
+        PageSetup page;
+        if (styles)
+            readMasterPage(*styles, page);
+        setPageSetup(document, page);
     }
 
 private:
@@ -138,10 +165,102 @@ private:
             } else if (xml.namespaceUri() == TEXT &&
                        (name == u"list-level-style-number" || name == u"list-level-style-bullet")) {
                 const int level = std::clamp(xml.attribute(TEXT, u"level").toInt(), 1, 10);
-                const bool ordered =
-                    name == u"list-level-style-number" && !xml.attribute(STYLE, u"num-format").isEmpty();
-                m_listStyles[list][level] = ordered;
+                ListLevel style;
+                const QString format = xml.attribute(STYLE, u"num-format");
+                style.ordered = name == u"list-level-style-number" && !format.isEmpty();
+                if (style.ordered) {
+                    style.style = format == QLatin1String("a")   ? QTextListFormat::ListLowerAlpha
+                                  : format == QLatin1String("A") ? QTextListFormat::ListUpperAlpha
+                                  : format == QLatin1String("i") ? QTextListFormat::ListLowerRoman
+                                  : format == QLatin1String("I") ? QTextListFormat::ListUpperRoman
+                                                                 : QTextListFormat::ListDecimal;
+                    style.prefix = xml.attribute(STYLE, u"num-prefix");
+                    style.suffix = xml.attribute(STYLE, u"num-suffix");
+                } else if (name == u"list-level-style-bullet") {
+                    const QString bullet = xml.attribute(TEXT, u"bullet-char");
+                    if (bullet == QStringLiteral("\u25E6") || bullet == QLatin1String("o"))
+                        style.style = QTextListFormat::ListCircle;
+                    else if (bullet == QStringLiteral("\u25AA") || bullet == QStringLiteral("\u25A0"))
+                        style.style = QTextListFormat::ListSquare;
+                }
+                m_listStyles[list][level] = style;
+            } else if (xml.namespaceUri() == STYLE && name == u"page-layout") {
+                current.clear();
+                m_pageLayoutName = xml.attribute(STYLE, u"name");
+            } else if (xml.namespaceUri() == STYLE && name == u"page-layout-properties") {
+                readPageLayout(xml);
             }
+        }
+    }
+
+    void readPageLayout(SafeXmlReader& xml)
+    {
+        PageGeometry geometry;
+        const auto length = [&](QStringView name, double fallback) {
+            return pointsOf(xml.attribute(FO, name)).value_or(fallback);
+        };
+        geometry.width = std::clamp(length(u"page-width", 612), 72.0, 3168.0);
+        geometry.height = std::clamp(length(u"page-height", 792), 72.0, 3168.0);
+        geometry.top = length(u"margin-top", 54);
+        geometry.bottom = length(u"margin-bottom", 54);
+        geometry.left = length(u"margin-left", 54);
+        geometry.right = length(u"margin-right", 54);
+        if (geometry.left + geometry.right > geometry.width - 72)
+            geometry.left = geometry.right = 54;
+        if (geometry.top + geometry.bottom > geometry.height - 144)
+            geometry.top = geometry.bottom = 54;
+        m_pageLayouts.insert(m_pageLayoutName, geometry);
+    }
+
+    /// The page of the first master page (the one the text starts on): its layout, header and footer.
+    void readMasterPage(const QByteArray& data, PageSetup& page)
+    {
+        SafeXmlReader xml(data);
+        while (xml.next() != QXmlStreamReader::EndDocument) {
+            if (!xml.isStart() || xml.namespaceUri() != STYLE || xml.name() != u"master-page")
+                continue;
+            const PageGeometry geometry = m_pageLayouts.value(xml.attribute(STYLE, u"page-layout-name"));
+            page.width = geometry.width;
+            page.height = geometry.height;
+            page.left = geometry.left;
+            page.right = geometry.right;
+            page.header = geometry.top;
+            page.footer = geometry.bottom;
+            page.top = geometry.top;
+            page.bottom = geometry.bottom;
+            const int depth = xml.depth();
+            while (xml.nextStartWithin(depth)) {
+                if (xml.namespaceUri() != STYLE) {
+                    xml.skipElement();
+                    continue;
+                }
+                const QStringView name = xml.name();
+                const bool header = name.startsWith(u"header");
+                if (!header && !name.startsWith(u"footer")) {
+                    xml.skipElement();
+                    continue;
+                }
+                const int kind = name.endsWith(u"-first")  ? PageSetup::first
+                                 : name.endsWith(u"-left") ? PageSetup::even
+                                                           : PageSetup::others;
+                if (xml.attribute(STYLE, u"display") == QLatin1String("false")) {
+                    xml.skipElement();
+                    continue;
+                }
+                m_inFurniture = true;
+                readBlocks(xml, header ? page.headers[kind] : page.footers[kind], std::nullopt);
+                m_inFurniture = false;
+                if (kind == PageSetup::first)
+                    page.titlePage = true;
+                if (kind == PageSetup::even)
+                    page.evenAndOdd = true;
+            }
+            // The text starts below the header and ends above the footer, a line's space away.
+            if (!page.headers[PageSetup::others].empty())
+                page.top += 28;
+            if (!page.footers[PageSetup::others].empty())
+                page.bottom += 28;
+            return;
         }
     }
 
@@ -189,16 +308,114 @@ private:
                     if (!style.isEmpty())
                         inner.style = style;
                 } else {
-                    inner.key = QStringLiteral("list%1").arg(++m_lists);
                     inner.style = style;
+                    // A list that continues an earlier one of its style goes on numbering where it stopped.
+                    const bool continues = xml.attribute(TEXT, u"continue-numbering") == QLatin1String("true") ||
+                                           !xml.attribute(TEXT, u"continue-list").isEmpty();
+                    if (continues && m_lastListOfStyle.contains(style))
+                        inner.key = m_lastListOfStyle.value(style);
+                    else
+                        inner.key = QStringLiteral("list%1").arg(++m_lists);
+                    m_lastListOfStyle.insert(style, inner.key);
                 }
                 readListItems(xml, blocks, inner);
             } else if (xml.namespaceUri() == TABLE && name == u"table") {
                 readTable(xml, blocks);
+            } else if (xml.namespaceUri() == DRAW && isShape(name)) {
+                // a frame anchored to the page: its picture and text as paragraphs of their own
+                Block block;
+                std::vector<Block> anchored;
+                std::swap(anchored, m_anchored);
+                readShape(xml, block.paragraph, QTextCharFormat());
+                if (!block.paragraph.runs.empty())
+                    blocks.push_back(std::move(block));
+                for (Block& inner : m_anchored)
+                    blocks.push_back(std::move(inner));
+                std::swap(anchored, m_anchored);
             } else if (skipped(xml)) {
                 xml.skipElement();
             }
         }
+    }
+
+    static bool isShape(QStringView name)
+    {
+        return name == u"frame" || name == u"custom-shape" || name == u"rect" || name == u"ellipse" ||
+               name == u"polygon" || name == u"path" || name == u"g" || name == u"text-box" || name == u"circle" ||
+               name == u"line" || name == u"connector" || name == u"polyline" || name == u"regular-polygon";
+    }
+
+    /// A drawing element: its pictures go into `paragraph`, its text (a text box, a shape's own text) becomes
+    /// paragraphs after it; a formula or chart object shows its text.
+    void readShape(SafeXmlReader& xml, Paragraph& paragraph, const QTextCharFormat& format)
+    {
+        const auto width = pointsOf(xml.attribute(SVG, u"width"));
+        const auto height = pointsOf(xml.attribute(SVG, u"height"));
+        const int depth = xml.depth();
+        while (xml.nextStartWithin(depth)) {
+            const QStringView name = xml.name();
+            if (xml.namespaceUri() == DRAW && name == u"image") {
+                const QString href = xml.attribute(XLINK, u"href");
+                if (const auto path = resolvePackagePath(QString(), href); path && !href.contains(u':'))
+                    if (const auto data = m_package.read(*path))
+                        appendPicture(paragraph, *data, width.value_or(0), height.value_or(0), format);
+                xml.skipElement();
+            } else if (xml.namespaceUri() == DRAW && name == u"object") {
+                objectText(xml.attribute(XLINK, u"href"));
+                xml.skipElement();
+            } else if (xml.namespaceUri() == DRAW && isShape(name)) {
+                readShape(xml, paragraph, format);
+            } else if (xml.namespaceUri() == DRAW && name == u"text-box") {
+                std::vector<Block> box;
+                readBlocks(xml, box, std::nullopt);
+                for (Block& block : box)
+                    m_anchored.push_back(std::move(block));
+            } else if (xml.namespaceUri() == TEXT && (name == u"p" || name == u"h" || name == u"list")) {
+                // a shape's own text
+                std::vector<Block> text;
+                if (name == u"list") {
+                    ListContext list{QStringLiteral("list%1").arg(++m_lists), xml.attribute(TEXT, u"style-name"), 0};
+                    readListItems(xml, text, list);
+                } else {
+                    readParagraph(xml, text, std::nullopt, name == u"h");
+                }
+                for (Block& block : text)
+                    m_anchored.push_back(std::move(block));
+            } else {
+                xml.skipElement(); // descriptions, titles, glue points, image maps
+            }
+        }
+    }
+
+    /// The text of an embedded object (a formula's annotation, a chart's titles and labels) as a paragraph.
+    void objectText(const QString& href)
+    {
+        QString folder = href;
+        if (folder.startsWith(QLatin1String("./")))
+            folder = folder.mid(2);
+        const auto path = resolvePackagePath(QString(), folder + QStringLiteral("/content.xml"));
+        if (!path || href.contains(u':'))
+            return;
+        const auto data = m_package.read(*path);
+        if (!data)
+            return;
+        Block block;
+        SafeXmlReader xml(*data);
+        while (xml.next() != QXmlStreamReader::EndDocument) {
+            if (!xml.isStart())
+                continue;
+            // a formula's text form, and the paragraphs of a chart's titles and legends
+            if (xml.name() == u"annotation" || (xml.namespaceUri() == TEXT && xml.name() == u"p")) {
+                const QString text = xml.readText().simplified();
+                if (text.isEmpty())
+                    continue;
+                if (!block.paragraph.runs.empty())
+                    append(block.paragraph, QStringLiteral(" "), QTextCharFormat());
+                append(block.paragraph, text, QTextCharFormat());
+            }
+        }
+        if (!block.paragraph.runs.empty())
+            m_anchored.push_back(std::move(block));
     }
 
     void readListItems(SafeXmlReader& xml, std::vector<Block>& blocks, const ListContext& list)
@@ -218,9 +435,9 @@ private:
         if (xml.namespaceUri() == OFFICE)
             return name == u"annotation" || name == u"forms";
         if (xml.namespaceUri() == TEXT)
-            return name == u"note" || name == u"tracked-changes" || name == u"sequence-decls" ||
-                   name == u"variable-decls" || name == u"user-field-decls";
-        return xml.namespaceUri().endsWith(u":drawing:1.0");
+            return name == u"tracked-changes" || name == u"sequence-decls" || name == u"variable-decls" ||
+                   name == u"user-field-decls";
+        return xml.namespaceUri() == DRAW && !isShape(name);
     }
 
     void readParagraph(SafeXmlReader& xml, std::vector<Block>& blocks, const std::optional<ListContext>& list,
@@ -228,6 +445,8 @@ private:
     {
         Block block;
         Paragraph& paragraph = block.paragraph;
+        std::vector<Block> anchored;
+        std::swap(anchored, m_anchored);
         const QString styleName = xml.attribute(TEXT, u"style-name");
         int level = 0;
         if (heading) {
@@ -246,10 +465,13 @@ private:
         bool lastWasSpace = true; // white space at the start of a paragraph is dropped
         readInline(xml, paragraph, paragraph.charFormat, lastWasSpace);
         if (list && !level) {
-            const bool ordered = m_listStyles.value(list->style).value(std::min(list->level + 1, 10), false);
-            paragraph.list = ListRef{list->key, list->level, ordered};
+            const ListLevel style = m_listStyles.value(list->style).value(std::min(list->level + 1, 10));
+            paragraph.list = ListRef{list->key, list->level, style.ordered, style.style, style.prefix, style.suffix};
         }
         blocks.push_back(std::move(block));
+        for (Block& inner : m_anchored)
+            blocks.push_back(std::move(inner));
+        std::swap(anchored, m_anchored);
     }
 
     void readInline(SafeXmlReader& xml, Paragraph& paragraph, const QTextCharFormat& format, bool& lastWasSpace)
@@ -298,12 +520,56 @@ private:
                 append(paragraph, QString(QChar::LineSeparator), format);
                 lastWasSpace = true;
                 xml.skipElement();
+            } else if (xml.namespaceUri() == TEXT && name == u"note") {
+                readNote(xml, paragraph, format);
+            } else if (xml.namespaceUri() == TEXT && name == u"page-number" && m_inFurniture) {
+                append(paragraph, QString(QChar(pageNumberMark)), format);
+                xml.skipElement();
+            } else if (xml.namespaceUri() == TEXT && name == u"page-count" && m_inFurniture) {
+                append(paragraph, QString(QChar(pageCountMark)), format);
+                xml.skipElement();
+            } else if (xml.namespaceUri() == DRAW && isShape(name)) {
+                readShape(xml, paragraph, format);
             } else if (skipped(xml)) {
                 xml.skipElement();
             } else {
                 readInline(xml, paragraph, format, lastWasSpace); // links, fields, bookmarks: their text counts
             }
         }
+    }
+
+    /// A footnote or endnote: its mark here, its text after the document's.
+    void readNote(SafeXmlReader& xml, Paragraph& paragraph, const QTextCharFormat& format)
+    {
+        const bool endnote = xml.attribute(TEXT, u"note-class") == QLatin1String("endnote");
+        auto& notes = endnote ? m_endnotes : m_footnotes;
+        QString mark;
+        std::vector<Block> body;
+        const int depth = xml.depth();
+        while (xml.nextStartWithin(depth)) {
+            if (xml.namespaceUri() == TEXT && xml.name() == u"note-citation")
+                mark = xml.readText().trimmed();
+            else if (xml.namespaceUri() == TEXT && xml.name() == u"note-body")
+                readBlocks(xml, body, std::nullopt);
+            else
+                xml.skipElement();
+        }
+        if (mark.isEmpty())
+            mark = noteMark(++(endnote ? m_endnoteCount : m_footnoteCount), endnote);
+        QTextCharFormat superscript = format;
+        superscript.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        append(paragraph, mark, superscript);
+        if (body.empty())
+            body.emplace_back();
+        if (!body.front().table) {
+            auto& runs = body.front().paragraph.runs;
+            QTextCharFormat plain = body.front().paragraph.charFormat;
+            runs.insert(runs.begin(), Run{QStringLiteral(" "), plain, {}});
+            plain.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+            runs.insert(runs.begin(), Run{mark, plain, {}});
+        }
+        for (Block& block : body)
+            notes.push_back(std::move(block));
     }
 
     void readTable(SafeXmlReader& xml, std::vector<Block>& blocks)
@@ -363,7 +629,21 @@ private:
 
     ZipPackage& m_package;
     QHash<QString, Style> m_styles;
-    QHash<QString, QHash<int, bool>> m_listStyles;
+    struct PageGeometry {
+        double width = 612, height = 792;
+        double top = 54, right = 54, bottom = 54, left = 54;
+    };
+
+    QHash<QString, QHash<int, ListLevel>> m_listStyles;
+    QHash<QString, QString> m_lastListOfStyle;
+    QHash<QString, PageGeometry> m_pageLayouts;
+    QString m_pageLayoutName;
+    std::vector<Block> m_anchored;
+    std::vector<Block> m_footnotes;
+    std::vector<Block> m_endnotes;
+    int m_footnoteCount = 0;
+    int m_endnoteCount = 0;
+    bool m_inFurniture = false;
     int m_lists = 0;
     qsizetype m_spaces = 0;
     qsizetype m_cells = 0;
@@ -373,9 +653,21 @@ private:
 
 bool recognises(ZipPackage& package)
 {
+    const QByteArray text = "application/vnd.oasis.opendocument.text";
     try {
         const auto mimetype = package.read(QStringLiteral("mimetype"));
-        return mimetype && mimetype->trimmed() == "application/vnd.oasis.opendocument.text";
+        if (mimetype)
+            return mimetype->trimmed() == text;
+        // The mimetype entry is optional: the manifest's entry for the package's root names the type too.
+        const auto manifest = package.read(QStringLiteral("META-INF/manifest.xml"));
+        if (!manifest || !package.contains(QStringLiteral("content.xml")))
+            return false;
+        SafeXmlReader xml(*manifest);
+        const QString MANIFEST = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+        while (xml.next() != QXmlStreamReader::EndDocument)
+            if (xml.isStart() && xml.name() == u"file-entry" && xml.attribute(MANIFEST, u"full-path") == u"/")
+                return xml.attribute(MANIFEST, u"media-type") == QLatin1String(text);
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -22,6 +22,16 @@ const QString STYLE = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:styl
 const QString TEXT = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 const QString TABLE = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString FO = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
+const QString DRAW = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+const QString SVG = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
+const QString XLINK = QStringLiteral("http://www.w3.org/1999/xlink");
+
+/// A picture stored in the package: its path and bytes.
+struct Media {
+    QString path;
+    QByteArray data;
+    bool jpeg;
+};
 
 const double headingSizes[6] = {18, 16, 14, 13, 12, 12};
 
@@ -32,6 +42,9 @@ void declareNamespaces(QXmlStreamWriter& xml)
     xml.writeNamespace(TEXT, QStringLiteral("text"));
     xml.writeNamespace(TABLE, QStringLiteral("table"));
     xml.writeNamespace(FO, QStringLiteral("fo"));
+    xml.writeNamespace(DRAW, QStringLiteral("draw"));
+    xml.writeNamespace(SVG, QStringLiteral("svg"));
+    xml.writeNamespace(XLINK, QStringLiteral("xlink"));
 }
 
 void writeTextProperties(QXmlStreamWriter& xml, const RunStyle& style)
@@ -80,9 +93,13 @@ public:
                                  : alignment == Qt::AlignJustify ? QStringLiteral("PJustify")
                                                                  : QStringLiteral("Standard"));
         }
-        DocumentWalker::forEachRun(block, [this](const QString& text, const auto& style) { writeRun(text, style); });
+        DocumentWalker::forEachRun(
+            block, [this](const QString& text, const auto& style) { writeRun(text, style); },
+            [this](const DocumentWalker::Picture& picture) { writePicture(picture); });
         m_xml.writeEndElement();
     }
+
+    const std::vector<Media>& media() const { return m_media; }
 
     void table(QTextTable* table) override
     {
@@ -177,7 +194,26 @@ private:
             m_xml.writeEndElement();
     }
 
+    void writePicture(const DocumentWalker::Picture& picture)
+    {
+        const int number = static_cast<int>(m_media.size()) + 1;
+        m_media.push_back({QStringLiteral("Pictures/picture%1.%2").arg(number).arg(picture.jpeg ? "jpg" : "png"),
+                           picture.data, picture.jpeg});
+        m_xml.writeStartElement(DRAW, QStringLiteral("frame"));
+        m_xml.writeAttribute(DRAW, QStringLiteral("name"), QStringLiteral("Picture%1").arg(number));
+        m_xml.writeAttribute(TEXT, QStringLiteral("anchor-type"), QStringLiteral("as-char"));
+        m_xml.writeAttribute(SVG, QStringLiteral("width"), QStringLiteral("%1pt").arg(picture.width, 0, 'f', 2));
+        m_xml.writeAttribute(SVG, QStringLiteral("height"), QStringLiteral("%1pt").arg(picture.height, 0, 'f', 2));
+        m_xml.writeEmptyElement(DRAW, QStringLiteral("image"));
+        m_xml.writeAttribute(XLINK, QStringLiteral("href"), m_media.back().path);
+        m_xml.writeAttribute(XLINK, QStringLiteral("type"), QStringLiteral("simple"));
+        m_xml.writeAttribute(XLINK, QStringLiteral("show"), QStringLiteral("embed"));
+        m_xml.writeAttribute(XLINK, QStringLiteral("actuate"), QStringLiteral("onLoad"));
+        m_xml.writeEndElement();
+    }
+
     QXmlStreamWriter& m_xml;
+    std::vector<Media> m_media;
     const std::vector<RunStyle>& m_styles;
     DocumentWalker::ListNesting m_lists;
     int m_tables = 0;
@@ -196,7 +232,7 @@ std::vector<RunStyle> runStyles(const QTextDocument& document)
     return styles;
 }
 
-QByteArray contentXml(const QTextDocument& document)
+QByteArray contentXml(const QTextDocument& document, std::vector<Media>& media)
 {
     const std::vector<RunStyle> styles = runStyles(document);
     QByteArray out;
@@ -256,6 +292,7 @@ QByteArray contentXml(const QTextDocument& document)
     BodyWriter body(xml, styles);
     DocumentWalker::walk(document.rootFrame(), body);
     body.finish();
+    media = body.media();
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndElement();
@@ -304,27 +341,40 @@ QByteArray stylesXml()
     return out;
 }
 
-const char manifest[] =
-    R"(<?xml version="1.0" encoding="UTF-8"?>
+QByteArray manifest(const std::vector<Media>& media)
+{
+    QByteArray out =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
 <manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">)"
-    R"(<manifest:file-entry manifest:full-path="/" manifest:version="1.2" manifest:media-type="application/vnd.oasis.opendocument.text"/>)"
-    R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>)"
-    R"(<manifest:file-entry manifest:full-path="styles.xml" manifest:media-type="text/xml"/>)"
-    R"(</manifest:manifest>)";
+        R"(<manifest:file-entry manifest:full-path="/" manifest:version="1.2" manifest:media-type="application/vnd.oasis.opendocument.text"/>)"
+        R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>)"
+        R"(<manifest:file-entry manifest:full-path="styles.xml" manifest:media-type="text/xml"/>)";
+    for (const Media& picture : media)
+        out += QStringLiteral(R"(<manifest:file-entry manifest:full-path="%1" manifest:media-type="%2"/>)")
+                   .arg(picture.path, picture.jpeg ? QStringLiteral("image/jpeg") : QStringLiteral("image/png"))
+                   .toUtf8();
+    return out + "</manifest:manifest>";
+}
 
 } // namespace
 
 QByteArray write(const QTextDocument& document)
 {
     const QString mimetype = QStringLiteral("mimetype");
-    return ZipPackage::write(
-        {
-            {mimetype, QByteArray("application/vnd.oasis.opendocument.text")},
-            {QStringLiteral("META-INF/manifest.xml"), QByteArray(manifest)},
-            {QStringLiteral("content.xml"), contentXml(document)},
-            {QStringLiteral("styles.xml"), stylesXml()},
-        },
-        {mimetype});
+    std::vector<Media> media;
+    const QByteArray content = contentXml(document, media);
+    std::vector<std::pair<QString, QByteArray>> entries = {
+        {mimetype, QByteArray("application/vnd.oasis.opendocument.text")},
+        {QStringLiteral("META-INF/manifest.xml"), manifest(media)},
+        {QStringLiteral("content.xml"), content},
+        {QStringLiteral("styles.xml"), stylesXml()},
+    };
+    std::vector<QString> stored = {mimetype};
+    for (const Media& picture : media) {
+        entries.emplace_back(picture.path, picture.data);
+        stored.push_back(picture.path);
+    }
+    return ZipPackage::write(entries, stored);
 }
 
 } // namespace morphlane::OdtWriter

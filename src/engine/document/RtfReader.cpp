@@ -17,7 +17,7 @@ using namespace DocumentModel;
 
 constexpr int maxDepth = 1000;
 
-enum class Destination { text, skip, fontTable, colorTable, styleSheet };
+enum class Destination { text, skip, fontTable, colorTable, styleSheet, picture };
 
 struct State {
     Destination destination = Destination::text;
@@ -60,6 +60,7 @@ public:
                     throw std::runtime_error("RTF: nested too deeply");
                 flushText(state);
                 stack.push_back(state);
+                m_stackDepth = stack.size();
                 started = true;
                 ++i;
                 continue;
@@ -70,8 +71,13 @@ public:
                 flushText(state);
                 if (state.destination == Destination::fontTable && !m_fontName.isEmpty())
                     endFontEntry(state);
+                if (state.destination == Destination::picture && stack.back().destination != Destination::picture)
+                    endPicture(stack.back());
                 state = stack.back();
                 stack.pop_back();
+                m_stackDepth = stack.size();
+                if (m_noteDepth > 0 && static_cast<int>(stack.size()) < m_noteDepth)
+                    endNote();
                 ++i;
                 if (stack.empty())
                     break; // the document's own group is closed: what follows is not part of it
@@ -98,6 +104,11 @@ public:
         if (!m_paragraph.runs.empty())
             endParagraph();
         closeTable();
+        if (!m_notes.empty()) { // notes follow the text
+            m_blocks.emplace_back();
+            for (Block& block : m_notes)
+                m_blocks.push_back(std::move(block));
+        }
         build(m_blocks, document);
     }
 
@@ -159,7 +170,26 @@ private:
         if (i < n && m_bytes[i] == ' ')
             ++i;
         if (name == "bin") { // binary data: skip it whole
-            i = std::min(n, i + std::max(0, parameter));
+            const qsizetype end = std::min(n, i + std::max(0, parameter));
+            if (state.destination == Destination::picture)
+                m_pictureData += m_bytes.mid(i, end - i);
+            return end;
+        }
+        if (name == "footnote") {
+            // The note's paragraphs go after the text; the one it interrupts goes on afterwards.
+            flushText(state);
+            m_ignorable = false;
+            if (m_noteDepth > 0 || state.destination != Destination::text) {
+                state.destination = Destination::skip;
+                return i;
+            }
+            m_noteDepth = static_cast<int>(m_stackDepth);
+            m_interrupted = std::move(m_paragraph);
+            m_interruptedLevel = m_level;
+            m_interruptedInTable = m_inTable;
+            m_paragraph = Paragraph();
+            m_inTable = false;
+            m_level = 0;
             return i;
         }
         if (name == "u" && hasParameter) {
@@ -183,7 +213,6 @@ private:
         const bool on = !hasParameter || parameter != 0;
         // Destinations.
         static const QList<QByteArray> skipped = {"info",
-                                                  "pict",
                                                   "object",
                                                   "header",
                                                   "headerl",
@@ -193,7 +222,6 @@ private:
                                                   "footerl",
                                                   "footerr",
                                                   "footerf",
-                                                  "footnote",
                                                   "annotation",
                                                   "fldinst",
                                                   "themedata",
@@ -223,7 +251,28 @@ private:
                                                   "atnauthor",
                                                   "atrfstart",
                                                   "atrfend",
-                                                  "comment"};
+                                                  "comment",
+                                                  "nonesttables"};
+        if (name == "shppict" || name == "shprslt") { // a picture, or the form of a shape readers without shapes show
+            if (state.destination == Destination::skip)
+                return;
+            flushText(state);
+            return;
+        }
+        if (name == "pict") {
+            flushText(state);
+            if (state.destination != Destination::text) {
+                state.destination = Destination::skip;
+                return;
+            }
+            state.destination = Destination::picture;
+            m_pictureData.clear();
+            m_pictureHex.clear();
+            m_pictureWidth = m_pictureHeight = 0;
+            m_pictureScaleX = m_pictureScaleY = 100;
+            m_pictureKnown = false;
+            return;
+        }
         if (name == "fonttbl") {
             flushText(state);
             state.destination = Destination::fontTable;
@@ -273,6 +322,19 @@ private:
         }
         if (state.destination == Destination::skip)
             return;
+        if (state.destination == Destination::picture) {
+            if (name == "pngblip" || name == "jpegblip" || name == "dibitmap")
+                m_pictureKnown = true;
+            else if (name == "picwgoal" && hasParameter)
+                m_pictureWidth = parameter / 20.0;
+            else if (name == "pichgoal" && hasParameter)
+                m_pictureHeight = parameter / 20.0;
+            else if (name == "picscalex" && hasParameter)
+                m_pictureScaleX = std::clamp(parameter, 1, 1000);
+            else if (name == "picscaley" && hasParameter)
+                m_pictureScaleY = std::clamp(parameter, 1, 1000);
+            return;
+        }
 
         // Character formatting.
         const auto format = [&](auto&& change) {
@@ -314,7 +376,17 @@ private:
         // Special characters.
         else if (name == "par" || name == "sect")
             endParagraph(state);
-        else if (name == "line")
+        else if (name == "page")
+            pageBreak(state);
+        else if (name == "chftn") {
+            // the note's number: the next one in the text, the current one in the note
+            QTextCharFormat mark = charFormat(state);
+            mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+            flushText(state);
+            append(m_paragraph, noteMark(m_noteDepth > 0 ? m_noteCount : ++m_noteCount, false), mark);
+            if (m_noteDepth > 0)
+                append(m_paragraph, QStringLiteral(" "), charFormat(state));
+        } else if (name == "line")
             addText(QString(QChar::LineSeparator), state);
         else if (name == "tab")
             addText(QStringLiteral("\t"), state);
@@ -381,6 +453,11 @@ private:
 
     void textByte(unsigned char byte, State& state)
     {
+        if (state.destination == Destination::picture) {
+            if (std::isxdigit(byte))
+                m_pictureHex += static_cast<char>(byte);
+            return;
+        }
         if (state.destination == Destination::skip || state.destination == Destination::colorTable) {
             if (state.destination == Destination::colorTable && byte == ';') {
                 m_colors.push_back(
@@ -445,6 +522,36 @@ private:
         }
     }
 
+    void endPicture(State& outer)
+    {
+        m_pictureData += QByteArray::fromHex(m_pictureHex);
+        m_pictureHex.clear();
+        if (m_pictureKnown && outer.destination == Destination::text)
+            appendPicture(m_paragraph, m_pictureData, m_pictureWidth * m_pictureScaleX / 100,
+                          m_pictureHeight * m_pictureScaleY / 100, charFormat(outer));
+        m_pictureData.clear();
+    }
+
+    void endNote()
+    {
+        if (!m_paragraph.runs.empty())
+            m_notes.push_back(Block{takeParagraph(), {}});
+        m_noteDepth = 0;
+        m_paragraph = std::move(m_interrupted);
+        m_interrupted = Paragraph();
+        m_level = m_interruptedLevel;
+        m_inTable = m_interruptedInTable;
+    }
+
+    /// \page: what follows starts a new page.
+    void pageBreak(State& state)
+    {
+        flushText(state);
+        if (!m_paragraph.runs.empty())
+            endParagraph();
+        m_paragraph.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    }
+
     void endFontEntry(State&)
     {
         m_fonts[m_fontNumber] = m_fontName.trimmed();
@@ -492,6 +599,12 @@ private:
     {
         Block block;
         block.paragraph = takeParagraph();
+        block.paragraph.format.setPageBreakPolicy(m_paragraph.format.pageBreakPolicy());
+        m_paragraph.format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        if (m_noteDepth > 0) {
+            m_notes.push_back(std::move(block));
+            return;
+        }
         if (m_inTable) {
             m_cell.blocks.push_back(std::move(block));
             return;
@@ -537,6 +650,20 @@ private:
 
     const QByteArray& m_bytes;
     std::vector<Block> m_blocks;
+    // notes
+    std::vector<Block> m_notes;
+    int m_noteDepth = 0; // the group depth of the note being read, 0 outside notes
+    int m_noteCount = 0;
+    Paragraph m_interrupted;
+    int m_interruptedLevel = 0;
+    bool m_interruptedInTable = false;
+    std::size_t m_stackDepth = 0;
+    // pictures
+    QByteArray m_pictureHex;
+    QByteArray m_pictureData;
+    double m_pictureWidth = 0, m_pictureHeight = 0;
+    int m_pictureScaleX = 100, m_pictureScaleY = 100;
+    bool m_pictureKnown = false;
     Paragraph m_paragraph;
     int m_level = 0;
     bool m_inTable = false;

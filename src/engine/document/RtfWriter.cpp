@@ -78,8 +78,9 @@ public:
                                                  : QString(DocumentWalker::bulletFor(list->level));
             m_out += escaped(marker) + "\\tab ";
         }
-        DocumentWalker::forEachRun(block,
-                                   [this](const QString& text, const RunStyle& style) { writeRun(text, style); });
+        DocumentWalker::forEachRun(
+            block, [this](const QString& text, const RunStyle& style) { writeRun(text, style); },
+            [this](const DocumentWalker::Picture& picture) { writePicture(picture); });
         if (m_cellDepth > 0)
             m_cellHasParagraph = true;
         else
@@ -160,6 +161,17 @@ private:
             m_out += escaped(text);
         else
             m_out += "{" + controls + " " + escaped(text) + "}";
+    }
+
+    void writePicture(const DocumentWalker::Picture& picture)
+    {
+        const auto twips = [](double points) { return QByteArray::number(std::lround(points * 20)); };
+        m_out += QByteArray("{\\pict") + (picture.jpeg ? "\\jpegblip" : "\\pngblip") + "\\picwgoal" +
+                 twips(picture.width) + "\\pichgoal" + twips(picture.height) + "\n";
+        const QByteArray hex = picture.data.toHex();
+        for (qsizetype i = 0; i < hex.size(); i += 128)
+            m_out += hex.mid(i, 128) + "\n";
+        m_out += "}";
     }
 
 public:
