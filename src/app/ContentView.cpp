@@ -181,7 +181,20 @@ qreal ContentView::elapsed() const
 
 QRectF ContentView::cardRect() const
 {
-    return droplook::cardRect(droplook::hintRowHeight);
+    return droplook::cardRect(droplook::hintRowHeightFor(hintLine()));
+}
+
+QFont ContentView::hintFont()
+{
+    return systemFont(12.5);
+}
+
+look::KeycapLineLayout ContentView::hintLine() const
+{
+    const QFontMetricsF metrics(hintFont());
+    const Shortcut& shortcut = m_prefs.shortcut();
+    return droplook::hintLine(QSizeF(metrics.horizontalAdvance(droplook::hint(shortcut)), metrics.height()),
+                              shortcut.keys());
 }
 
 void ContentView::handOver(const Files& files)
@@ -387,27 +400,17 @@ void ContentView::paintRing(QPainter& painter, const QPointF& centre, qreal prog
 
 void ContentView::paintHint(QPainter& painter)
 {
-    constexpr qreal capSize = 26;
-    constexpr qreal spacing = 8;
-    const QFont font = systemFont(12.5);
-    const QString text = droplook::hint(m_prefs.shortcut());
-    const QStringList keys = m_prefs.shortcut().keys();
-    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
-    qreal width = textWidth;
-    for (const QString& key : keys)
-        width += spacing + look::keycapFrame(key, capSize).width();
-    const QRectF row(0, droplook::windowHeight - 20 - droplook::hintRowHeight, droplook::windowWidth,
-                     droplook::hintRowHeight);
-    qreal x = row.center().x() - width / 2;
-    painter.setFont(font);
+    const look::KeycapLineLayout line = hintLine();
+    const QRectF row = droplook::hintRowRect(droplook::hintRowHeightFor(line));
+    const QPointF origin = row.topLeft() + QPointF(0, (row.height() - line.height) / 2);
+    const Shortcut& shortcut = m_prefs.shortcut();
+    painter.setFont(hintFont());
     painter.setPen(white(0.55));
-    painter.drawText(QRectF(x, row.top(), textWidth + 1, row.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-    x += textWidth;
-    for (const QString& key : keys) {
-        x += spacing;
-        OnboardingKeycap::paint(painter, {x, row.center().y() - capSize / 2}, key, capSize, 0, false);
-        x += look::keycapFrame(key, capSize).width();
-    }
+    painter.drawText(line.text.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, droplook::hint(shortcut));
+    const QStringList keys = shortcut.keys();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        OnboardingKeycap::paint(painter, origin + line.caps[static_cast<std::size_t>(i)].topLeft(), keys[i],
+                                line.capSize, 0, false);
 }
 
 } // namespace morphlane

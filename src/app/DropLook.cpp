@@ -41,6 +41,29 @@ QRectF cardRect(qreal hintRowHeight)
     return {22, top, windowWidth - 44, bottom - top};
 }
 
+look::KeycapLineLayout hintLine(QSizeF textSize, const QStringList& keys)
+{
+    look::KeycapLineSpec spec;
+    spec.text = textSize;
+    spec.keys = keys;
+    spec.capSize = hintCapSize;
+    spec.textGap = hintSpacing;
+    spec.capSpacing = hintSpacing;
+    spec.lineGap = hintSpacing;
+    spec.centred = true;
+    return look::layoutKeycapLine(spec, windowWidth - 44);
+}
+
+qreal hintRowHeightFor(const look::KeycapLineLayout& line)
+{
+    return std::max(hintRowHeight, line.height);
+}
+
+QRectF hintRowRect(qreal rowHeight)
+{
+    return {22, windowHeight - 20 - rowHeight, windowWidth - 44, rowHeight};
+}
+
 QPointF violetGlowOffset(qreal t)
 {
     return {20 * std::sin(0.25 * t) - 150, 14 * std::cos(t / 5) - 120};

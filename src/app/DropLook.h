@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Shortcut.h"
+#include "ui/KeycapLine.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -37,7 +38,20 @@ inline qreal mix(qreal idle, qreal targeted, qreal progress)
 /// and the 18-point gap leave, before it is scaled about its centre.
 QRectF cardRect(qreal hintRowHeight);
 inline constexpr qreal cardCornerRadius = 22;
+/// The hint row's height when its sentence and keycaps share one line.
 inline constexpr qreal hintRowHeight = 30;
+/// Height of the hint's keycaps, and the room between them and between the sentence and the first one.
+inline constexpr qreal hintCapSize = 26;
+inline constexpr qreal hintSpacing = 8;
+
+/// The hint row for a sentence of `textSize` and the shortcut's `keys`, in the window's width less 22 on each
+/// side (origin at the row's top left): one centred line when the sentence and the keycaps fit side by side,
+/// else the keycaps centred on a line under the sentence.
+look::KeycapLineLayout hintLine(QSizeF textSize, const QStringList& keys);
+/// The height the hint row takes for `line`: the designed 30, or more when the keycaps go on a second line.
+qreal hintRowHeightFor(const look::KeycapLineLayout& line);
+/// The hint row's rectangle: 20 above the window's bottom, 22 in from each side.
+QRectF hintRowRect(qreal rowHeight);
 /// Scale of the card about its centre.
 inline qreal cardScale(qreal progress)
 {

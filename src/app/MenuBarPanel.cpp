@@ -1,5 +1,6 @@
 #include "MenuBarPanel.h"
 
+#include "ui/KeycapLine.h"
 #include "ui/LogoMark.h"
 #include "ui/LookGeometry.h"
 #include "ui/OnboardingKeycap.h"
@@ -75,8 +76,8 @@ QString fixText()
     return QStringLiteral("Fix");
 }
 
-// The status box's sentence, in its font, and the room the keycaps or the warning's icon and "Fix" leave it.
-// A sentence longer than that room wraps onto a second line.
+// The status box's sentence, in its font, and the room the warning's icon and "Fix" leave it. The warning wraps
+// onto a second line when it is longer than that room.
 struct StatusLine {
     QFont font;
     QString text;
@@ -84,15 +85,14 @@ struct StatusLine {
     qreal width = 0;
 };
 
-StatusLine statusLine(const MenuBarMenu::State& state)
+qreal statusContentWidth()
 {
-    const qreal content = MenuBarMenu::panelWidth - 2 * padding - 2 * statusPadX;
-    if (state.trusted) {
-        qreal keys = 0;
-        for (const QString& key : state.shortcut.keys())
-            keys += look::keycapFrame(key, keycapSide).width() + 6;
-        return {systemFont(11.5), MenuBarMenu::shortcutHint(state.shortcut), 0, std::max(0.0, content - keys - 10)};
-    }
+    return MenuBarMenu::panelWidth - 2 * padding - 2 * statusPadX;
+}
+
+StatusLine warningLine()
+{
+    const qreal content = statusContentWidth();
     const qreal left = warningIconSide + 8;
     const qreal fix = textWidth(systemFont(11.5, QFont::DemiBold), fixText()) + 1;
     return {systemFont(11.5, QFont::Medium), QStringLiteral("The shortcut needs keyboard access"), left,
@@ -108,8 +108,9 @@ qreal wrappedHeight(const StatusLine& line)
 
 qreal statusContentHeight(const MenuBarMenu::State& state)
 {
-    const qreal text = wrappedHeight(statusLine(state));
-    return std::max(text, state.trusted ? keycapSide : warningIconSide);
+    if (state.trusted)
+        return MenuBarPanel::shortcutLine(state.shortcut).height;
+    return std::max(wrappedHeight(warningLine()), warningIconSide);
 }
 
 void drawText(QPainter& painter, const QRectF& rect, const QFont& f, const QColor& color, const QString& text,
@@ -127,6 +128,26 @@ MenuBarPanel::MenuBarPanel(QWidget* parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QFont MenuBarPanel::shortcutFont()
+{
+    return systemFont(11.5);
+}
+
+look::KeycapLineLayout MenuBarPanel::shortcutLine(const Shortcut& shortcut)
+{
+    // The sentence, a spacer of at least 4 and the caps, 6 apart: on one line when they fit side by side.
+    const QFont font = shortcutFont();
+    const QString text = MenuBarMenu::shortcutHint(shortcut);
+    look::KeycapLineSpec spec;
+    spec.text = QSizeF(textWidth(font, text), lineHeight(font));
+    spec.keys = shortcut.keys();
+    spec.capSize = keycapSide;
+    spec.textGap = 6 + 4 + 6;
+    spec.capSpacing = 6;
+    spec.lineGap = 6;
+    return look::layoutKeycapLine(spec, statusContentWidth());
 }
 
 MenuBarPanel::Layout MenuBarPanel::layoutFor(const MenuBarMenu::State& state, int rowCount)
@@ -236,20 +257,19 @@ void MenuBarPanel::paintStatus(QPainter& painter) const
     painter.setBrush(white(0.06));
     painter.drawRoundedRect(box, 10, 10);
     const QRectF content = box.adjusted(statusPadX, statusPadY, -statusPadX, -statusPadY);
-    const StatusLine line = statusLine(m_state);
-    const QRectF text(content.left() + line.left, content.top(), line.width, content.height());
     if (m_state.trusted) {
+        const look::KeycapLineLayout line = shortcutLine(m_state.shortcut);
+        const QPointF origin = content.topLeft() + QPointF(0, (content.height() - line.height) / 2);
         const QStringList keys = m_state.shortcut.keys();
-        qreal right = content.right();
-        for (qsizetype i = keys.size() - 1; i >= 0; --i) {
-            right -= look::keycapFrame(keys[i], keycapSide).width();
-            OnboardingKeycap::paint(painter, QPointF(right, content.center().y() - keycapSide / 2), keys[i], keycapSide,
-                                    0, false);
-            right -= 6;
-        }
-        drawText(painter, text, line.font, white(0.65), line.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            OnboardingKeycap::paint(painter, origin + line.caps[static_cast<std::size_t>(i)].topLeft(), keys[i],
+                                    line.capSize, 0, false);
+        drawText(painter, line.text.translated(origin), shortcutFont(), white(0.65),
+                 MenuBarMenu::shortcutHint(m_state.shortcut));
         return;
     }
+    const StatusLine line = warningLine();
+    const QRectF text(content.left() + line.left, content.top(), line.width, content.height());
     const QRectF icon(content.left(), content.center().y() - warningIconSide / 2, warningIconSide, warningIconSide);
     Symbols::paint(painter, icon, "exclamationmark.triangle.fill", orange);
     drawText(painter, content, systemFont(11.5, QFont::DemiBold), orange, fixText(), Qt::AlignRight | Qt::AlignVCenter);

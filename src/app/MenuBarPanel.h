@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MenuBarMenu.h"
+#include "ui/KeycapLine.h"
 
 #include <QColor>
 #include <QRectF>
@@ -45,6 +46,11 @@ public:
     int hoveredRow() const { return m_hovered; }
 
     static Layout layoutFor(const MenuBarMenu::State& state, int rowCount);
+    /// The status box's sentence and keycaps for `shortcut`, in the box's content (origin at its top left): on
+    /// one line when they fit side by side, else the keycaps on a line under the sentence.
+    static look::KeycapLineLayout shortcutLine(const Shortcut& shortcut);
+    /// The font of that sentence.
+    static QFont shortcutFont();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

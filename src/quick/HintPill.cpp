@@ -15,8 +15,8 @@ namespace {
 using Model = QuickConvertModel;
 
 const Motion textSpring = Motion::spring(0.2, 0.85);
-// Room around the text for its shadows.
-constexpr double margin = 12;
+// Room around the text for its shadows and the shade under it.
+constexpr double margin = 18;
 // The capsule behind the line when the window cannot be translucent.
 constexpr double capsulePadding = 10;
 
@@ -112,6 +112,12 @@ QImage HintPill::render(const QString& text) const
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Thin glyph shadows alone wash out over a white window seen through the compositor: a soft shade under the
+    // whole line keeps it readable on any background (over the dark glass it only deepens the glass).
+    QPainterPath shade;
+    const QRectF line(margin - 6, margin - 1, metrics.horizontalAdvance(shown) + 12, metrics.height() + 2);
+    shade.addRoundedRect(line, line.height() / 2, line.height() / 2);
+    SoftShadow::draw(painter, shade, QuickLook::black(0.55), 8);
     QPainterPath glyphs;
     glyphs.addText(QPointF(margin, margin + metrics.ascent()), font, shown);
     SoftShadow::draw(painter, glyphs, QuickLook::black(0.9), 3);

@@ -171,10 +171,11 @@ void QuickConvertModel::load(const std::vector<fs::path>& urls, std::optional<Pr
             if (choices.empty()) {
                 setProblem(Problem::mixed);
             } else {
-                m_mainChoices = choices;
-                setChoices(std::move(choices));
+                // Known before the choices are announced: their observers (the hint) read it at once.
                 if (m_files.size() == 1 && m_files.front().kind == FileKind::image)
                     m_imageSize = Tools::uprightSize(m_files.front().url);
+                m_mainChoices = choices;
+                setChoices(std::move(choices));
                 preselect();
             }
         }

@@ -89,7 +89,11 @@ void ResultCaption::phaseChanged()
         for (const FileItem& file : m_model->files())
             sources += file.size;
         m_style = Style::done;
-        m_lines = {title(done->results), savedDetail(done->results, sources)};
+        const QFontMetricsF detail(detailFont());
+        m_lines = {title(done->results),
+                   fittedDetail(
+                       savedDetail(done->results, sources),
+                       [&detail](const QString& text) { return detail.horizontalAdvance(text); }, width())};
     } else if (const auto* failed = std::get_if<Model::Failed>(&phase)) {
         m_style = Style::failed;
         m_lines = twoLines(QString::fromStdString(failed->message), detailFont(), width());
@@ -184,6 +188,15 @@ QString ResultCaption::savedDetail(const std::vector<fs::path>& results, std::in
     if (saving >= 0.05)
         text += QStringLiteral(" · %1% smaller").arg(std::lround(saving * 100));
     return text;
+}
+
+QString ResultCaption::fittedDetail(const QString& detail, const std::function<double(const QString&)>& measure,
+                                    double width)
+{
+    const QString saved = QStringLiteral("Saved · ");
+    if (measure(detail) <= width || !detail.startsWith(saved))
+        return detail;
+    return detail.mid(saved.size());
 }
 
 QString ResultCaption::byteCountText(std::int64_t bytes)

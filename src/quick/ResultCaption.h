@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace morphlane {
@@ -38,6 +39,11 @@ public:
     /// The second line: "Saved", with the results' total size and, from 5 % on, how much smaller they are than
     /// the sources (`sourceTotal` bytes). Reads the results' sizes now.
     static QString savedDetail(const std::vector<std::filesystem::path>& results, std::int64_t sourceTotal);
+    /// The second line as it fits `width` (`measure` gives a text's painted width): the whole detail, or without
+    /// its leading "Saved · " when it is wider ("2.35 MB · 51% smaller": the first line already names what was
+    /// saved).
+    static QString fittedDetail(const QString& detail, const std::function<double(const QString&)>& measure,
+                                double width);
     /// A byte count the way file sizes read: "Zero KB", "1 byte", "512 bytes", "12 KB", "1.5 MB", "2.25 GB".
     static QString byteCountText(std::int64_t bytes);
 

@@ -80,7 +80,8 @@ void ChipStyle::polish(QWidget* widget)
 
 QSizeF ChipStyle::buttonSize(const QSizeF& label) const
 {
-    const qreal width = m_wide ? label.width() + 2 * widePadX : std::max(minimumWidth, label.width());
+    // Linux names ("Shift+Ctrl") are wider than the designed glyphs: a chip's label keeps clear of its ends.
+    const qreal width = m_wide ? label.width() + 2 * widePadX : std::max(minimumWidth, label.width() + 2 * padX);
     return {width, label.height() + 2 * padY};
 }
 

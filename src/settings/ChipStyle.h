@@ -8,8 +8,8 @@ namespace morphlane {
 
 /// The style of the shortcut card's chips: the label (12.5 semibold, with the symbol named by the button's
 /// "symbol" property before it) 7 above and below; black on a white capsule when `selected`, else white at 80 %
-/// on white at 9 % (16 % while pressed). A chip that is not `wide` is at least 58 wide with its label centred; a
-/// `wide` chip is its label plus 12 on each side. Pressed, the chip shrinks
+/// on white at 9 % (16 % while pressed). A chip that is not `wide` is at least 58 wide with its label centred and
+/// at least 12 clear of each end; a `wide` chip is its label plus 12 on each side. Pressed, the chip shrinks
 /// to 0.96 about its centre, easing out over 0.12 s. GUI thread only.
 class ChipStyle final : public CapsuleStyle {
 public:
@@ -32,6 +32,8 @@ public:
     static QFont font();
     static constexpr qreal minimumWidth = 58;
     static constexpr qreal widePadX = 12;
+    /// The least room between a label and the ends of a chip that is not wide.
+    static constexpr qreal padX = 12;
     static constexpr qreal padY = 7;
     static constexpr qreal pressedScale = 0.96;
 

@@ -2,6 +2,7 @@
 
 #include "SettingsLook.h"
 #include "SettingsTexts.h"
+#include "ui/KeycapLine.h"
 #include "ui/LookGeometry.h"
 #include "ui/OnboardingKeycap.h"
 
@@ -101,6 +102,30 @@ void KeycapRow::setPromptShown(bool shown)
     update();
 }
 
+qreal KeycapRow::shownCapSize() const
+{
+    QStringList all;
+    for (const Cap& cap : m_caps)
+        all.push_back(cap.key);
+    return look::keycapSizeToFit(all, capSize, spacing, width());
+}
+
+std::vector<QRectF> KeycapRow::capRects() const
+{
+    const qreal size = shownCapSize();
+    const QStringList shown = keys();
+    const qreal gap = spacing * size / capSize;
+    const qreal total = look::keycapRowWidth(shown, size, gap);
+    std::vector<QRectF> rects;
+    qreal x = (width() - total) / 2;
+    for (const QString& key : shown) {
+        const QSizeF frame = look::keycapFrame(key, size);
+        rects.emplace_back(QPointF(x, (height() - size) / 2), frame);
+        x += frame.width() + gap;
+    }
+    return rects;
+}
+
 bool KeycapRow::isAnimating() const
 {
     return m_frames->isActive();
@@ -142,29 +167,32 @@ void KeycapRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Linux key names make wide caps: a row wider than the card is drawn smaller, whole.
+    const qreal size = shownCapSize();
+    const qreal gap = spacing * size / capSize;
     // A cap takes room by how present it is, so the row closes up as caps go.
     std::vector<qreal> widths;
     qreal total = 0;
     for (const Cap& cap : m_caps) {
         const qreal presence = std::clamp(cap.presence, 0.0, 1.2);
-        widths.push_back(look::keycapFrame(cap.key, capSize).width() * presence);
-        total += widths.back() + spacing * std::min(presence, 1.0);
+        widths.push_back(look::keycapFrame(cap.key, size).width() * presence);
+        total += widths.back() + gap * std::min(presence, 1.0);
     }
-    total -= m_caps.empty() ? 0 : spacing;
+    total -= m_caps.empty() ? 0 : gap;
     qreal x = (width() - total) / 2;
-    const qreal top = (height() - capSize) / 2;
+    const qreal top = (height() - size) / 2;
     for (std::size_t i = 0; i < m_caps.size(); ++i) {
         const Cap& cap = m_caps[i];
-        const QSizeF frame = look::keycapFrame(cap.key, capSize);
-        const QPointF centre(x + widths[i] / 2, top + capSize / 2);
+        const QSizeF frame = look::keycapFrame(cap.key, size);
+        const QPointF centre(x + widths[i] / 2, top + size / 2);
         const qreal scale = 0.5 + 0.5 * cap.presence;
         painter.save();
         painter.setOpacity(std::clamp(cap.presence, 0.0, 1.0));
         painter.translate(centre);
         painter.scale(scale, scale);
-        OnboardingKeycap::paint(painter, QPointF(-frame.width() / 2, -capSize / 2), cap.key, capSize, 0, m_glow);
+        OnboardingKeycap::paint(painter, QPointF(-frame.width() / 2, -size / 2), cap.key, size, 0, m_glow);
         painter.restore();
-        x += widths[i] + spacing * std::min(std::clamp(cap.presence, 0.0, 1.2), 1.0);
+        x += widths[i] + gap * std::min(std::clamp(cap.presence, 0.0, 1.2), 1.0);
     }
     if (m_promptShown) {
         // Opacity 1 → 0.45 → 1: each half a cosine, which eases in and out.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QStringList>
 #include <QWidget>
 
@@ -35,6 +36,10 @@ public:
     bool promptShown() const { return m_promptShown; }
     /// Whether a cap or the prompt is still moving.
     bool isAnimating() const;
+    /// The height the caps are drawn at: `capSize`, or smaller when the row would be wider than the widget.
+    qreal shownCapSize() const;
+    /// The settled caps' frames, in widget coordinates.
+    std::vector<QRectF> capRects() const;
     /// Jumps every cap to its end state.
     void finishAnimations();
 

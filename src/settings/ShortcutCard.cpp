@@ -57,11 +57,18 @@ ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, QWid
         chips->addWidget(chip);
         m_presets[i] = chip;
     }
-    ChipStyle::apply(m_wide, false, true);
-    connect(m_wide, &QPushButton::clicked, this, &ShortcutCard::wideChipClicked);
-    chips->addWidget(m_wide);
     chips->addStretch(1);
     column->addLayout(chips);
+    // With Linux names ("Shift+Ctrl") the three presets and the wide chip are wider than the card together: the
+    // wide chip takes a row of its own under them, 8 apart.
+    ChipStyle::apply(m_wide, false, true);
+    connect(m_wide, &QPushButton::clicked, this, &ShortcutCard::wideChipClicked);
+    auto* wideRow = new QHBoxLayout;
+    wideRow->addStretch(1);
+    wideRow->addWidget(m_wide);
+    wideRow->addStretch(1);
+    column->addSpacing(8 - column->spacing());
+    column->addLayout(wideRow);
 
     connect(&m_prefs, &Preferences::shortcutChanged, this, [this] { refresh(true); });
     connect(&m_recorder, &ShortcutRecording::changed, this, [this] { refresh(false); });

@@ -9,11 +9,14 @@
 #include "app/MainWindowController.h"
 #include "app/Preferences.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -271,11 +274,49 @@ TEST_F(DropWindowTest, TheDialogTakesFilesAndFoldersTogether)
         if (path.endsWith(QStringLiteral("a.png")) || path.endsWith(QStringLiteral("b-folder")))
             list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    // A folder among the selection is converted, not opened: the button keeps saying so.
+    QApplication::processEvents();
+    QPushButton* button = dialog.acceptButton();
+    ASSERT_NE(button, nullptr);
+    button->repaint();
+    EXPECT_EQ(button->text(), QStringLiteral("Convert"));
+    // The dark look of the application's windows.
+    EXPECT_LT(dialog.palette().color(QPalette::Window).lightness(), 60);
+    EXPECT_GT(list->palette().color(QPalette::Text).lightness(), 200);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     Files chosen = dialog.chosen();
     std::sort(chosen.begin(), chosen.end());
     EXPECT_EQ(chosen, (Files{a, folder}));
+}
+
+TEST_F(DropWindowTest, AFolderSelectedOrTypedIsHandedOverNotOpened)
+{
+    const fs::path folder = dir.path() / "photos";
+    fs::create_directory(folder);
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "selected");
+        FilesAndFoldersDialog dialog(nullptr, QStringLiteral("Convert"));
+        dialog.setDirectory(QString::fromStdString(dir.path().string()));
+        dialog.show();
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        if (typed) {
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("photos"));
+        } else {
+            dialog.selectFile(QString::fromStdString(folder.string()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->selectionModel()->hasSelection(); }, 5000));
+        }
+        QApplication::processEvents();
+        dialog.acceptButton()->repaint();
+        EXPECT_EQ(dialog.acceptButton()->text(), QStringLiteral("Convert"));
+        dialog.acceptButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.chosen(), Files{folder});
+        EXPECT_EQ(QDir(dialog.directory()).absolutePath().toStdString(), dir.path().string()) << "nothing was opened";
+    }
 }
 
 TEST_F(DropWindowTest, AnimatesOnlyWhileVisibleAndKeepsItsClock)

@@ -206,8 +206,12 @@ TEST_F(MenuBarMenuTest, DrawsTheMarkTheRowsTheKeycapsOrTheWarningAndTheDevBadge)
 
         const QRectF status = layout.status;
         if (c.state.trusted) {
-            // Two light keycaps at the right end of the status box (Ctrl is the wider, rightmost one).
-            EXPECT_GT(at(image, status.right() - 14, status.center().y() - 6).lightness(), 200);
+            // Two light keycaps on a line under the sentence (Linux names do not fit beside it).
+            const look::KeycapLineLayout line = MenuBarPanel::shortcutLine(c.state.shortcut);
+            ASSERT_EQ(line.caps.size(), 2u);
+            const QPointF cap = status.topLeft() + QPointF(10, 8) + line.caps.back().center();
+            EXPECT_GT(at(image, cap.x(), cap.y() - 6).lightness(), 200);
+            EXPECT_LT(at(image, status.right() - 4, cap.y() - 6).lightness(), 180) << "nothing past the caps";
         } else {
             // No keycaps: the orange "Fix" sits at the right end of the warning.
             EXPECT_LT(at(image, status.right() - 14, status.center().y() - 6).lightness(), 180);

@@ -2,6 +2,8 @@
 #include "HttpServer.h"
 #include "QtPrinters.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,4 +85,24 @@ TEST(UpdateChecker, UnconfiguredOrUnreachableFeedsFail)
         checker.check();
         EXPECT_TRUE(failed.wait(10'000)) << feed.toString().toStdString();
     }
+}
+
+TEST(Updates, AskedForItTellsTheOutcomeInADarkMessageBox)
+{
+    // The build's feed address lies in the reserved ".invalid" domain: the check the user asked for fails, and says
+    // so in a box drawn like the application's windows, without holding up the event loop.
+    Updates::shared().checkForUpdates();
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+                    box = found;
+            return box != nullptr;
+        }(),
+        30'000);
+    EXPECT_EQ(box->text(), QStringLiteral("Couldn't check for updates."));
+    EXPECT_LT(box->palette().color(QPalette::Window).lightness(), 60);
+    EXPECT_GT(box->palette().color(QPalette::WindowText).lightness(), 200);
+    box->close();
 }

@@ -1,10 +1,13 @@
 // What the hint line, the result caption and the problem pill say.
 #include "HintPill.h"
 #include "MessageRow.h"
+#include "QuickGeometry.h"
+#include "QuickLook.h"
 #include "QuickTestSupport.h"
 #include "ResultCaption.h"
 #include "TestSupport.h"
 
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -208,6 +211,27 @@ TEST_F(CaptionTextTest, TitleNamesOneResultOrCountsThem)
     EXPECT_EQ(ResultCaption::title({dir.path() / "Photo (smaller).jpg"}), QStringLiteral("Photo (smaller).jpg"));
     EXPECT_EQ(ResultCaption::title({"/a", "/b", "/c"}), QStringLiteral("3 files saved"));
     EXPECT_EQ(ResultCaption::title({}), QStringLiteral("0 files saved"));
+}
+
+TEST(CaptionFitTest, TheDetailFitsTheNarrowestCaptionWithoutBeingCut)
+{
+    // The narrowest ring's caption in its detail font: "Saved · " gives way before anything is elided.
+    const double width = RingGeometry(1).captionWidth();
+    const QFontMetricsF metrics(QuickLook::font(11, QFont::Normal));
+    const auto measure = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    for (const char* detail : {"Saved", "Saved · 95 bytes", "Saved · 2.35 GB · 51% smaller",
+                               "Saved · 123.4 MB · 100% smaller", "Saved · 999 KB · 100% smaller"}) {
+        SCOPED_TRACE(detail);
+        const QString whole = QString::fromUtf8(detail);
+        const QString shown = ResultCaption::fittedDetail(whole, measure, width);
+        EXPECT_LE(measure(shown), width) << shown.toStdString();
+        EXPECT_TRUE(whole.endsWith(shown));
+        EXPECT_EQ(shown == whole, measure(whole) <= width) << "shortened only when it must be";
+    }
+    // One pixel short of the whole line: the size and the saving stay, "Saved · " goes.
+    const QString whole = QStringLiteral("Saved · 2.35 GB · 51% smaller");
+    EXPECT_EQ(ResultCaption::fittedDetail(whole, measure, measure(whole) - 1), QStringLiteral("2.35 GB · 51% smaller"));
+    EXPECT_EQ(ResultCaption::fittedDetail(whole, measure, measure(whole)), whole);
 }
 
 TEST(ByteCountTest, FileSizesReadInDecimalUnits)

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -62,6 +63,50 @@ protected:
     std::unique_ptr<QuickConvertView> view;
     int closes = 0;
 };
+
+TEST_F(QuickViews, TheHintKeepsThePixelSizeWhenTheSameSelectionIsShownAgain)
+{
+    const fs::path photo = dir.path() / "photo.png";
+    test::makeImage(photo, 40, 30);
+    HintPill hint(&model);
+    for (int showing = 0; showing < 3; ++showing) {
+        SCOPED_TRACE(showing);
+        model.load({photo});
+        EXPECT_TRUE(hint.shownText().endsWith(QStringLiteral(" · 40 × 30"))) << hint.shownText().toStdString();
+        EXPECT_EQ(hint.shownText(), HintPill::text(model));
+    }
+}
+
+TEST_F(QuickViews, TheHintStaysReadableOverAWhiteWindow)
+{
+    // With a compositor the line has no capsule of its own: what lies behind it may be a white window.
+    const fs::path photo = dir.path() / "photo.png";
+    test::makeImage(photo, 40, 30);
+    model.load({photo});
+    HintPill hint(&model);
+    hint.finishAnimations();
+    QImage line(hint.size(), QImage::Format_ARGB32_Premultiplied);
+    line.fill(Qt::transparent);
+    static_cast<QWidget&>(hint).render(&line, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage screen(line.size(), QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        painter.drawImage(0, 0, line);
+    }
+    // The white text against what surrounds it: the surroundings inside the line's box are dark enough to read
+    // white on (the text's own pixels are the lightest ones).
+    hint.placeAt(QPointF(hint.width() / 2.0, hint.height() / 2.0));
+    const QRect box = hint.capsule().toRect();
+    std::vector<int> lightness;
+    for (int y = box.top(); y < box.bottom(); ++y)
+        for (int x = box.left(); x < box.right(); ++x)
+            lightness.push_back(screen.pixelColor(x, y).lightness());
+    ASSERT_FALSE(lightness.empty());
+    std::sort(lightness.begin(), lightness.end());
+    const int median = lightness[lightness.size() / 2];
+    EXPECT_LT(median, 200) << "the background behind the text stays too light";
+}
 
 TEST_F(QuickViews, OpeningFliesTheButtonsOutOneTurnAfterShowing)
 {

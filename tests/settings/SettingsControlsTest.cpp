@@ -25,8 +25,8 @@ TEST(ChipStyleTest, ANarrowChipIsAtLeast58WideAndAWideOneHugsItsLabel)
     QPushButton preset(QStringLiteral("Super+Alt"));
     ChipStyle::apply(&preset, false, false);
     EXPECT_EQ(preset.sizeHint().width(),
-              static_cast<int>(std::ceil(QFontMetricsF(ChipStyle::font()).horizontalAdvance("Super+Alt"))))
-        << "a label longer than the minimum sets the width";
+              static_cast<int>(std::ceil(QFontMetricsF(ChipStyle::font()).horizontalAdvance("Super+Alt") + 24)))
+        << "a label longer than the minimum sets the width, 12 clear of each end";
 
     QPushButton wide(QStringLiteral("A"));
     ChipStyle::apply(&wide, false, true);

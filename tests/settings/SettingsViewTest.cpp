@@ -340,6 +340,53 @@ TEST_F(SettingsViewFixture, ShortcutCardRecordsStoresAndTakesPresets)
     EXPECT_EQ(card.wideChip()->text(), QStringLiteral("Record your own"));
 }
 
+TEST_F(SettingsViewFixture, TheLongestShortcutAndEveryChipFitTheCard)
+{
+    // Four modifiers and Space: five wide caps, drawn smaller to stay inside the card, none cut.
+    prefs.setShortcut(Shortcut{modifierMask, spaceKeyCode, QStringLiteral("Space")});
+    auto view = makeView();
+    view->resize(480, 640);
+    QApplication::processEvents();
+    ShortcutCard& card = view->shortcutCard();
+    const KeycapRow& row = card.keycaps();
+    const std::vector<QRectF> caps = row.capRects();
+    ASSERT_EQ(caps.size(), 5u);
+    EXPECT_LT(row.shownCapSize(), KeycapRow::capSize);
+    EXPECT_GT(row.shownCapSize(), 30);
+    EXPECT_GE(caps.front().left(), -1e-9);
+    EXPECT_LE(caps.back().right(), row.width() + 1e-9);
+    for (std::size_t i = 1; i < caps.size(); ++i)
+        EXPECT_LT(caps[i - 1].right(), caps[i].left());
+    // The card stands inside the window's 480 with its 20 of margin.
+    EXPECT_LE(card.mapTo(view.get(), QPoint(card.width(), 0)).x(), 480 - 20 + 1);
+
+    // Every chip (presets, and the wide one in each of its states) keeps its label clear of its ends and the row
+    // stays inside the card.
+    for (const bool recording : {false, true}) {
+        if (recording)
+            card.wideChip()->click();
+        QApplication::processEvents();
+        std::vector<QPushButton*> chips(card.presetChips().begin(), card.presetChips().end());
+        chips.push_back(card.wideChip());
+        for (QPushButton* chip : chips) {
+            SCOPED_TRACE(chip->text().toStdString());
+            const qreal label = QFontMetricsF(ChipStyle::font()).horizontalAdvance(chip->text());
+            EXPECT_GE(chip->width(), label + 2 * ChipStyle::padX);
+            const QPoint left = chip->mapTo(&card, QPoint(0, 0));
+            EXPECT_GE(left.x(), 18);
+            EXPECT_LE(left.x() + chip->width(), card.width() - 18);
+        }
+    }
+    card.wideChip()->click();
+    // The preset chips are stored shortcuts again: Shift+Ctrl is the first, and it is not wider than its label
+    // needs.
+    prefs.setShortcut(Shortcut::presets().front());
+    const_cast<KeycapRow&>(row).finishAnimations();
+    QApplication::processEvents();
+    EXPECT_EQ(row.capRects().size(), 2u);
+    EXPECT_EQ(row.shownCapSize(), KeycapRow::capSize);
+}
+
 TEST_F(SettingsViewFixture, CancelKeepsTheMessageUntilTheNextRecording)
 {
     auto view = makeView();

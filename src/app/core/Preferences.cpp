@@ -2,6 +2,7 @@
 
 #include "app/Defaults.h"
 #include "platform/PathText.h"
+#include "ui/DarkDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -140,9 +141,12 @@ ConvertOptions Preferences::convertOptions() const
 void Preferences::chooseOutputFolder()
 {
     QFileDialog dialog;
+    // Qt's own chooser, so that it takes the dark look of the application's windows.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Save Here"));
+    DarkDialog::apply(&dialog);
     // The application lives in the tray and has no window in front: bring the dialog forward once shown.
     QTimer::singleShot(0, &dialog, [&dialog] {
         dialog.raise();

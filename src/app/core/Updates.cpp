@@ -1,6 +1,7 @@
 #include "app/Updates.h"
 
 #include "app/AppInfo.h"
+#include "ui/DarkDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -19,6 +20,18 @@ namespace {
 constexpr int firstCheckDelay = 60 * 1000;
 constexpr int checkInterval = 24 * 60 * 60 * 1000;
 constexpr int feedTimeout = 20'000;
+
+// A message of the update check, in the dark look of the application's windows; it does not hold up the event
+// loop, and goes away when closed.
+void tell(QMessageBox::Icon icon, const QString& text)
+{
+    auto* box = new QMessageBox(icon, QStringLiteral("Morphlane"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    DarkDialog::apply(box);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
 
 } // namespace
 
@@ -91,14 +104,13 @@ Updates::Updates()
     connect(m_checker, &UpdateChecker::updateAvailable, this, &Updates::offer);
     connect(m_checker, &UpdateChecker::upToDate, this, [this] {
         if (std::exchange(m_userAsked, false))
-            QMessageBox::information(
-                nullptr, QStringLiteral("Morphlane"),
-                QStringLiteral("You're up to date: Morphlane %1 is the newest version.").arg(AppInfo::version()));
+            tell(QMessageBox::Information,
+                 QStringLiteral("You're up to date: Morphlane %1 is the newest version.").arg(AppInfo::version()));
     });
     connect(m_checker, &UpdateChecker::failed, this, [this] {
         // Checks the updater makes by itself fail silently; the user who asked is told.
         if (std::exchange(m_userAsked, false))
-            QMessageBox::warning(nullptr, QStringLiteral("Morphlane"), QStringLiteral("Couldn't check for updates."));
+            tell(QMessageBox::Warning, QStringLiteral("Couldn't check for updates."));
     });
     if (!m_started)
         return;
@@ -120,6 +132,7 @@ void Updates::offer(const UpdateInfo& update)
         QMessageBox::Information, QStringLiteral("Morphlane"),
         QStringLiteral("Morphlane %1 is available (you have %2).").arg(update.version, AppInfo::version()));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    DarkDialog::apply(box);
     QPushButton* download = box->addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
     connect(box, &QMessageBox::finished, box, [box, download, page = update.page] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppRoutes.h"
+#include "ui/KeycapLine.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -52,6 +53,10 @@ public:
     bool isAnimating() const { return m_frames.isActive(); }
     /// The card in view coordinates, before it is scaled.
     QRectF cardRect() const;
+    /// The hint under the card for the stored shortcut, in its row (see `droplook::hintRowRect`).
+    look::KeycapLineLayout hintLine() const;
+    /// The font of the hint's sentence.
+    static QFont hintFont();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,75 @@
+#include "ui/KeycapLine.h"
+
+#include "ui/LookGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morphlane::look {
+
+qreal keycapRowWidth(const QStringList& keys, qreal capSize, qreal spacing)
+{
+    qreal width = 0;
+    for (const QString& key : keys)
+        width += keycapFrame(key, capSize).width();
+    return keys.isEmpty() ? 0 : width + spacing * static_cast<qreal>(keys.size() - 1);
+}
+
+qreal keycapSizeToFit(const QStringList& keys, qreal capSize, qreal spacing, qreal width)
+{
+    const qreal designed = keycapRowWidth(keys, capSize, spacing);
+    if (designed <= width || designed <= 0)
+        return capSize;
+    // Every part of the row scales with the cap height.
+    return capSize * std::max<qreal>(0, width) / designed;
+}
+
+namespace {
+
+// Caps of `size` placed from `left`, vertically centred on `middle`.
+std::vector<QRectF> placeCaps(const QStringList& keys, qreal size, qreal spacing, qreal left, qreal middle)
+{
+    std::vector<QRectF> caps;
+    qreal x = left;
+    for (const QString& key : keys) {
+        const QSizeF frame = keycapFrame(key, size);
+        caps.emplace_back(QPointF(x, middle - frame.height() / 2), frame);
+        x += frame.width() + spacing;
+    }
+    return caps;
+}
+
+} // namespace
+
+KeycapLineLayout layoutKeycapLine(const KeycapLineSpec& spec, qreal width)
+{
+    KeycapLineLayout layout;
+    const qreal capsWidth = keycapRowWidth(spec.keys, spec.capSize, spec.capSpacing);
+    const qreal gap = spec.keys.isEmpty() ? 0 : spec.textGap;
+    const QSizeF text(std::ceil(spec.text.width()), std::ceil(spec.text.height()));
+
+    if (text.width() + gap + capsWidth <= width) {
+        layout.capSize = spec.capSize;
+        layout.height = std::max(text.height(), spec.keys.isEmpty() ? 0 : spec.capSize);
+        const qreal middle = layout.height / 2;
+        const qreal total = text.width() + gap + capsWidth;
+        const qreal left = spec.centred ? (width - total) / 2 : 0;
+        layout.text = QRectF(QPointF(left, middle - text.height() / 2), text);
+        const qreal capsLeft = spec.centred ? left + text.width() + gap : width - capsWidth;
+        layout.caps = placeCaps(spec.keys, spec.capSize, spec.capSpacing, capsLeft, middle);
+        return layout;
+    }
+
+    layout.stacked = true;
+    layout.capSize = keycapSizeToFit(spec.keys, spec.capSize, spec.capSpacing, width);
+    const qreal spacing = spec.capSpacing * layout.capSize / spec.capSize;
+    const qreal rowWidth = keycapRowWidth(spec.keys, layout.capSize, spacing);
+    layout.text = QRectF(QPointF(spec.centred ? (width - text.width()) / 2 : 0, 0), text);
+    const qreal capsTop = text.height() + spec.lineGap;
+    layout.caps = placeCaps(spec.keys, layout.capSize, spacing, spec.centred ? (width - rowWidth) / 2 : 0,
+                            capsTop + layout.capSize / 2);
+    layout.height = capsTop + layout.capSize;
+    return layout;
+}
+
+} // namespace morphlane::look
