@@ -31,6 +31,7 @@ libvips-tools poppler-utils pandoc
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
 time hyperfine
+libxdamage-dev
 "
 
 if [ "${1:-}" = "--test" ]; then
