@@ -32,6 +32,7 @@ xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x
 desktop-file-utils
 time hyperfine
 copyq
+libxdamage-dev
 "
 
 if [ "${1:-}" = "--test" ]; then

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -151,7 +152,13 @@ void CinemaBackdrop::paint(QPainter& painter, const QRectF& area, double seconds
     painter.restore();
 }
 
-void CinemaBackdrop::paintEvent(QPaintEvent*)
+CinemaBackdrop::Key CinemaBackdrop::keyNow() const
+{
+    const double now = this->now();
+    return {std::floor(now / driftStep), m_strength.value(now), m_red.value(now), size() * devicePixelRatioF()};
+}
+
+void CinemaBackdrop::refresh()
 {
     if (m_model) {
         const int step = static_cast<int>(m_model->step());
@@ -159,9 +166,34 @@ void CinemaBackdrop::paintEvent(QPaintEvent*)
         if (step != m_step || lit != m_lit)
             setStep(step, lit);
     }
+    const Key key = keyNow();
+    if (key == m_pictureKey && !m_picture.isNull())
+        return;
+    m_pictureKey = key;
+    if (m_picture.size() != key.size)
+        m_picture = QImage(key.size, QImage::Format_RGB32);
+    m_picture.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&m_picture);
+    paint(painter, QRectF(rect()), key.step * driftStep, key.strength, mix(orange(), red(), key.red));
+}
+
+bool CinemaBackdrop::advance()
+{
+    const Key before = m_pictureKey;
+    refresh();
+    if (m_pictureKey == before)
+        return false;
+    update();
+    return true;
+}
+
+void CinemaBackdrop::paintEvent(QPaintEvent* event)
+{
+    refresh();
     QPainter painter(this);
-    const double now = this->now();
-    paint(painter, QRectF(rect()), now, m_strength.value(now), thirdColorNow());
+    const qreal ratio = m_picture.devicePixelRatio();
+    for (const QRect& part : event->region())
+        painter.drawImage(part, m_picture, QRectF(part.topLeft() * ratio, QSizeF(part.size()) * ratio));
 }
 
 } // namespace morphlane

@@ -3,6 +3,7 @@
 #include "SceneKit.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,9 @@ class OnboardingModel;
 /// absolute clock (so they move on across step changes), and a vignette. How bright the blobs are depends on the
 /// step and, on the permissions step, on how many permissions are granted; a change of brightness (and of the
 /// third blob's colour, red on the problem step) eases in and out over 0.9 s. The blobs are drawn at a quarter
-/// of the resolution and scaled up (they hold no detail), so a frame costs no blur. GUI thread only.
+/// of the resolution and scaled up (they hold no detail), so a frame costs no blur. The blobs drift a few pixels
+/// a second with edges 150 pixels soft, so they are moved on in steps of `driftStep`; the picture is kept and
+/// drawn anew only when a step, the brightness or the colour changed. GUI thread only.
 class CinemaBackdrop final : public QWidget {
 public:
     /// A backdrop that follows `model`'s step and granted count by itself (when given).
@@ -36,6 +39,11 @@ public:
     double strengthNow() const;
     QColor thirdColorNow() const;
 
+    /// Draws the picture anew when it changed since the last one and asks for a repaint; answers whether it did.
+    bool advance();
+
+    /// The blobs move on in steps this long.
+    static constexpr double driftStep = 1.0 / 15;
     /// Seconds since 00:00:00 UTC on 1 January 2001, the clock the blobs move on.
     static double absoluteSeconds();
     /// The blobs' opacity for a step: hello 0.26, problem 0.12, try-it 0.24, permissions 0.14 + 0.1 · lit,
@@ -59,6 +67,19 @@ private:
     SceneKit::Tween m_red; // 0 orange, 1 red: the third blob's colour
     std::optional<double> m_held;
     double now() const;
+
+    // What the kept picture shows: the blobs' time step, their opacity and the third colour's mix.
+    struct Key {
+        double step = -1;
+        double strength = -1;
+        double red = -1;
+        QSize size;
+        bool operator==(const Key&) const = default;
+    };
+    Key keyNow() const;
+    void refresh();
+    QImage m_picture;
+    Key m_pictureKey;
 };
 
 } // namespace morphlane

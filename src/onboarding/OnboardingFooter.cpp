@@ -69,6 +69,7 @@ void OnboardingFooter::setStep(int step, bool animated, double now)
             m_dots[size_t(i)].set(target);
     }
     m_now = now;
+    m_wasMoving = true;
     update();
 }
 
@@ -103,7 +104,10 @@ bool OnboardingFooter::tick(double now)
     bool moving = m_fade.moving(now);
     for (const SceneKit::Tween& dot : m_dots)
         moving = moving || dot.moving(now);
-    update();
+    // One more repaint after the last movement draws where the dots came to rest.
+    if (moving || m_wasMoving)
+        update();
+    m_wasMoving = moving;
     return moving;
 }
 

@@ -59,6 +59,7 @@ private:
     SceneKit::Tween m_fade{1};
     double m_now = 0;
     double m_primaryOpacity = 1;
+    bool m_wasMoving = true;
 };
 
 } // namespace morphlane

@@ -1,6 +1,5 @@
 #include "OnboardingScenes.h"
 
-#include "CinemaBackdrop.h"
 #include "ColdOpenScene.h"
 #include "ConnectScene.h"
 #include "KeysScene.h"
@@ -21,11 +20,6 @@ std::unique_ptr<QWidget> makeScene(OnboardingModel::Step step, OnboardingModel& 
     case OnboardingModel::Step::finale: return std::make_unique<ReadyScene>(model);
     }
     return std::make_unique<ColdOpenScene>(model);
-}
-
-std::unique_ptr<QWidget> makeBackdrop(OnboardingModel& model)
-{
-    return std::make_unique<CinemaBackdrop>(&model);
 }
 
 } // namespace morphlane

@@ -1,9 +1,11 @@
 #include "OnboardingView.h"
 
+#include "CinemaBackdrop.h"
 #include "OnboardingFooter.h"
 #include "OnboardingGeometry.h"
 #include "OnboardingSceneLayer.h"
 #include "OnboardingScenes.h"
+#include "SceneWidget.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -39,8 +41,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, std::function<void()> fin
     setPalette(dark);
     setAutoFillBackground(true);
 
-    m_backdrop = makeBackdrop(model).release();
-    m_backdrop->setParent(this);
+    m_backdrop = new CinemaBackdrop(&model, this);
     m_backdrop->setGeometry(rect());
     m_scenes = new OnboardingSceneLayer(this);
     m_scenes->setGeometry(rect());
@@ -119,7 +120,7 @@ void OnboardingView::settle()
 {
     m_scenes->finishTransition();
     m_footer->settle();
-    update();
+    m_backdrop->update();
 }
 
 double OnboardingView::seconds() const
@@ -172,10 +173,14 @@ void OnboardingView::updateFooter()
 void OnboardingView::frame()
 {
     const double now = seconds();
+    // Each layer asks for a repaint of what it changed itself: the backdrop covers the whole window and is
+    // opaque, so a repaint asked for this view alone would draw nothing.
+    m_backdrop->advance();
     m_scenes->tick(now);
+    if (!m_scenes->isTransitioning())
+        if (auto* scene = dynamic_cast<SceneWidget*>(m_scenes->scene()))
+            scene->advance();
     m_footer->tick(now);
-    // Scenes and the backdrop are drawn from the time alone: every frame repaints the whole window.
-    update();
 }
 
 void OnboardingView::keyPressEvent(QKeyEvent* event)

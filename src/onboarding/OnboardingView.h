@@ -21,6 +21,7 @@ class QTimer;
 
 namespace morphlane {
 
+class CinemaBackdrop;
 class OnboardingFooter;
 class OnboardingSceneLayer;
 
@@ -28,8 +29,9 @@ class OnboardingSceneLayer;
 /// step dots, "Back" and the primary button. It owns navigation: the primary action advances (or finishes on the
 /// finale) and lets at most one action through in 0.4 s, so one key press that both presses the button and asks
 /// the model to advance moves one step; "Back" goes back without that limit. A step change zooms the old scene
-/// out and the new one in, the way depending on the direction. While the window is visible one timer repaints it
-/// at the display's rate; hidden, nothing runs. GUI thread only.
+/// out and the new one in, the way depending on the direction. While the window is visible one timer moves every
+/// layer on at the display's rate, and each repaints the part of the window it changed; hidden, nothing runs.
+/// GUI thread only.
 class OnboardingView final : public QWidget {
     Q_OBJECT
 
@@ -80,7 +82,7 @@ private:
     OnboardingModel::Step m_shownStep = OnboardingModel::Step::hello;
     std::optional<std::chrono::steady_clock::time_point> m_lastAdvance;
     QElapsedTimer m_clock;
-    QWidget* m_backdrop = nullptr;
+    CinemaBackdrop* m_backdrop = nullptr;
     OnboardingSceneLayer* m_scenes = nullptr;
     OnboardingFooter* m_footer = nullptr;
     QTimer* m_frameTimer = nullptr;

@@ -1,9 +1,13 @@
 #include "SceneWidget.h"
 
+#include "FrameDiff.h"
 #include "SceneKit.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
+
+#include <cmath>
 
 namespace morphlane {
 
@@ -26,6 +30,7 @@ double SceneWidget::sceneTime() const
 void SceneWidget::holdAt(double t)
 {
     m_held = t;
+    m_frameShown = false;
     update();
 }
 
@@ -44,21 +49,67 @@ void SceneWidget::paintAt(QPainter& painter, double t)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(offsetAfterDrift());
-    SceneKit::applyDrift(painter, centre(), t);
+    SceneKit::applyDrift(painter, centre(), driftTime(t));
     paintScene(painter, t);
     painter.restore();
 }
 
 QPointF SceneWidget::toScene(QPointF widgetPoint) const
 {
-    const SceneKit::Drift d = SceneKit::drift(sceneTime());
+    const SceneKit::Drift d = SceneKit::drift(driftTime(sceneTime()));
     return (widgetPoint - offsetAfterDrift() - d.offset - centre()) / d.scale;
 }
 
-void SceneWidget::paintEvent(QPaintEvent*)
+double SceneWidget::driftTime(double t)
+{
+    return std::floor(t / driftStep) * driftStep;
+}
+
+QRegion SceneWidget::advance()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_spare.size() != pixels)
+        m_spare = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_spare.setDevicePixelRatio(ratio);
+    m_spare.fill(Qt::transparent);
+    {
+        QPainter painter(&m_spare);
+        paintAt(painter, sceneTime());
+    }
+    const QRegion changed = m_frameShown ? FrameDiff::changed(m_frame, m_spare) : QRegion(rect());
+    std::swap(m_frame, m_spare);
+    m_frameShown = true;
+    if (!changed.isEmpty())
+        update(changed);
+    return changed;
+}
+
+void SceneWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    if (m_frameShown) {
+        // The frame `advance()` drew: the screen gets exactly the pixels it compared.
+        for (const QRect& part : event->region())
+            painter.drawImage(
+                part, m_frame,
+                QRectF(part.topLeft() * m_frame.devicePixelRatio(), QSizeF(part.size()) * m_frame.devicePixelRatio()));
+        return;
+    }
     paintAt(painter, sceneTime());
+}
+
+void SceneWidget::hideEvent(QHideEvent* event)
+{
+    m_frameShown = false;
+    QWidget::hideEvent(event);
+}
+
+void SceneWidget::moveEvent(QMoveEvent* event)
+{
+    // A scene taking part in a step change is drawn through the scene layer's pictures of it, at its time.
+    m_frameShown = false;
+    QWidget::moveEvent(event);
 }
 
 void SceneWidget::showEvent(QShowEvent* event)
@@ -68,6 +119,7 @@ void SceneWidget::showEvent(QShowEvent* event)
         return;
     m_offset = 0;
     m_clock.restart();
+    m_frameShown = false;
     appeared();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -11,8 +13,9 @@ namespace morphlane {
 
 /// The base of the guide's scenes: a transparent widget that draws its scene from the scene time alone, the
 /// seconds since the scene came on screen (its clock restarts at every showing). Every frame is drawn with the
-/// scene's drift applied about the widget's centre. It keeps no timer: the guide window repaints it at the
-/// display's rate while it is visible. GUI thread only.
+/// scene's drift applied about the widget's centre. It keeps no timer: the guide window calls `advance()` at the
+/// display's rate while it is visible, which draws the frame into a picture and repaints on screen only the part
+/// that differs from the frame before. GUI thread only.
 class SceneWidget : public QWidget {
 public:
     explicit SceneWidget(QWidget* parent = nullptr);
@@ -26,6 +29,14 @@ public:
 
     /// Draws the scene at its time `t` into `painter`, whose origin is the scene's top left (the drift included).
     void paintAt(QPainter& painter, double t);
+
+    /// Draws the frame of the scene time now into the scene's picture and asks for a repaint of the part that
+    /// differs from the previous frame; answers that part (empty when no pixel changed).
+    QRegion advance();
+    /// The drift's clock: the scene time in steps of `driftStep`. The push-in and sway move a fraction of a pixel
+    /// per display frame; stepping them keeps a still scene still for most frames.
+    static double driftTime(double t);
+    static constexpr double driftStep = 0.1;
 
 protected:
     /// Draws the layers of the scene; the painter has the drift applied already.
@@ -42,9 +53,16 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QElapsedTimer m_clock;
+    // The last frame drawn by `advance()` and the one before (reused, so a frame allocates nothing); `m_frame`
+    // stands for what the screen shows while `m_frameShown` holds.
+    QImage m_frame;
+    QImage m_spare;
+    bool m_frameShown = false;
     std::optional<double> m_held;
     double m_offset = 0;
 };

@@ -22,4 +22,15 @@ OnboardingModel::Environment FakeSession::environment()
     return environment;
 }
 
+std::unique_ptr<OnboardingController> FakeSession::guide(const QStringList& arguments)
+{
+    OnboardingController::Environment guide;
+    guide.arguments = [arguments] { return QStringList{QStringLiteral("morphlane")} + arguments; };
+    guide.trusted = [] { return false; };
+    guide.defaults = &defaults;
+    guide.play = [](SystemSound) {};
+    guide.model = environment();
+    return std::make_unique<OnboardingController>(guide);
+}
+
 } // namespace morphlane::test

@@ -2,7 +2,10 @@
 
 #include "TestSupport.h"
 #include "app/Defaults.h"
+#include "onboarding/OnboardingController.h"
 #include "onboarding/OnboardingModel.h"
+
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -31,6 +34,9 @@ struct FakeSession {
     OnboardingModel::Environment environment();
     std::unique_ptr<OnboardingModel> makeModel() { return std::make_unique<OnboardingModel>(environment()); }
     void advance(std::chrono::milliseconds ms) { clock += ms; }
+
+    /// A guide controller over this session, started with the launch `arguments`, without sounds or trust.
+    std::unique_ptr<OnboardingController> guide(const QStringList& arguments);
 };
 
 } // namespace morphlane::test

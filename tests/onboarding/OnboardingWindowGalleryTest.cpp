@@ -31,14 +31,7 @@ class OnboardingWindowGallery : public testing::Test {
 protected:
     void open(Step step)
     {
-        arguments = {QStringLiteral("morphlane"), QStringLiteral("--onboarding-step=%1").arg(int(step))};
-        OnboardingController::Environment environment;
-        environment.arguments = [this] { return arguments; };
-        environment.trusted = [] { return false; };
-        environment.defaults = &session.defaults;
-        environment.play = [](SystemSound) {};
-        environment.model = session.environment();
-        controller = std::make_unique<OnboardingController>(environment);
+        controller = session.guide({QStringLiteral("--onboarding-step=%1").arg(int(step))});
         controller->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window(), 20000));
         // The backdrop's blobs drift on the clock; held at one moment, the pixels behind the footer are the same
@@ -55,7 +48,6 @@ protected:
     }
 
     test::FakeSession session;
-    QStringList arguments;
     std::unique_ptr<OnboardingController> controller;
 };
 
