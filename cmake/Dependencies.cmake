@@ -15,6 +15,10 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 # X11 platform layer: XInput2 raw events, key grabs and XTest; event sounds of the desktop's sound theme.
 pkg_check_modules(X11_INPUT REQUIRED IMPORTED_TARGET x11 xi xtst)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+# Wayland sessions: our own client connection, with protocol code generated from the XML in
+# src/platform/wayland/protocols.
+pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Test)
 

@@ -17,6 +17,7 @@ libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg
 libwv-dev libgsf-1-dev
 libx11-dev libxi-dev libxtst-dev libxfixes-dev libxdamage-dev
+libwayland-dev qt6-wayland
 libcanberra-dev
 librsvg2-bin
 shared-mime-info dbus fonts-dejavu-core fonts-noto-core fonts-noto-cjk adwaita-icon-theme
@@ -30,6 +31,7 @@ libgtest-dev libgmock-dev googletest
 libvips-tools poppler-utils pandoc
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
+sway wl-clipboard
 time hyperfine
 copyq
 libxdamage-dev

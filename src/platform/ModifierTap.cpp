@@ -113,6 +113,14 @@ void ModifierTap::shortcutChanged()
     QTimer::singleShot(0, this, &ModifierTap::updateHotKey);
 }
 
+void ModifierTap::requestFromDesktop()
+{
+    // Where the desktop cannot tell which window is in front, the action still runs: reading the selection
+    // then says why it cannot be done, rather than the binding doing nothing.
+    if (!pausedFlag && (!m_activeApplication.knowsFrontmost() || m_activeApplication.isFileManagerFrontmost()))
+        fire();
+}
+
 void ModifierTap::fire()
 {
     // The action may wait for the file manager in a local event loop: run it on the next turn of the

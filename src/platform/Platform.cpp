@@ -10,7 +10,11 @@
 #include "platform/GlobalInput.h"
 #include "platform/Haptics.h"
 #include "platform/PointerPresses.h"
+#include "platform/Session.h"
 #include "platform/WindowSystem.h"
+#include "wayland/CopyShortcutFileManager.h"
+#include "wayland/SwayIpc.h"
+#include "wayland/WaylandConnection.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
 #include "x11/X11FileManager.h"
@@ -49,10 +53,11 @@ public:
     void stop() override {}
 };
 
-/// Without X11 the frontmost application cannot be known: never a file manager.
+/// Without X11 (or a compositor that tells) the frontmost application cannot be known: never a file manager.
 class NoActiveApplication final : public ActiveApplication {
 public:
     bool isFileManagerFrontmost() override { return false; }
+    bool knowsFrontmost() const override { return false; }
     void addActivationObserver(std::function<void()>) override {}
 };
 
@@ -102,6 +107,11 @@ struct Platform::X11State {
     std::unique_ptr<x11::X11Connection> connection;
 };
 
+struct Platform::WaylandState {
+    /// Our own connection to the compositor, for the protocols Qt does not speak; null when unreachable.
+    std::unique_ptr<wayland::WaylandConnection> connection;
+};
+
 Platform& Platform::instance()
 {
     if (!platformInstance) {
@@ -118,7 +128,13 @@ Platform::Platform()
     , m_sounds(std::make_unique<CanberraSounds>())
     , m_haptics(std::make_unique<NoHaptics>())
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        setUpWayland();
+        return;
+    }
+    // An X11 connection inside a Wayland session (XWayland) sees only the other X11 clients: global input and
+    // synthetic keys there would only pretend to work.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !Session::isWayland()) {
         if (auto connection = x11::X11Connection::open()) {
             m_x11 = true;
             m_x11State = std::make_unique<X11State>();
@@ -136,13 +152,51 @@ Platform::Platform()
             return;
         }
     }
-    m_globalInput = std::make_unique<NoGlobalInput>();
-    m_noPointerPresses = std::make_unique<NoPointerPresses>();
-    m_pointerPresses = m_noPointerPresses.get();
-    m_activeApplication = std::make_unique<NoActiveApplication>();
-    m_fileManager = std::make_unique<DBusOnlyFileManager>();
-    m_accessTrust = std::make_unique<FixedTrust>(false);
-    m_windowSystem = std::make_unique<QtWindowSystem>();
+    setUpFallbacks();
+}
+
+void Platform::setUpFallbacks()
+{
+    if (!m_globalInput)
+        m_globalInput = std::make_unique<NoGlobalInput>();
+    if (!m_pointerPresses) {
+        m_noPointerPresses = std::make_unique<NoPointerPresses>();
+        m_pointerPresses = m_noPointerPresses.get();
+    }
+    if (!m_activeApplication)
+        m_activeApplication = std::make_unique<NoActiveApplication>();
+    if (!m_fileManager)
+        m_fileManager = std::make_unique<DBusOnlyFileManager>();
+    if (!m_accessTrust)
+        m_accessTrust = std::make_unique<FixedTrust>(false);
+    if (!m_windowSystem)
+        m_windowSystem = std::make_unique<QtWindowSystem>();
+}
+
+// Wayland: no global input for clients; the trigger is the desktop's own key binding ("morphlane --trigger").
+// Each facility below is the compositor's own mechanism where it offers one; what stays unset gets the
+// fallback.
+void Platform::setUpWayland()
+{
+    m_wayland = true;
+    m_waylandState = std::make_unique<WaylandState>();
+    m_waylandState->connection = wayland::WaylandConnection::open();
+    wayland::WaylandConnection* connection = m_waylandState->connection.get();
+
+    // Which window is in front: sway's IPC.
+    if (const QString sway = wayland::SwayActiveApplication::socketFromEnvironment(); !sway.isEmpty())
+        m_activeApplication = std::make_unique<wayland::SwayActiveApplication>(sway);
+
+    // The selection: Ctrl+C through the virtual keyboard, the clipboard through data control (wlroots).
+    if (connection && m_activeApplication) {
+        auto fileManager = std::make_unique<wayland::CopyShortcutFileManager>(*connection, *m_activeApplication);
+        if (fileManager->isUsable()) {
+            m_canReadSelection = true;
+            m_fileManager = std::move(fileManager);
+        }
+    }
+    m_accessTrust = std::make_unique<FixedTrust>(m_canReadSelection);
+    setUpFallbacks();
 }
 
 Platform::~Platform()
@@ -154,6 +208,7 @@ Platform::~Platform()
     m_pointerPresses = nullptr;
     m_globalInput.reset();
     m_x11State.reset();
+    m_waylandState.reset();
 }
 
 } // namespace morphlane

@@ -47,6 +47,10 @@ public:
     /// of the event loop.
     void shortcutChanged();
 
+    /// The desktop's own key binding was used ("morphlane --trigger"): fires as a tap does, not while paused and
+    /// only with a file manager in front (or where the desktop cannot tell what is in front).
+    void requestFromDesktop();
+
     /// Whether the global input monitor is installed.
     bool monitorInstalled() const { return m_monitorInstalled; }
 
