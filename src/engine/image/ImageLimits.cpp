@@ -2,39 +2,12 @@
 
 #include "engine/ConvertError.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace morphlane::ImageConverter {
 namespace {
-
-// MemAvailable from /proc/meminfo, in bytes.
-std::optional<std::uint64_t> availableMemory()
-{
-    std::ifstream meminfo("/proc/meminfo");
-    std::string line;
-    while (std::getline(meminfo, line)) {
-        if (line.rfind("MemAvailable:", 0) != 0)
-            continue;
-        std::istringstream fields(line.substr(13));
-        std::uint64_t kib = 0;
-        if (fields >> kib)
-            return kib * 1024;
-    }
-    return std::nullopt;
-}
-
-std::uint64_t physicalMemory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
-}
 
 bool startsWith(const std::string& text, const char* prefix)
 {
@@ -71,12 +44,6 @@ std::uint64_t wholeRGBA(int width, int height)
 bool mustBeComplete(const vips::VImage& header)
 {
     return double(header.width()) * header.height() > maxFilledInPixels;
-}
-
-std::uint64_t memoryBudget()
-{
-    static const std::uint64_t budget = availableMemory().value_or(physicalMemory()) / 2;
-    return budget;
 }
 
 std::uint64_t pictureBytes(const vips::VImage& image)

@@ -4,6 +4,7 @@
 // the operation and the encoder keep of the whole picture) against what the machine can give it. Operations
 // that stream rows hold next to nothing of a large picture and are not limited by its size.
 
+#include "core/MemoryBudget.h"
 #include "engine/OutputFormat.h"
 
 #include <vips/vips8>
@@ -27,10 +28,8 @@ inline constexpr double maxFilledInPixels = 16384.0 * 16384.0;
 /// its data ends.
 bool mustBeComplete(const vips::VImage& header);
 
-/// Bytes one image operation may hold at once: half the memory the machine had available when first asked
-/// (MemAvailable, else the physical memory), so that the rest of the system and a second run keep theirs.
-/// Read once per process; any thread.
-std::uint64_t memoryBudget();
+/// Bytes one image operation may hold at once (the engine's shared budget).
+using morphlane::memoryBudget;
 
 /// Bytes of the whole picture of `image` decoded (width × height × bands × bytes a sample).
 std::uint64_t pictureBytes(const vips::VImage& image);

@@ -1,11 +1,11 @@
 #include "engine/PDFConverter.h"
 
+#include "core/MemoryBudget.h"
 #include "core/OutputFile.h"
 #include "core/PathNames.h"
 #include "engine/ConvertError.h"
 #include "engine/ImageConverter.h"
 #include "engine/NewFile.h"
-#include "image/ImageLimits.h"
 #include "pdf/PDFFile.h"
 
 #include <algorithm>
@@ -379,7 +379,7 @@ std::vector<fs::path> convert(const fs::path& source, OutputFormat target, doubl
     std::vector<fs::path> written;
     // Writes the pages into `folder`; the pages of a single-page PDF go straight into the output folder.
     const auto writePages = [&](const fs::path& folder) {
-        const PageJob job{source, target, quality, folder, base, pageCount, ImageConverter::memoryBudget()};
+        const PageJob job{source, target, quality, folder, base, pageCount, memoryBudget()};
         written = renderPages(job, std::move(document), progress);
         // Every page passed over: no result is no success (a pages folder is then removed unfinished).
         if (written.empty())
