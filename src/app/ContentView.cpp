@@ -187,10 +187,13 @@ struct ContentView::StillKey {
 };
 
 // Everything but the ring (backdrop, glows, card, texts, hint), drawn once and copied into every frame; made again
-// when its key changes, let go while the view is hidden.
+// when its key changes, let go while the view is hidden. The card with its texts and the hint are kept apart, so
+// that a glow's step only copies pictures (no path is filled again).
 struct ContentView::Still {
     QImage image;
     StillKey key;
+    QImage card;
+    StillKey cardKey; // the glows' corners unused
 };
 
 ContentView::ContentView(Preferences& prefs, QWidget* parent)
@@ -211,6 +214,7 @@ ContentView::ContentView(Preferences& prefs, QWidget* parent)
     connect(&m_frames, &QTimer::timeout, this, &ContentView::tick);
     connect(&m_prefs, &Preferences::shortcutChanged, this, [this] {
         m_still->image = QImage();
+        m_still->card = QImage();
         update();
     });
 }
@@ -304,6 +308,7 @@ void ContentView::hideEvent(QHideEvent* event)
     m_frames.stop();
     // A hidden window keeps no pictures: they are made again on the next showing.
     m_still->image = QImage();
+    m_still->card = QImage();
     violetGlowSlot() = Glow();
     blueGlowSlot() = Glow();
 }
@@ -408,17 +413,27 @@ void ContentView::paintEvent(QPaintEvent*)
     const StillKey key = stillKeyAt(t, progress);
     if (m_still->image.isNull() || m_still->key != key) {
         const qreal dpr = devicePixelRatioF();
+        const StillKey cardKey{{}, {}, key.progress, key.dash, key.dpr};
+        if (m_still->card.isNull() || m_still->cardKey != cardKey) {
+            QImage card(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            card.setDevicePixelRatio(dpr);
+            card.fill(Qt::transparent);
+            QPainter painter(&card);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(cardTransform(progress));
+            paintCard(painter, t, progress);
+            painter.resetTransform();
+            paintHint(painter);
+            painter.end();
+            m_still->card = std::move(card);
+            m_still->cardKey = cardKey;
+        }
         QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::transparent);
         QPainter still(&image);
-        still.setRenderHint(QPainter::Antialiasing);
-        still.setRenderHint(QPainter::SmoothPixmapTransform);
         paintBackdrop(still, t, progress);
-        still.setTransform(cardTransform(progress));
-        paintCard(still, t, progress);
-        still.resetTransform();
-        paintHint(still);
+        still.drawImage(QPointF(0, 0), m_still->card);
         still.end();
         m_still->image = std::move(image);
         m_still->key = key;
