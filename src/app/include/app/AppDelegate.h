@@ -44,7 +44,6 @@ public:
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra; }
 
 private:
-    void startMenuBarExtra();
 
     AppRoutes m_routes;
     ServiceProvider m_services;
