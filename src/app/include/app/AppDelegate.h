@@ -44,7 +44,6 @@ public:
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra; }
 
 private:
-
     AppRoutes m_routes;
     ServiceProvider m_services;
     MenuBarExtra* m_menuBarExtra = nullptr;
