@@ -19,6 +19,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace morphlane {
@@ -97,12 +98,14 @@ const Glow& blueGlow(qreal devicePixelRatio)
     return glow;
 }
 
-// Where a glow's picture is drawn, on whole device pixels so that the copy needs no resampling: the glows move a
-// few pixels a second, and the picture changes only when one of them reaches the next pixel.
+// Where a glow's picture is drawn: on every second device pixel, so that the copy needs no resampling and the
+// window is drawn again only when a glow has moved two pixels (a few times a second). A glow is blurred over a
+// hundred pixels: a step of two changes no pixel of it by more than one or two levels.
 QPoint glowCorner(qreal side, const QPointF& centre, qreal dpr)
 {
-    return {static_cast<int>(std::lround((centre.x() - side / 2) * dpr)),
-            static_cast<int>(std::lround((centre.y() - side / 2) * dpr))};
+    constexpr qreal step = 2;
+    return {static_cast<int>(step * std::lround((centre.x() - side / 2) * dpr / step)),
+            static_cast<int>(step * std::lround((centre.y() - side / 2) * dpr / step))};
 }
 
 void paintGlow(QPainter& painter, const Glow& glow, const QPoint& corner, qreal opacity)
@@ -194,6 +197,8 @@ struct ContentView::Still {
     StillKey key;
     QImage card;
     StillKey cardKey; // the glows' corners unused
+    // Each ring dot with its shadow, drawn once and placed every frame.
+    std::array<QImage, 6> dots;
 };
 
 ContentView::ContentView(Preferences& prefs, QWidget* parent)
@@ -309,6 +314,7 @@ void ContentView::hideEvent(QHideEvent* event)
     // A hidden window keeps no pictures: they are made again on the next showing.
     m_still->image = QImage();
     m_still->card = QImage();
+    m_still->dots = {};
     violetGlowSlot() = Glow();
     blueGlowSlot() = Glow();
 }
@@ -498,13 +504,27 @@ void ContentView::paintCard(QPainter& painter, qreal t, qreal progress)
 
 void ContentView::paintRing(QPainter& painter, const QPointF& centre, qreal progress)
 {
+    constexpr qreal dotDiameter = 14;
+    constexpr qreal dotBlur = 8;
+    constexpr qreal half = dotDiameter / 2 + dotBlur; // the sprite's half side: the dot and its shadow
+    const qreal dpr = painter.device()->devicePixelRatioF();
     const qreal radius = droplook::ringRadius(progress);
-    const auto& dots = Brand::dots();
-    for (int i = 0; i < 6; ++i) {
-        QColor shadow = dots[static_cast<std::size_t>(i)];
-        shadow.setAlphaF(0.8f);
-        paintShadowedCircle(painter, centre + droplook::ringDotOffset(i, radius, m_motion->phase), 14,
-                            dots[static_cast<std::size_t>(i)], 8, shadow, 1);
+    const auto& colors = Brand::dots();
+    for (std::size_t i = 0; i < 6; ++i) {
+        QImage& sprite = m_still->dots[i];
+        if (sprite.isNull() || sprite.devicePixelRatio() != dpr) {
+            const int side = static_cast<int>(std::ceil(2 * half * dpr));
+            sprite = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+            sprite.setDevicePixelRatio(dpr);
+            sprite.fill(Qt::transparent);
+            QPainter dot(&sprite);
+            dot.setRenderHint(QPainter::Antialiasing);
+            QColor shadow = colors[i];
+            shadow.setAlphaF(0.8f);
+            paintShadowedCircle(dot, {half, half}, dotDiameter, colors[i], dotBlur, shadow, 1);
+        }
+        const QPointF at = centre + droplook::ringDotOffset(static_cast<int>(i), radius, m_motion->phase);
+        painter.drawImage(at - QPointF(half, half), sprite);
     }
     // The centre dot's shadow grows with it: the two end states' shadows, blended.
     const qreal diameter = droplook::centreDiameter(progress);
