@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/LaunchRequest.h"
 #include "app/MainWindowController.h"
+#include "app/MemoryRelease.h"
 #include "app/MenuBarExtra.h"
 #include "app/SingleInstance.h"
 #include "app/ToolMode.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
     Session::chooseWindowSystem();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // What a closed window held goes back to the system.
+    MemoryRelease memoryRelease;
     InstanceServer instances;
     if (!instances.listen(socket))
         std::fprintf(stderr, "morphlane: later launches cannot reach this one: %s\n",

@@ -28,22 +28,21 @@ void AppDelegate::start(const LaunchRequest& request, InstanceServer* instances)
     if (instances)
         connect(instances, &InstanceServer::requestReceived, this,
                 [this](const LaunchRequest& forwarded) { handle(forwarded, true); });
+    // The tray icon belongs to the application itself and is there before the rest of start-up runs: it docks
+    // while the quick panel gets ready.
+    const bool inTray = MenuBarExtra::isAvailable();
+    if (inTray) {
+        m_menuBarExtra = new MenuBarExtra(m_routes, this);
+        m_menuBarExtra->show();
+    }
     Updates::shared();
     AppLogging::call(m_routes.startQuickPanel, "start quick panel");
     Usage::shared().start();
-    startMenuBarExtra();
-    handle(request, false);
-}
-
-void AppDelegate::startMenuBarExtra()
-{
-    if (!MenuBarExtra::isAvailable()) {
+    if (!inTray) {
         std::fprintf(stderr, "morphlane: this desktop has no tray; opening the drop window instead\n");
         AppLogging::call(m_routes.openDropWindow, "open drop window");
-        return;
     }
-    m_menuBarExtra = new MenuBarExtra(m_routes, this);
-    m_menuBarExtra->show();
+    handle(request, false);
 }
 
 void AppDelegate::handle(const LaunchRequest& request, bool laterLaunch)

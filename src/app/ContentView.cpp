@@ -19,6 +19,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace morphlane {
@@ -68,9 +69,22 @@ Glow makeGlow(const QColor& color, qreal diameter, qreal blurRadius, qreal devic
     return glow;
 }
 
-const Glow& violetGlow(qreal devicePixelRatio)
+// The two glows, made when first drawn at a pixel ratio and let go when the window is hidden.
+Glow& violetGlowSlot()
 {
     static Glow glow;
+    return glow;
+}
+
+Glow& blueGlowSlot()
+{
+    static Glow glow;
+    return glow;
+}
+
+const Glow& violetGlow(qreal devicePixelRatio)
+{
+    Glow& glow = violetGlowSlot();
     if (glow.devicePixelRatio != devicePixelRatio)
         glow = makeGlow(QColor::fromRgbF(0.62f, 0.38f, 1.0f), 320, 110, devicePixelRatio);
     return glow;
@@ -78,20 +92,27 @@ const Glow& violetGlow(qreal devicePixelRatio)
 
 const Glow& blueGlow(qreal devicePixelRatio)
 {
-    static Glow glow;
+    Glow& glow = blueGlowSlot();
     if (glow.devicePixelRatio != devicePixelRatio)
         glow = makeGlow(QColor::fromRgbF(0.22f, 0.52f, 1.0f), 300, 110, devicePixelRatio);
     return glow;
 }
 
-void paintGlow(QPainter& painter, const Glow& glow, const QPointF& centre, qreal opacity)
+// Where a glow's picture is drawn: on every second device pixel, so that the copy needs no resampling and the
+// window is drawn again only when a glow has moved two pixels (a few times a second). A glow is blurred over a
+// hundred pixels: a step of two changes no pixel of it by more than one or two levels.
+QPoint glowCorner(qreal side, const QPointF& centre, qreal dpr)
 {
-    // On whole device pixels, so that the copy needs no resampling; the glows move a few pixels a second.
+    constexpr qreal step = 2;
+    return {static_cast<int>(step * std::lround((centre.x() - side / 2) * dpr / step)),
+            static_cast<int>(step * std::lround((centre.y() - side / 2) * dpr / step))};
+}
+
+void paintGlow(QPainter& painter, const Glow& glow, const QPoint& corner, qreal opacity)
+{
     const qreal dpr = glow.devicePixelRatio;
-    const QPointF corner(std::round((centre.x() - glow.side / 2) * dpr) / dpr,
-                         std::round((centre.y() - glow.side / 2) * dpr) / dpr);
     painter.setOpacity(opacity);
-    painter.drawImage(corner, glow.image);
+    painter.drawImage(QPointF(corner.x() / dpr, corner.y() / dpr), glow.image);
     painter.setOpacity(1);
 }
 
@@ -117,6 +138,38 @@ QColor white(qreal opacity)
     return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
 }
 
+const QFont& titleFont()
+{
+    static const QFont font = systemFont(24, true);
+    return font;
+}
+
+const QFont& subtitleFont()
+{
+    static const QFont font = systemFont(13);
+    return font;
+}
+
+// The card's centred column: the ring's frame, 130 high, then the title and the subtitle.
+struct Column {
+    QPointF ringCentre;
+    QRectF title;
+    QRectF subtitle;
+};
+
+Column column(const QRectF& card)
+{
+    const qreal titleHeight = QFontMetricsF(titleFont()).height();
+    const qreal subtitleHeight = QFontMetricsF(subtitleFont()).height();
+    constexpr qreal ringHeight = 130;
+    const qreal columnHeight = ringHeight + 16 + titleHeight + 6 + subtitleHeight;
+    const qreal top = card.center().y() - columnHeight / 2;
+    const QRectF title(card.left(), top + ringHeight + 16, card.width(), titleHeight);
+    return {{card.center().x(), top + ringHeight / 2},
+            title,
+            QRectF(card.left(), title.bottom() + 6, card.width(), subtitleHeight)};
+}
+
 } // namespace
 
 struct ContentView::Motion {
@@ -125,10 +178,34 @@ struct ContentView::Motion {
     qreal lastTick = 0;
 };
 
+// What the still picture was drawn for: everything but the ring changes with these only.
+struct ContentView::StillKey {
+    QPoint violet; // the glows' corners in device pixels
+    QPoint blue;
+    qreal progress = 0;
+    qreal dash = 0;
+    qreal dpr = 0;
+
+    bool operator==(const StillKey&) const = default;
+};
+
+// Everything but the ring (backdrop, glows, card, texts, hint), drawn once and copied into every frame; made again
+// when its key changes, let go while the view is hidden. The card with its texts and the hint are kept apart, so
+// that a glow's step only copies pictures (no path is filled again).
+struct ContentView::Still {
+    QImage image;
+    StillKey key;
+    QImage card;
+    StillKey cardKey; // the glows' corners unused
+    // Each ring dot with its shadow, drawn once and placed every frame.
+    std::array<QImage, 6> dots;
+};
+
 ContentView::ContentView(Preferences& prefs, QWidget* parent)
     : QWidget(parent)
     , m_prefs(prefs)
     , m_motion(std::make_unique<Motion>())
+    , m_still(std::make_unique<Still>())
     , m_chooser(&ContentView::chooseInDialog)
 {
     m_start.start();
@@ -140,7 +217,11 @@ ContentView::ContentView(Preferences& prefs, QWidget* parent)
     m_frames.setInterval(static_cast<int>(std::lround(1000 / rate)));
     m_frames.setTimerType(Qt::PreciseTimer);
     connect(&m_frames, &QTimer::timeout, this, &ContentView::tick);
-    connect(&m_prefs, &Preferences::shortcutChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_prefs, &Preferences::shortcutChanged, this, [this] {
+        m_still->image = QImage();
+        m_still->card = QImage();
+        update();
+    });
 }
 
 ContentView::~ContentView() = default;
@@ -220,7 +301,13 @@ void ContentView::tick()
     // The ring's turn is integrated, so that a change of speed never makes it jump.
     m_motion->phase += droplook::ringSpeed(m_motion->spring.value) * dt;
     m_motion->spring.step(dt);
-    update();
+    // Most frames only the ring moves: only its square is drawn again. The rest changes when a glow reaches its
+    // next pixel (a few times a second), while the highlight moves and while the dashes march.
+    const qreal progress = m_motion->spring.value;
+    if (m_still->image.isNull() || stillKeyAt(now, progress) != m_still->key)
+        update();
+    else
+        update(ringBounds(progress));
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -237,6 +324,12 @@ void ContentView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_frames.stop();
+    // A hidden window keeps no pictures: they are made again on the next showing.
+    m_still->image = QImage();
+    m_still->card = QImage();
+    m_still->dots = {};
+    violetGlowSlot() = Glow();
+    blueGlowSlot() = Glow();
 }
 
 bool ContentView::onCard(const QPointF& position) const
@@ -304,16 +397,72 @@ void ContentView::dropEvent(QDropEvent* event)
         this, [this, files = std::move(files)] { handOver(files); }, Qt::QueuedConnection);
 }
 
+QTransform ContentView::cardTransform(qreal progress) const
+{
+    const QPointF centre = cardRect().center();
+    const qreal scale = droplook::cardScale(progress);
+    return QTransform::fromTranslate(centre.x(), centre.y()).scale(scale, scale).translate(-centre.x(), -centre.y());
+}
+
+QRect ContentView::ringBounds(qreal progress) const
+{
+    // The dots and the centre with their shadows (drawn a blur radius beyond each circle), and a pixel for the
+    // antialiasing.
+    const qreal reach =
+        std::max(droplook::ringRadius(progress) + 7 + 8, droplook::centreDiameter(progress) / 2 + 18) + 1;
+    const QPointF centre = column(cardRect()).ringCentre;
+    const QRectF square(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+    return cardTransform(progress).mapRect(square).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+ContentView::StillKey ContentView::stillKeyAt(qreal t, qreal progress) const
+{
+    const qreal dpr = devicePixelRatioF();
+    const QPointF centre = QRectF(rect()).center();
+    return {glowCorner(violetGlow(dpr).side, centre + droplook::violetGlowOffset(t), dpr),
+            glowCorner(blueGlow(dpr).side, centre + droplook::blueGlowOffset(t), dpr), progress,
+            droplook::dashPhase(m_isTargeted, t), dpr};
+}
+
 void ContentView::paintEvent(QPaintEvent*)
 {
+    // The time of the last frame, so that a frame that draws the ring only keeps the picture it was decided for.
+    const qreal t = m_motion->lastTick;
+    const qreal progress = m_motion->spring.value;
+    const StillKey key = stillKeyAt(t, progress);
+    if (m_still->image.isNull() || m_still->key != key) {
+        const qreal dpr = devicePixelRatioF();
+        const StillKey cardKey{{}, {}, key.progress, key.dash, key.dpr};
+        if (m_still->card.isNull() || m_still->cardKey != cardKey) {
+            QImage card(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            card.setDevicePixelRatio(dpr);
+            card.fill(Qt::transparent);
+            QPainter painter(&card);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setTransform(cardTransform(progress));
+            paintCard(painter, t, progress);
+            painter.resetTransform();
+            paintHint(painter);
+            painter.end();
+            m_still->card = std::move(card);
+            m_still->cardKey = cardKey;
+        }
+        QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter still(&image);
+        paintBackdrop(still, t, progress);
+        still.drawImage(QPointF(0, 0), m_still->card);
+        still.end();
+        m_still->image = std::move(image);
+        m_still->key = key;
+    }
     QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_still->image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const qreal t = elapsed();
-    const qreal progress = m_motion->spring.value;
-    paintBackdrop(painter, t, progress);
-    paintCard(painter, t, progress);
-    paintHint(painter);
+    painter.setTransform(cardTransform(progress));
+    paintRing(painter, column(cardRect()).ringCentre, progress);
 }
 
 void ContentView::paintBackdrop(QPainter& painter, qreal t, qreal progress)
@@ -321,19 +470,17 @@ void ContentView::paintBackdrop(QPainter& painter, qreal t, qreal progress)
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.6f));
     const QPointF centre = QRectF(rect()).center();
     const qreal dpr = painter.device()->devicePixelRatioF();
-    paintGlow(painter, violetGlow(dpr), centre + droplook::violetGlowOffset(t), droplook::mix(0.28, 0.5, progress));
-    paintGlow(painter, blueGlow(dpr), centre + droplook::blueGlowOffset(t), droplook::mix(0.22, 0.45, progress));
+    const Glow& violet = violetGlow(dpr);
+    const Glow& blue = blueGlow(dpr);
+    paintGlow(painter, violet, glowCorner(violet.side, centre + droplook::violetGlowOffset(t), dpr),
+              droplook::mix(0.28, 0.5, progress));
+    paintGlow(painter, blue, glowCorner(blue.side, centre + droplook::blueGlowOffset(t), dpr),
+              droplook::mix(0.22, 0.45, progress));
 }
 
 void ContentView::paintCard(QPainter& painter, qreal t, qreal progress)
 {
     const QRectF card = cardRect();
-    const qreal scale = droplook::cardScale(progress);
-    painter.save();
-    painter.translate(card.center());
-    painter.scale(scale, scale);
-    painter.translate(-card.center());
-
     painter.setPen(Qt::NoPen);
     painter.setBrush(white(droplook::mix(0.035, 0.08, progress)));
     painter.drawRoundedRect(card, droplook::cardCornerRadius, droplook::cardCornerRadius);
@@ -350,45 +497,47 @@ void ContentView::paintCard(QPainter& painter, qreal t, qreal progress)
     painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), droplook::cardCornerRadius - inset,
                             droplook::cardCornerRadius - inset);
 
-    // The ring and the texts, as one centred column.
-    const QFont titleFont = systemFont(24, true);
-    const QFont subtitleFont = systemFont(13);
-    const qreal titleHeight = QFontMetricsF(titleFont).height();
-    const qreal subtitleHeight = QFontMetricsF(subtitleFont).height();
-    constexpr qreal ringHeight = 130;
-    const qreal columnHeight = ringHeight + 16 + titleHeight + 6 + subtitleHeight;
-    const qreal top = card.center().y() - columnHeight / 2;
-    paintRing(painter, {card.center().x(), top + ringHeight / 2}, progress);
-
-    // The texts cross-fade between the two states.
+    // The texts under the ring cross-fade between the two states.
+    const Column texts = column(card);
     const qreal fade = std::clamp<qreal>(progress, 0, 1);
-    const QRectF titleRect(card.left(), top + ringHeight + 16, card.width(), titleHeight);
-    const QRectF subtitleRect(card.left(), titleRect.bottom() + 6, card.width(), subtitleHeight);
     for (const bool targeted : {false, true}) {
         const qreal opacity = targeted ? fade : 1 - fade;
         if (opacity <= 0)
             continue;
         painter.setOpacity(opacity);
-        painter.setFont(titleFont);
+        painter.setFont(titleFont());
         painter.setPen(Qt::white);
-        painter.drawText(titleRect, Qt::AlignCenter, droplook::title(targeted));
-        painter.setFont(subtitleFont);
+        painter.drawText(texts.title, Qt::AlignCenter, droplook::title(targeted));
+        painter.setFont(subtitleFont());
         painter.setPen(white(0.5));
-        painter.drawText(subtitleRect, Qt::AlignCenter, droplook::subtitle(targeted));
+        painter.drawText(texts.subtitle, Qt::AlignCenter, droplook::subtitle(targeted));
     }
     painter.setOpacity(1);
-    painter.restore();
 }
 
 void ContentView::paintRing(QPainter& painter, const QPointF& centre, qreal progress)
 {
+    constexpr qreal dotDiameter = 14;
+    constexpr qreal dotBlur = 8;
+    constexpr qreal half = dotDiameter / 2 + dotBlur; // the sprite's half side: the dot and its shadow
+    const qreal dpr = painter.device()->devicePixelRatioF();
     const qreal radius = droplook::ringRadius(progress);
-    const auto& dots = Brand::dots();
-    for (int i = 0; i < 6; ++i) {
-        QColor shadow = dots[static_cast<std::size_t>(i)];
-        shadow.setAlphaF(0.8f);
-        paintShadowedCircle(painter, centre + droplook::ringDotOffset(i, radius, m_motion->phase), 14,
-                            dots[static_cast<std::size_t>(i)], 8, shadow, 1);
+    const auto& colors = Brand::dots();
+    for (std::size_t i = 0; i < 6; ++i) {
+        QImage& sprite = m_still->dots[i];
+        if (sprite.isNull() || sprite.devicePixelRatio() != dpr) {
+            const int side = static_cast<int>(std::ceil(2 * half * dpr));
+            sprite = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+            sprite.setDevicePixelRatio(dpr);
+            sprite.fill(Qt::transparent);
+            QPainter dot(&sprite);
+            dot.setRenderHint(QPainter::Antialiasing);
+            QColor shadow = colors[i];
+            shadow.setAlphaF(0.8f);
+            paintShadowedCircle(dot, {half, half}, dotDiameter, colors[i], dotBlur, shadow, 1);
+        }
+        const QPointF at = centre + droplook::ringDotOffset(static_cast<int>(i), radius, m_motion->phase);
+        painter.drawImage(at - QPointF(half, half), sprite);
     }
     // The centre dot's shadow grows with it: the two end states' shadows, blended.
     const qreal diameter = droplook::centreDiameter(progress);

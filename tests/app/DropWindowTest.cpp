@@ -15,12 +15,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -331,6 +333,39 @@ TEST_F(DropWindowTest, AnimatesOnlyWhileVisibleAndKeepsItsClock)
     view->show();
     EXPECT_TRUE(view->isAnimating());
     EXPECT_GE(view->elapsed(), before);
+}
+
+// Idle, only the ring moves: most frames draw its square alone, and the whole view is drawn again only when a glow
+// reaches its next pixel. Each frame still draws the ring, so it turns at the display's rate.
+TEST_F(DropWindowTest, IdleFramesDrawOnlyTheRing)
+{
+    struct PaintRecorder final : QObject {
+        std::vector<QRect> rects;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+            return false;
+        }
+    } recorder;
+    view->show();
+    QTest::qWait(300);
+    view->installEventFilter(&recorder);
+    QTest::qWait(2000);
+    view->removeEventFilter(&recorder);
+
+    const int all = static_cast<int>(recorder.rects.size());
+    const QRect whole = view->rect();
+    const int full = static_cast<int>(std::count(recorder.rects.begin(), recorder.rects.end(), whole));
+    // 2 s at the display's rate, on a slow machine at least a few frames.
+    ASSERT_GE(all, 10);
+    EXPECT_LE(full, all / 3) << full << " of " << all << " frames drew the whole view";
+    for (const QRect& rect : recorder.rects)
+        if (rect != whole) {
+            EXPECT_LT(rect.width() * rect.height(), whole.width() * whole.height() / 6);
+            // The ring's square holds the card's centre column's ring, above the card's middle.
+            EXPECT_TRUE(rect.contains(QPointF(view->cardRect().center().x(), rect.center().y()).toPoint()));
+        }
 }
 
 TEST(MainWindowControllerTest, ShowsOneWindowThatClosingOnlyHides)

@@ -112,11 +112,19 @@ TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
 {
     startTray();
     startMorphlane();
+    // The icon docks while start-up goes on: the short ready message of start-up shows (before or after the icon
+    // docked) and closes by itself; then the program shows nothing but its icon.
     std::optional<ProbedWindow> icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIcon()).has_value(); })) << "the icon never docked in the tray";
+    bool readyShown = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readyShown = readyShown || !probe.panels(morphlane.processId()).empty();
+            return (icon = dockedIcon()).has_value() && readyShown;
+        },
+        30000))
+        << "the icon never docked in the tray, or the ready message never showed";
     EXPECT_LE(icon->geometry.height(), 24);
     EXPECT_GE(icon->geometry.height(), 16);
-    // The short ready message of start-up closes by itself; then the program shows nothing but its icon.
     ASSERT_TRUE(waitUntil([&] { return probe.panels(morphlane.processId()).empty(); }, 10000));
 
     const QPoint iconCentre = icon->geometry.center();

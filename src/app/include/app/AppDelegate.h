@@ -44,8 +44,6 @@ public:
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra; }
 
 private:
-    void startMenuBarExtra();
-
     AppRoutes m_routes;
     ServiceProvider m_services;
     MenuBarExtra* m_menuBarExtra = nullptr;

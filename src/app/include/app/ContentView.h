@@ -71,11 +71,16 @@ protected:
 
 private:
     struct Motion;
+    struct StillKey;
+    struct Still;
 
     void setTargeted(bool targeted);
     void tick();
     void handOver(const Files& files);
     bool onCard(const QPointF& position) const;
+    QTransform cardTransform(qreal progress) const;
+    QRect ringBounds(qreal progress) const;
+    StillKey stillKeyAt(qreal t, qreal progress) const;
     void paintBackdrop(QPainter& painter, qreal t, qreal progress);
     void paintCard(QPainter& painter, qreal t, qreal progress);
     void paintRing(QPainter& painter, const QPointF& centre, qreal progress);
@@ -85,6 +90,7 @@ private:
     bool m_isTargeted = false;
     QElapsedTimer m_start;
     std::unique_ptr<Motion> m_motion;
+    std::unique_ptr<Still> m_still;
     QTimer m_frames;
     std::function<void(const Files&)> m_filesHandler;
     Chooser m_chooser;
