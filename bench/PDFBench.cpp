@@ -47,7 +47,7 @@ std::string scanJPEG(int seed)
     constexpr int width = 2480, height = 3508;
     const VImage paper =
         VImage::gaussnoise(width, height, VImage::option()->set("sigma", 5)->set("mean", 243)).cast(VIPS_FORMAT_UCHAR);
-    VImage page = paper.bandjoin({paper, paper});
+    VImage page = VImage::bandjoin(std::vector<VImage>{paper, paper, paper});
     std::vector<VImage> photo;
     for (int band = 0; band < 3; ++band)
         photo.push_back(VImage::perlin(
