@@ -235,7 +235,7 @@ std::vector<Row> run(const fs::path& dir)
     Row shrinkRow = compare(
         "shrinking two A4 scans at 300 dpi", "gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook", "gs",
         [&] {
-            return measure({engine, "shrink", scans.string(), ours().string()});
+            return measure({engine, "shrink", scans.string(), (ours() / "smaller.pdf").string()});
         },
         [&] {
             return measure({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
