@@ -30,7 +30,7 @@ libgtest-dev libgmock-dev googletest
 libvips-tools poppler-utils pandoc
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
-time hyperfine
+time hyperfine ghostscript
 "
 
 if [ "${1:-}" = "--test" ]; then
