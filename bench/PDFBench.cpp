@@ -40,6 +40,60 @@ std::string photoJPEG(int width, int height, int seed)
     return jpeg;
 }
 
+// A page of an A4 scan at 300 dpi (2480 × 3508): grainy paper, a photo and lines of dark text, JPEG-compressed
+// as scanners store it.
+std::string scanJPEG(int seed)
+{
+    constexpr int width = 2480, height = 3508;
+    const VImage paper =
+        VImage::gaussnoise(width, height, VImage::option()->set("sigma", 5)->set("mean", 243)).cast(VIPS_FORMAT_UCHAR);
+    VImage page = VImage::bandjoin(std::vector<VImage>{paper, paper, paper});
+    std::vector<VImage> photo;
+    for (int band = 0; band < 3; ++band)
+        photo.push_back(VImage::perlin(
+            1400, 1000, VImage::option()->set("cell_size", 128)->set("uchar", true)->set("seed", seed * 3 + band)));
+    page = page.insert(VImage::bandjoin(photo), 540, 350);
+    const VImage text =
+        VImage::text("Quarterly report: lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
+                     "tempor incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud "
+                     "exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat.",
+                     VImage::option()->set("width", 2000)->set("dpi", 300))
+            .replicate(1, 6)
+            .embed(300, 1500, width, height);
+    page = (text > 100).ifthenelse(std::vector<double>{30, 30, 40}, page);
+    if (seed % 2 == 0)
+        page = page.rot(VIPS_ANGLE_D180);
+    void* bytes = nullptr;
+    size_t size = 0;
+    page.cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .write_to_buffer(".jpg", &bytes, &size, VImage::option()->set("Q", 92));
+    std::string jpeg(static_cast<const char*>(bytes), size);
+    g_free(bytes);
+    return jpeg;
+}
+
+// An A4 PDF of the scans, one page each, every page its scan and nothing else.
+void writeScans(const fs::path& file, const std::vector<std::string>& scans)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper helper(pdf);
+    for (const std::string& scan : scans) {
+        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, scan);
+        image.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width 2480 /Height 3508 "
+                                                  "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>"));
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+        resources.getKey("/XObject").replaceKey("/Im1", image);
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595.2 841.92] >>");
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595.2 0 0 841.92 0 0 cm /Im1 Do Q\n"));
+        helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    }
+    QPDFWriter writer(pdf, file.c_str());
+    writer.write();
+}
+
 // A US Letter document of `pages` pages of text in columns with a few filled shapes, like a report; with
 // `photos`, page i also shows photos[i % size] over its lower half.
 void writeDocument(const fs::path& file, int pages, const std::string& title,
@@ -172,6 +226,31 @@ std::vector<Row> run(const fs::path& dir)
         [&] {
             return measure({"qpdf", "--rotate=+90", longPDF.string(), (theirs() / "r.pdf").string()});
         }));
+
+    // Two 300-dpi scans shrunk for the screen: the engine's balanced level against Ghostscript's "ebook" setting
+    // (150 dpi, JPEG). The sizes of both results go into the row's name.
+    ensureVips();
+    const fs::path scans = dir / "two scans.pdf";
+    writeScans(scans, {scanJPEG(1), scanJPEG(2)});
+    Row shrinkRow = compare(
+        "shrinking two A4 scans at 300 dpi", "gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook", "gs",
+        [&] {
+            return measure({engine, "shrink", scans.string(), (ours() / "smaller.pdf").string()});
+        },
+        [&] {
+            return measure({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
+                            "-sOutputFile=" + (theirs() / "gs.pdf").string(), scans.string()});
+        });
+    const auto kilobytes = [](const fs::path& folder) {
+        std::uintmax_t size = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            size += entry.file_size();
+        return std::to_string((size + 512) / 1024) + " KB";
+    };
+    shrinkRow.work += " (" + std::to_string((fs::file_size(scans) + 512) / 1024) + " KB → " + kilobytes(dir / "ours") +
+                      "; gs " + (fs::exists(dir / "theirs") ? kilobytes(dir / "theirs") : std::string("—")) + ")";
+    rows.push_back(shrinkRow);
+    fs::remove(scans);
 
     // 100 PDFs of 5 pages with a 1 MB photo each: 500 MB read, and written twice at a time (ours and qpdf's).
     constexpr std::uintmax_t needed = 2'000'000'000;

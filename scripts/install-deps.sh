@@ -35,6 +35,7 @@ sway wl-clipboard
 time hyperfine
 copyq
 libxdamage-dev
+ghostscript
 "
 
 if [ "${1:-}" = "--test" ]; then

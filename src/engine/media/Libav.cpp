@@ -268,9 +268,16 @@ bool aiffWithoutSampleSize(const std::filesystem::path& file)
     while (in.read(reinterpret_cast<char*>(header), sizeof header)) {
         const std::uint32_t size = bigEndian(header + 4, 4);
         if (std::memcmp(header, "COMM", 4) == 0) {
-            unsigned char common[8] = {}; // channels (2), sample frames (4), bits per sample (2)
-            if (size < sizeof common || !in.read(reinterpret_cast<char*>(common), sizeof common))
+            // Channels (2), sample frames (4), bits per sample (2), sample rate (10); in an AIFC the compression
+            // type (4) follows, and only uncompressed samples must have a size.
+            unsigned char common[22] = {};
+            const bool compressedForm = std::memcmp(form + 8, "AIFC", 4) == 0;
+            const std::size_t wanted = compressedForm ? 22 : 8;
+            if (size < wanted || !in.read(reinterpret_cast<char*>(common), static_cast<std::streamsize>(wanted)))
                 return false;
+            if (compressedForm && std::memcmp(common + 18, "NONE", 4) != 0 &&
+                std::memcmp(common + 18, "twos", 4) != 0 && std::memcmp(common + 18, "sowt", 4) != 0)
+                return bigEndian(common, 2) == 0;
             return bigEndian(common, 2) == 0 || bigEndian(common + 6, 2) == 0;
         }
         in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);

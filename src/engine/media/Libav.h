@@ -118,8 +118,8 @@ private:
 /// until one decodes or the check gives up.
 bool decodesAPicture(AVFormatContext* input, const AVStream* stream);
 
-/// Whether `file` is an AIFF whose sound description (its COMM chunk) gives no channels or samples of zero bits:
-/// the library would read such data as 8-bit sound, which it is not.
+/// Whether `file` is an AIFF whose sound description (its COMM chunk) gives no channels, or uncompressed samples of
+/// zero bits: the library would read such data as 8-bit sound, which it is not.
 bool aiffWithoutSampleSize(const std::filesystem::path& file);
 
 /// Whether the input's `stream` gives a packet within the first `limit` packets read from where the input stands,

@@ -6,6 +6,7 @@
 #include "pdf/PDFFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -18,6 +19,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <vips/vips8>
 
@@ -55,6 +58,21 @@ public:
 private:
     std::size_t m_limit;
     std::vector<unsigned char> m_data;
+};
+
+// Collects the bytes written to it, room for `length` made at once.
+class RawCollector final : public Pipeline {
+public:
+    explicit RawCollector(QPDFObjectHandle length)
+        : Pipeline("stored data", nullptr)
+    {
+        long long declared = 0;
+        if (length.getValueAsInt(declared) && declared > 0 && std::uint64_t(declared) <= maxImageBytes)
+            bytes.reserve(static_cast<std::size_t>(declared));
+    }
+    void write(unsigned char const* data, size_t length) override { bytes.insert(bytes.end(), data, data + length); }
+    void finish() override {}
+    std::vector<unsigned char> bytes;
 };
 
 // Bands of an 8-bit colour space the JPEG encoder takes unchanged: 3 for RGB, 1 for grey, 0 for anything else.
@@ -134,64 +152,175 @@ std::set<QPDFObjGen> maskImages(const std::vector<QPDFObjectHandle>& objects)
     return masks;
 }
 
-// Re-encodes one image as JPEG (scaled to `maxSide` when given) when it is an 8-bit RGB or grey picture and the
-// JPEG is smaller than what is stored now. Any other image, and one whose data cannot be decoded or encoded,
-// stays as it is.
-void recompress(QPDFObjectHandle image, std::optional<double> maxSide)
+// One image to re-encode: what is read from the document (one at a time: qpdf documents are not shared between
+// threads), then the encoding (on any thread), then what is written back.
+struct ImageJob {
+    QPDFObjectHandle image;
+    int width = 0;
+    int height = 0;
+    int bands = 0;
+    std::optional<double> maxSide;
+    std::vector<unsigned char> jpeg;          // a JPEG stored as it is, decoded by libvips (shrinking as it reads)
+    std::unique_ptr<SampleCollector> samples; // else the samples qpdf decoded
+    std::size_t stored = 0;                   // bytes stored now
+    std::vector<unsigned char> encoded;       // the new JPEG, when smaller than what is stored
+    int newWidth = 0;
+    int newHeight = 0;
+};
+
+// Whether the stream holds one JPEG and nothing else: its only filter DCTDecode, no parameters that change how
+// it decodes, no decode array.
+bool plainJpeg(QPDFObjectHandle dict)
+{
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1)
+        filter = filter.getArrayItem(0);
+    return filter.isNameAndEquals("/DCTDecode") && dict.getKey("/DecodeParms").isNull() &&
+           dict.getKey("/Decode").isNull();
+}
+
+// What an image needs to be re-encoded as JPEG (scaled to `maxSide` when given), read from the document; nothing
+// when it is not an 8-bit RGB or grey picture, or its data cannot be read.
+std::optional<ImageJob> prepare(QPDFObjectHandle image, std::optional<double> maxSide)
 {
     QPDFObjectHandle dict = image.getDict();
     if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue())
-        return;
+        return std::nullopt;
     if (dict.getKey("/Mask").isArray()) // colour-key masking needs exact sample values
-        return;
-    int bits = 0, width = 0, height = 0;
+        return std::nullopt;
+    ImageJob job;
+    job.image = image;
+    job.maxSide = maxSide;
+    int bits = 0;
     if (!dict.getKey("/BitsPerComponent").getValueAsInt(bits) || bits != 8)
-        return;
-    if (!dict.getKey("/Width").getValueAsInt(width) || !dict.getKey("/Height").getValueAsInt(height) || width <= 0 ||
-        height <= 0)
-        return;
-    const int bands = jpegBands(dict.getKey("/ColorSpace"));
-    if (bands == 0)
-        return;
-
-    const std::uint64_t expected = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(bands);
+        return std::nullopt;
+    if (!dict.getKey("/Width").getValueAsInt(job.width) || !dict.getKey("/Height").getValueAsInt(job.height) ||
+        job.width <= 0 || job.height <= 0)
+        return std::nullopt;
+    job.bands = jpegBands(dict.getKey("/ColorSpace"));
+    if (job.bands == 0)
+        return std::nullopt;
+    const std::uint64_t expected = std::uint64_t(job.width) * std::uint64_t(job.height) * std::uint64_t(job.bands);
     if (expected > maxImageBytes)
-        return;
-    SampleCollector samples(static_cast<std::size_t>(expected));
+        return std::nullopt;
     try {
-        if (!image.pipeStreamData(&samples, nullptr, 0, qpdf_dl_all, true, false) || !samples.complete())
-            return;
+        // The stored bytes, gathered in one piece (qpdf's own buffer grows and copies them several times).
+        RawCollector raw(dict.getKey("/Length"));
+        bool filtered = false;
+        if (!image.pipeStreamData(&raw, &filtered, 0, qpdf_dl_none, true, false))
+            return std::nullopt;
+        job.stored = raw.bytes.size();
+        if (plainJpeg(dict)) {
+            job.jpeg = std::move(raw.bytes);
+            return job;
+        }
+        job.samples = std::make_unique<SampleCollector>(static_cast<std::size_t>(expected));
+        if (!image.pipeStreamData(job.samples.get(), nullptr, 0, qpdf_dl_all, true, false) || !job.samples->complete())
+            return std::nullopt;
     } catch (const std::exception&) {
-        return; // a filter qpdf cannot decode (JPEG 2000, JBIG2) or damaged data
+        return std::nullopt; // a filter qpdf cannot decode (JPEG 2000, JBIG2) or damaged data
     }
-    const std::size_t stored = image.getRawStreamData()->getSize();
+    return job;
+}
 
-    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(nullptr, [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
-    int newWidth = width, newHeight = height;
+// The picture of a stored JPEG, decoded at 1/2, 1/4 or 1/8 of its size where that still covers `maxSide`
+// (libjpeg scales while it decodes, which is faster and smooths as a box filter would); nothing when the JPEG is
+// not the picture the dictionary describes.
+std::optional<vips::VImage> decodedJpeg(const ImageJob& job)
+{
+    const vips::VImage header = vips::VImage::new_from_buffer(job.jpeg.data(), job.jpeg.size(), "");
+    if (header.width() != job.width || header.height() != job.height || header.bands() != job.bands)
+        return std::nullopt;
+    int shrink = 1;
+    if (job.maxSide)
+        while (shrink < 8 && std::max(job.width, job.height) / (shrink * 2) >= *job.maxSide)
+            shrink *= 2;
+    return vips::VImage::new_from_buffer(job.jpeg.data(), job.jpeg.size(), "",
+                                         vips::VImage::option()->set("shrink", shrink));
+}
+
+// Encodes the job's picture as JPEG; keeps the result only when it is smaller than what is stored. A picture that
+// cannot be decoded or encoded stays as it is.
+void encode(ImageJob& job)
+{
     try {
-        vips::VImage picture =
-            vips::VImage::new_from_memory(samples.data(), samples.size(), width, height, bands, VIPS_FORMAT_UCHAR);
-        picture = picture.copy(vips::VImage::option()->set("interpretation", bands == 3 ? VIPS_INTERPRETATION_sRGB
-                                                                                        : VIPS_INTERPRETATION_B_W));
-        if (maxSide && std::max(width, height) > *maxSide)
-            picture = picture.resize(*maxSide / std::max(width, height));
-        blob.reset(picture.jpegsave_buffer(
-            vips::VImage::option()->set("Q", jpegQuality)->set("strip", true)->set("optimize_coding", true)));
-        newWidth = picture.width();
-        newHeight = picture.height();
+        vips::VImage picture;
+        if (!job.jpeg.empty()) {
+            const std::optional<vips::VImage> decoded = decodedJpeg(job);
+            if (!decoded)
+                return;
+            picture = *decoded;
+        } else {
+            picture = vips::VImage::new_from_memory(job.samples->data(), job.samples->size(), job.width, job.height,
+                                                    job.bands, VIPS_FORMAT_UCHAR);
+        }
+        picture = picture.copy(vips::VImage::option()->set("interpretation", job.bands == 3 ? VIPS_INTERPRETATION_sRGB
+                                                                                            : VIPS_INTERPRETATION_B_W));
+        const int longest = std::max(picture.width(), picture.height());
+        if (job.maxSide && longest > *job.maxSide)
+            picture = picture.resize(*job.maxSide / longest);
+        // Progressive scans with their own Huffman tables: a few per cent smaller than baseline at the same
+        // quality, and readable by every PDF reader since PDF 1.3.
+        VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()
+                                                     ->set("Q", jpegQuality)
+                                                     ->set("strip", true)
+                                                     ->set("optimize_coding", true)
+                                                     ->set("interlace", true));
+        std::size_t size = 0;
+        const auto* data = static_cast<const unsigned char*>(vips_blob_get(blob, &size));
+        if (size < job.stored)
+            job.encoded.assign(data, data + size);
+        vips_area_unref(VIPS_AREA(blob));
+        job.newWidth = picture.width();
+        job.newHeight = picture.height();
     } catch (const vips::VError&) {
-        return; // the image stays as it is
+        vips_error_clear();
+        job.encoded.clear();
     }
-    std::size_t size = 0;
-    const void* data = vips_blob_get(blob.get(), &size);
-    if (size >= stored)
-        return;
+    job.samples.reset();
+    job.jpeg = {};
+}
 
-    auto buffer = std::make_shared<Buffer>(size);
-    std::copy_n(static_cast<const unsigned char*>(data), size, buffer->getBuffer());
-    image.replaceStreamData(buffer, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(newWidth));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(newHeight));
+// Encodes the jobs on as many threads as there are cores (no more than jobs).
+void encodeAll(std::vector<ImageJob>& jobs)
+{
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();)
+            encode(jobs[i]);
+    };
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 1; i < threads; ++i) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads do the same work
+        }
+    }
+    work();
+}
+
+void writeBack(ImageJob& job)
+{
+    if (job.encoded.empty())
+        return;
+    auto buffer = std::make_shared<Buffer>(job.encoded.size());
+    std::copy(job.encoded.begin(), job.encoded.end(), buffer->getBuffer());
+    job.image.replaceStreamData(buffer, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle dict = job.image.getDict();
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(job.newWidth));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(job.newHeight));
+    job.encoded = {};
+}
+
+// What the images read at once may hold before they are encoded: decoded samples, or stored JPEGs with their
+// decoded pictures.
+constexpr std::uint64_t batchBytes = std::uint64_t(512) << 20;
+
+std::uint64_t heldBytes(const ImageJob& job)
+{
+    return job.samples ? job.samples->size() : job.jpeg.size() + std::uint64_t(job.width) * job.height * job.bands;
 }
 
 } // namespace
@@ -208,6 +337,16 @@ fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::pat
 
     const std::vector<QPDFObjectHandle> objects = pdf->getAllObjects();
     const std::set<QPDFObjGen> masks = maskImages(objects);
+    // The images are read in batches of bounded memory, each batch encoded on every core, then written back.
+    std::vector<ImageJob> batch;
+    std::uint64_t held = 0;
+    const auto flush = [&] {
+        encodeAll(batch);
+        for (ImageJob& job : batch)
+            writeBack(job);
+        batch.clear();
+        held = 0;
+    };
     for (QPDFObjectHandle object : objects) {
         if (!object.isStream() || !object.getDict().getKey("/Subtype").isNameAndEquals("/Image") ||
             masks.count(object.getObjGen()))
@@ -219,8 +358,15 @@ fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::pat
             if (*maxSide <= 0)
                 maxSide.reset();
         }
-        recompress(object, maxSide);
+        std::optional<ImageJob> job = prepare(object, maxSide);
+        if (!job)
+            continue;
+        held += heldBytes(*job);
+        batch.push_back(std::move(*job));
+        if (held >= batchBytes)
+            flush();
     }
+    flush();
 
     return PDFFile::write(*pdf, out, [](QPDFWriter& writer) { writer.setObjectStreamMode(qpdf_o_generate); });
 }
