@@ -40,6 +40,8 @@ struct Style {
     QString parent;
     QTextCharFormat format;
     Qt::Alignment alignment = {};
+    QTextFormat::PageBreakFlags pageBreak = QTextFormat::PageBreak_Auto;
+    QString masterPage; // a paragraph style that starts a page of this master page
     int outlineLevel = 0;
     QString displayName;
 };
@@ -148,11 +150,16 @@ private:
                 style.parent = xml.attribute(STYLE, u"parent-style-name");
                 style.outlineLevel = xml.attribute(STYLE, u"default-outline-level").toInt();
                 style.displayName = xml.attribute(STYLE, u"display-name");
+                style.masterPage = xml.attribute(STYLE, u"master-page-name");
                 if (automatic || !m_styles.contains(current))
                     m_styles.insert(current, style);
             } else if (xml.namespaceUri() == STYLE && name == u"text-properties" && !current.isEmpty()) {
                 readTextProperties(xml, m_styles[current].format);
             } else if (xml.namespaceUri() == STYLE && name == u"paragraph-properties" && !current.isEmpty()) {
+                if (xml.attribute(FO, u"break-before") == QLatin1String("page"))
+                    m_styles[current].pageBreak |= QTextFormat::PageBreak_AlwaysBefore;
+                if (xml.attribute(FO, u"break-after") == QLatin1String("page"))
+                    m_styles[current].pageBreak |= QTextFormat::PageBreak_AlwaysAfter;
                 const QString align = xml.attribute(FO, u"text-align");
                 m_styles[current].alignment = align == QLatin1String("center") ? Qt::AlignHCenter
                                               : align == QLatin1String("end") || align == QLatin1String("right")
@@ -212,56 +219,79 @@ private:
         m_pageLayouts.insert(m_pageLayoutName, geometry);
     }
 
-    /// The page of the first master page (the one the text starts on): its layout, header and footer.
+    /// The page the text starts on: the master page the first paragraph names (else "Standard", else the first),
+    /// and when that one is followed by another (a first page of its own), the first page's header and footer
+    /// as the first-page ones of the next.
     void readMasterPage(const QByteArray& data, PageSetup& page)
     {
+        QHash<QString, PageSetup> masters;
+        QHash<QString, QString> following;
+        QString first;
         SafeXmlReader xml(data);
         while (xml.next() != QXmlStreamReader::EndDocument) {
             if (!xml.isStart() || xml.namespaceUri() != STYLE || xml.name() != u"master-page")
                 continue;
-            const PageGeometry geometry = m_pageLayouts.value(xml.attribute(STYLE, u"page-layout-name"));
-            page.width = geometry.width;
-            page.height = geometry.height;
-            page.left = geometry.left;
-            page.right = geometry.right;
-            page.header = geometry.top;
-            page.footer = geometry.bottom;
-            page.top = geometry.top;
-            page.bottom = geometry.bottom;
-            const int depth = xml.depth();
-            while (xml.nextStartWithin(depth)) {
-                if (xml.namespaceUri() != STYLE) {
-                    xml.skipElement();
-                    continue;
-                }
-                const QStringView name = xml.name();
-                const bool header = name.startsWith(u"header");
-                if (!header && !name.startsWith(u"footer")) {
-                    xml.skipElement();
-                    continue;
-                }
-                const int kind = name.endsWith(u"-first")  ? PageSetup::first
-                                 : name.endsWith(u"-left") ? PageSetup::even
-                                                           : PageSetup::others;
-                if (xml.attribute(STYLE, u"display") == QLatin1String("false")) {
-                    xml.skipElement();
-                    continue;
-                }
-                m_inFurniture = true;
-                readBlocks(xml, header ? page.headers[kind] : page.footers[kind], std::nullopt);
-                m_inFurniture = false;
-                if (kind == PageSetup::first)
-                    page.titlePage = true;
-                if (kind == PageSetup::even)
-                    page.evenAndOdd = true;
-            }
-            // The text starts below the header and ends above the footer, a line's space away.
-            if (!page.headers[PageSetup::others].empty())
-                page.top += 28;
-            if (!page.footers[PageSetup::others].empty())
-                page.bottom += 28;
+            const QString name = xml.attribute(STYLE, u"name");
+            if (first.isEmpty())
+                first = name;
+            following.insert(name, xml.attribute(STYLE, u"next-style-name"));
+            masters.insert(name, readMaster(xml));
+        }
+        QString start = m_firstMasterPage;
+        if (!masters.contains(start))
+            start = masters.contains(QStringLiteral("Standard")) ? QStringLiteral("Standard") : first;
+        if (!masters.contains(start))
+            return;
+        const QString next = following.value(start);
+        if (next.isEmpty() || next == start || !masters.contains(next)) {
+            page = std::move(masters[start]);
             return;
         }
+        page = std::move(masters[next]);
+        PageSetup& opening = masters[start];
+        page.headers[PageSetup::first] = std::move(opening.headers[PageSetup::others]);
+        page.footers[PageSetup::first] = std::move(opening.footers[PageSetup::others]);
+        page.titlePage = true;
+    }
+
+    PageSetup readMaster(SafeXmlReader& xml)
+    {
+        PageSetup page;
+        const PageGeometry geometry = m_pageLayouts.value(xml.attribute(STYLE, u"page-layout-name"));
+        page.width = geometry.width;
+        page.height = geometry.height;
+        page.left = geometry.left;
+        page.right = geometry.right;
+        page.header = geometry.top;
+        page.footer = geometry.bottom;
+        page.top = geometry.top;
+        page.bottom = geometry.bottom;
+        const int depth = xml.depth();
+        while (xml.nextStartWithin(depth)) {
+            const QStringView name = xml.name();
+            const bool header = name.startsWith(u"header");
+            if (xml.namespaceUri() != STYLE || (!header && !name.startsWith(u"footer")) ||
+                xml.attribute(STYLE, u"display") == QLatin1String("false")) {
+                xml.skipElement();
+                continue;
+            }
+            const int kind = name.endsWith(u"-first")  ? PageSetup::first
+                             : name.endsWith(u"-left") ? PageSetup::even
+                                                       : PageSetup::others;
+            m_inFurniture = true;
+            readBlocks(xml, header ? page.headers[kind] : page.footers[kind], std::nullopt);
+            m_inFurniture = false;
+            if (kind == PageSetup::first)
+                page.titlePage = true;
+            if (kind == PageSetup::even)
+                page.evenAndOdd = true;
+        }
+        // The text starts below the header and ends above the footer, a line's space away.
+        if (!page.headers[PageSetup::others].empty())
+            page.top += 28;
+        if (!page.footers[PageSetup::others].empty())
+            page.bottom += 28;
+        return page;
     }
 
     QTextCharFormat resolvedFormat(const QString& name, int guard = 0) const
@@ -459,8 +489,19 @@ private:
         }
         if (level)
             paragraph.format.setHeadingLevel(level);
-        if (const auto it = m_styles.constFind(styleName); it != m_styles.constEnd() && it->alignment)
-            paragraph.format.setAlignment(it->alignment);
+        if (const auto it = m_styles.constFind(styleName); it != m_styles.constEnd()) {
+            if (it->alignment)
+                paragraph.format.setAlignment(it->alignment);
+            QTextFormat::PageBreakFlags breaks = it->pageBreak;
+            if (!it->masterPage.isEmpty()) {
+                if (m_firstMasterPage.isEmpty() && !m_paragraphSeen)
+                    m_firstMasterPage = it->masterPage;
+                else if (m_paragraphSeen)
+                    breaks |= QTextFormat::PageBreak_AlwaysBefore; // a new master page starts a new page
+            }
+            paragraph.format.setPageBreakPolicy(breaks);
+        }
+        m_paragraphSeen = true;
         paragraph.charFormat = resolvedFormat(styleName);
         bool lastWasSpace = true; // white space at the start of a paragraph is dropped
         readInline(xml, paragraph, paragraph.charFormat, lastWasSpace);
@@ -644,6 +685,8 @@ private:
     int m_footnoteCount = 0;
     int m_endnoteCount = 0;
     bool m_inFurniture = false;
+    bool m_paragraphSeen = false;
+    QString m_firstMasterPage;
     int m_lists = 0;
     qsizetype m_spaces = 0;
     qsizetype m_cells = 0;
