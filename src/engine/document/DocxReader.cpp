@@ -1175,6 +1175,13 @@ private:
         while (xml.nextStartWithin(depth)) {
             if (isW(xml, u"tr")) {
                 table->rows.emplace_back();
+            } else if (isW(xml, u"trPr")) {
+                // header rows: the first ones marked so
+                const int pDepth = xml.depth();
+                while (xml.nextStartWithin(pDepth))
+                    if (isW(xml, u"tblHeader") && onOff(xml) &&
+                        table->headerRows + 1 == static_cast<int>(table->rows.size()))
+                        ++table->headerRows;
             } else if (isW(xml, u"tc") && !table->rows.empty()) {
                 Cell cell;
                 int merge = 0;

@@ -34,6 +34,16 @@ struct ListLevel {
     std::optional<QTextListFormat::Style> style;
     QString prefix;
     QString suffix;
+    int displayLevels = 1; // how many levels' numbers the label shows ("1.2." shows two)
+    int start = 1;
+};
+
+/// The counters of one list as its items are met in document order.
+struct ListCounters {
+    int value[10] = {};
+    bool started[10] = {};
+    int first[10] = {};      // the number the level started again with
+    int generation[10] = {}; // a new list of the text system each time a level starts again
 };
 
 struct Style {
@@ -183,6 +193,9 @@ private:
                                                                  : QTextListFormat::ListDecimal;
                     style.prefix = xml.attribute(STYLE, u"num-prefix");
                     style.suffix = xml.attribute(STYLE, u"num-suffix");
+                    style.displayLevels = std::clamp(xml.attribute(TEXT, u"display-levels").toInt(), 1, 10);
+                    const QString start = xml.attribute(TEXT, u"start-value");
+                    style.start = start.isEmpty() ? 1 : std::clamp(start.toInt(), 0, 32767);
                 } else if (name == u"list-level-style-bullet") {
                     const QString bullet = xml.attribute(TEXT, u"bullet-char");
                     if (bullet == QStringLiteral("\u25E6") || bullet == QLatin1String("o"))
@@ -452,11 +465,68 @@ private:
     {
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
-            if (xml.namespaceUri() == TEXT && (xml.name() == u"list-item" || xml.name() == u"list-header"))
+            if (xml.namespaceUri() == TEXT && (xml.name() == u"list-item" || xml.name() == u"list-header")) {
+                // an item's first paragraph shows its label; a header's shows none
+                m_itemLabelPending = xml.name() == u"list-item";
+                const QString start = xml.attribute(TEXT, u"start-value");
+                if (!start.isEmpty())
+                    m_itemStart = std::clamp(start.toInt(), 0, 32767);
                 readBlocks(xml, blocks, list);
-            else
+                m_itemLabelPending = false;
+            } else {
                 xml.skipElement();
+            }
         }
+    }
+
+    /// Gives a list item's paragraph its label: counted in its list, a list of the text system where that can
+    /// show it, else written out.
+    void labelItem(Paragraph& paragraph, const ListContext& list)
+    {
+        const int level = std::clamp(list.level, 0, 9);
+        const QHash<int, ListLevel> styles = m_listStyles.value(list.style);
+        const ListLevel style = styles.value(level + 1);
+        ListCounters& counters = m_counters[list.key];
+        if (style.ordered) {
+            if (m_itemStart) {
+                counters.value[level] = *m_itemStart;
+                counters.first[level] = *m_itemStart;
+                counters.started[level] = true;
+                ++counters.generation[level];
+            } else if (!counters.started[level]) {
+                counters.value[level] = style.start;
+                counters.first[level] = style.start;
+                counters.started[level] = true;
+                ++counters.generation[level];
+            } else {
+                ++counters.value[level];
+            }
+        }
+        m_itemStart.reset();
+        for (int deeper = level + 1; deeper < 10; ++deeper)
+            counters.started[deeper] = false;
+        const QString key = QStringLiteral("%1/%2").arg(list.key).arg(counters.generation[level]);
+        if (!style.ordered || (style.displayLevels == 1 && counters.first[level] == 1)) {
+            paragraph.list = ListRef{key, list.level, style.ordered, style.style, style.prefix, style.suffix};
+            return;
+        }
+        // "1.2." and lists that start elsewhere than at 1: the label written out
+        QStringList numbers;
+        for (int shown = std::max(0, level - style.displayLevels + 1); shown <= level; ++shown) {
+            const ListLevel each = styles.value(shown + 1);
+            const int value = counters.value[shown];
+            const auto format = each.style.value_or(QTextListFormat::ListDecimal);
+            numbers << (format == QTextListFormat::ListLowerAlpha   ? alphabeticNumeral(value, false)
+                        : format == QTextListFormat::ListUpperAlpha ? alphabeticNumeral(value, true)
+                        : format == QTextListFormat::ListLowerRoman ? romanNumeral(value, false)
+                        : format == QTextListFormat::ListUpperRoman ? romanNumeral(value, true)
+                                                                    : QString::number(value));
+        }
+        const QString label = style.prefix + numbers.join(QLatin1Char('.')) + style.suffix + QLatin1Char(' ');
+        QTextCharFormat format = paragraph.runs.empty() ? paragraph.charFormat : paragraph.runs.front().format;
+        format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        paragraph.runs.insert(paragraph.runs.begin(), Run{label, format, {}});
+        paragraph.format.setIndent(std::min(list.level, 8) + 1);
     }
 
     static bool skipped(SafeXmlReader& xml)
@@ -505,9 +575,11 @@ private:
         paragraph.charFormat = resolvedFormat(styleName);
         bool lastWasSpace = true; // white space at the start of a paragraph is dropped
         readInline(xml, paragraph, paragraph.charFormat, lastWasSpace);
-        if (list && !level) {
-            const ListLevel style = m_listStyles.value(list->style).value(std::min(list->level + 1, 10));
-            paragraph.list = ListRef{list->key, list->level, style.ordered, style.style, style.prefix, style.suffix};
+        if (list && !level && m_itemLabelPending) {
+            m_itemLabelPending = false;
+            labelItem(paragraph, *list);
+        } else if (list && !level) {
+            paragraph.format.setIndent(std::min(list->level, 8) + 1); // more of an item: under its label
         }
         blocks.push_back(std::move(block));
         for (Block& inner : m_anchored)
@@ -616,6 +688,7 @@ private:
     void readTable(SafeXmlReader& xml, std::vector<Block>& blocks)
     {
         auto table = std::make_shared<Table>();
+        int headerDepth = 0;
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
             if (xml.namespaceUri() != TABLE) {
@@ -623,7 +696,13 @@ private:
                 continue;
             }
             const QStringView name = xml.name();
+            if (name == u"table-header-rows") {
+                headerDepth = xml.depth();
+                continue;
+            }
             if (name == u"table-row") {
+                const bool header = headerDepth > 0 && xml.depth() == headerDepth + 1 &&
+                                    table->headerRows == static_cast<int>(table->rows.size());
                 const int repeat = std::clamp(xml.attribute(TABLE, u"number-rows-repeated").toInt(), 1, maxRepeat);
                 std::vector<Cell> row;
                 const int rowDepth = xml.depth();
@@ -649,6 +728,8 @@ private:
                     if (i > 0)
                         countCells(static_cast<qsizetype>(row.size()));
                     table->rows.push_back(row);
+                    if (header)
+                        ++table->headerRows;
                 }
             } else if (name == u"table-column" || name == u"table-columns" || name == u"table-header-columns" ||
                        name == u"table-column-group") {
@@ -686,6 +767,9 @@ private:
     int m_endnoteCount = 0;
     bool m_inFurniture = false;
     bool m_paragraphSeen = false;
+    bool m_itemLabelPending = false;
+    std::optional<int> m_itemStart;
+    QHash<QString, ListCounters> m_counters;
     QString m_firstMasterPage;
     int m_lists = 0;
     qsizetype m_spaces = 0;

@@ -16,6 +16,7 @@ namespace {
 using namespace DocumentModel;
 
 constexpr int maxDepth = 1000;
+constexpr char16_t noteMarkPlaceholder = 0xE002;
 
 enum class Destination { text, skip, fontTable, colorTable, styleSheet, picture, fieldInstruction, shapeProperty };
 
@@ -104,9 +105,11 @@ public:
         if (!m_paragraph.runs.empty())
             endParagraph();
         closeTable();
-        if (!m_notes.empty()) { // notes follow the text
+        for (auto* notes : {&m_notes, &m_endnotes}) { // notes follow the text
+            if (notes->empty())
+                continue;
             m_blocks.emplace_back();
-            for (Block& block : m_notes)
+            for (Block& block : *notes)
                 m_blocks.push_back(std::move(block));
         }
         build(m_blocks, document);
@@ -195,6 +198,8 @@ private:
             if (name == "footnote") {
                 m_divert = &m_notes;
                 m_inNote = true;
+                m_endnote = false;
+                m_noteStart = m_notes.size();
             } else {
                 const int kind = name.endsWith('f')   ? PageSetup::first
                                  : name.endsWith('l') ? PageSetup::even
@@ -242,8 +247,11 @@ private:
             "atnid",       "atnauthor",    "atrfstart",  "atrfend",   "comment",
             "nonesttables"};
         if (name == "shppict" || name == "shp" || name == "shpinst" || name == "shptxt") {
-            // a picture in the form of readers with shapes; a shape, its properties and its text
+            // a picture in the form of readers with shapes; a shape, its properties and its text, which starts a
+            // paragraph of its own
             flushText(state);
+            if (name == "shptxt" && state.destination == Destination::text && !m_paragraph.runs.empty())
+                endParagraph();
             return;
         }
         if (name == "shprslt") { // a shape's form for readers without shapes: the shape is read instead
@@ -443,12 +451,15 @@ private:
             endParagraph(state);
         else if (name == "page")
             pageBreak(state);
+        else if (name == "ftnalt" && m_inNote)
+            m_endnote = true;
         else if (name == "chftn") {
             // the note's number: the next one in the text, the current one in the note
             QTextCharFormat mark = charFormat(state);
             mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
             flushText(state);
-            append(m_paragraph, noteMark(m_inNote ? m_noteCount : ++m_noteCount, false), mark);
+            // Whether the note is a footnote or an endnote is known only once it is read: a placeholder until then.
+            append(m_paragraph, QString(QChar(noteMarkPlaceholder)), mark);
             if (m_inNote)
                 append(m_paragraph, QStringLiteral(" "), charFormat(state));
         } else if (name == "line")
@@ -609,8 +620,32 @@ private:
     {
         if (!m_paragraph.runs.empty())
             m_divert->push_back(Block{takeParagraph(), {}});
+        if (m_inNote) {
+            // The note's mark, in the text and in the note, now that its kind is known; endnotes after footnotes.
+            const QString mark = noteMark(m_endnote ? ++m_endnoteCount : ++m_noteCount, m_endnote);
+            const auto setMark = [&](Paragraph& paragraph, bool last) {
+                for (auto run = paragraph.runs.rbegin(); run != paragraph.runs.rend(); ++run) {
+                    const auto at = last ? run->text.lastIndexOf(QChar(noteMarkPlaceholder))
+                                         : run->text.indexOf(QChar(noteMarkPlaceholder));
+                    if (at >= 0) {
+                        run->text.replace(at, 1, mark);
+                        return;
+                    }
+                }
+            };
+            setMark(m_interrupted, true);
+            for (std::size_t i = m_noteStart; i < m_notes.size(); ++i)
+                if (!m_notes[i].table)
+                    setMark(m_notes[i].paragraph, false);
+            if (m_endnote) {
+                for (std::size_t i = m_noteStart; i < m_notes.size(); ++i)
+                    m_endnotes.push_back(std::move(m_notes[i]));
+                m_notes.resize(m_noteStart);
+            }
+        }
         m_noteDepth = 0;
         m_inNote = false;
+        m_endnote = false;
         m_paragraph = std::move(m_interrupted);
         m_interrupted = Paragraph();
         m_level = m_interruptedLevel;
@@ -729,6 +764,10 @@ private:
     int m_noteDepth = 0;                    // the group depth of the note, header or footer being read, 0 outside them
     std::vector<Block>* m_divert = nullptr; // where its paragraphs go
     bool m_inNote = false;
+    bool m_endnote = false;
+    std::size_t m_noteStart = 0;
+    std::vector<Block> m_endnotes;
+    int m_endnoteCount = 0;
     PageSetup m_page;
     bool m_pageGiven = false;
     QString m_fieldInstruction;
