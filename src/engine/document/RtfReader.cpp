@@ -459,9 +459,7 @@ private:
             mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
             flushText(state);
             // Whether the note is a footnote or an endnote is known only once it is read: a placeholder until then.
-            append(m_paragraph, QString(QChar(noteMarkPlaceholder)), mark);
-            if (m_inNote)
-                append(m_paragraph, QStringLiteral(" "), charFormat(state));
+            append(m_paragraph, QString(QChar(noteMarkPlaceholder)), mark); // the note's text brings its blank
         } else if (name == "line")
             addText(QString(QChar::LineSeparator), state);
         else if (name == "tab")
