@@ -27,6 +27,8 @@ const QString SVG = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-co
 const QString XLINK = QStringLiteral("http://www.w3.org/1999/xlink");
 
 constexpr int maxRepeat = 64; // repeated cells and rows beyond this are left out
+// The paragraph family's default style, by a name no style has (names are XML names).
+const QString defaultStyle = QStringLiteral("\u0001default");
 
 /// How one level of a list style labels its items.
 struct ListLevel {
@@ -154,7 +156,12 @@ private:
             const QStringView name = xml.name();
             if (xml.namespaceUri() == OFFICE && name == u"body")
                 return;
-            if (xml.namespaceUri() == STYLE && name == u"style") {
+            if (xml.namespaceUri() == STYLE && name == u"default-style") {
+                // the paragraph family's defaults: under every paragraph style
+                current = xml.attribute(STYLE, u"family") == QLatin1String("paragraph") ? defaultStyle : QString();
+                if (!current.isEmpty())
+                    m_styles.insert(current, Style());
+            } else if (xml.namespaceUri() == STYLE && name == u"style") {
                 current = xml.attribute(STYLE, u"name");
                 Style style;
                 style.parent = xml.attribute(STYLE, u"parent-style-name");
@@ -572,7 +579,8 @@ private:
             paragraph.format.setPageBreakPolicy(breaks);
         }
         m_paragraphSeen = true;
-        paragraph.charFormat = resolvedFormat(styleName);
+        paragraph.charFormat = resolvedFormat(defaultStyle);
+        paragraph.charFormat.merge(resolvedFormat(styleName));
         bool lastWasSpace = true; // white space at the start of a paragraph is dropped
         readInline(xml, paragraph, paragraph.charFormat, lastWasSpace);
         if (list && !level && m_itemLabelPending) {
