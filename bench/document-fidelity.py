@@ -6,10 +6,9 @@ counts and page sizes, and the time of each side for the whole set.
 
     bench/document-fidelity.py build/bench/morphlane_document_engine [WORK_DIR]
 
-Needs pandoc, poppler-utils and LibreOffice (libreoffice-writer-nogui). A word is a run of characters between
-white space, compared after Unicode compatibility normalisation, with punctuation around it removed, holding at
-least one letter or digit (list bullets and rules are no words); LibreOffice's words are counted with their
-repeats, and each of ours matches one of them at most.
+Needs pandoc, poppler-utils and LibreOffice (libreoffice-writer-nogui). A word is a run of letters and digits,
+compared after Unicode compatibility normalisation (list bullets, rules and punctuation are no words);
+LibreOffice's words are counted with their repeats, and each of ours matches one of them at most.
 """
 import collections
 import os
@@ -455,12 +454,9 @@ def words(pdf):
     text = subprocess.run(["pdftotext", pdf, "-"], check=True, capture_output=True, text=True).stdout
     text = unicodedata.normalize("NFKC", text)
     text = re.sub("[\u200e\u200f\u202a-\u202e]", "", text)
-    result = collections.Counter()
-    for token in text.split():
-        token = token.strip(".,;:!?()[]{}\"'“”‘’«»-–—•·*/")
-        if any(c.isalnum() for c in token):
-            result[token] += 1
-    return result
+    # runs of letters and digits: "volume.1" (a word and its note's mark, which one PDF sets apart and the
+    # other not) counts as the two words it is on both sides
+    return collections.Counter(re.findall(r"[^\W_]+", text))
 
 
 def pdf_info(pdf):

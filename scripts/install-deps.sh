@@ -19,7 +19,7 @@ libwv-dev libgsf-1-dev
 libx11-dev libxi-dev libxtst-dev libxfixes-dev
 libcanberra-dev
 librsvg2-bin
-shared-mime-info dbus fonts-dejavu-core fonts-noto-core fonts-noto-cjk adwaita-icon-theme
+shared-mime-info dbus fonts-dejavu-core fonts-noto-cjk adwaita-icon-theme
 imagemagick
 "
 
