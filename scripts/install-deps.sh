@@ -20,7 +20,7 @@ libx11-dev libxi-dev libxtst-dev libxfixes-dev libxdamage-dev
 libwayland-dev qt6-wayland
 libcanberra-dev
 librsvg2-bin
-shared-mime-info dbus fonts-dejavu-core fonts-noto-core fonts-noto-cjk adwaita-icon-theme
+shared-mime-info dbus fonts-dejavu-core fonts-noto-cjk adwaita-icon-theme
 imagemagick
 "
 

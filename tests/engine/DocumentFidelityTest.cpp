@@ -378,6 +378,104 @@ TEST(DocumentPages, pageBreaksAndSectionBreaksStartNewPages)
     EXPECT_EQ(pdfPageCount(dir / "out.pdf"), 4);
 }
 
+const char* odtNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                            "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"";
+
+void writeOdt(const fs::path& file, const QByteArray& automaticStyles, const QByteArray& text,
+              const QByteArray& styles = {})
+{
+    const QByteArray content = QByteArray("<?xml version=\"1.0\"?><office:document-content ") + odtNamespaces +
+                               "><office:automatic-styles>" + automaticStyles +
+                               "</office:automatic-styles><office:body><office:text>" + text +
+                               "</office:text></office:body></office:document-content>";
+    std::vector<std::pair<QString, QByteArray>> entries = {
+        {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+        {QStringLiteral("content.xml"), content}};
+    if (!styles.isEmpty())
+        entries.emplace_back(QStringLiteral("styles.xml"),
+                             QByteArray("<?xml version=\"1.0\"?><office:document-styles ") + odtNamespaces + ">" +
+                                 styles + "</office:document-styles>");
+    writeBytes(file, ZipPackage::write(entries, {QStringLiteral("mimetype")}));
+}
+
+/// The text poppler finds on each page of `pdf`.
+std::vector<std::string> pageTexts(const fs::path& pdf)
+{
+    std::vector<std::string> pages;
+    for (int page = 1; page <= pdfPageCount(pdf); ++page)
+        pages.push_back(pdfText(pdf, "-f " + std::to_string(page) + " -l " + std::to_string(page)));
+    return pages;
+}
+
+TEST(DocumentPages, odtMasterPagesGiveFirstPageHeadersPageBreaksAndSize)
+{
+    TempDir dir;
+    const QByteArray styles =
+        "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+        "fo:page-width=\"14.8cm\" fo:page-height=\"21cm\" fo:margin-top=\"1cm\" fo:margin-bottom=\"1cm\" "
+        "fo:margin-left=\"2cm\" fo:margin-right=\"2cm\"/></style:page-layout></office:automatic-styles>"
+        "<office:master-styles><style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+        "<style:header><text:p>Running header</text:p></style:header><style:footer><text:p>Folio "
+        "<text:page-number>1</text:page-number></text:p></style:footer></style:master-page>"
+        "<style:master-page style:name=\"First_20_Page\" style:page-layout-name=\"pm1\" "
+        "style:next-style-name=\"Standard\"><style:header><text:p>Opening header</text:p></style:header>"
+        "</style:master-page></office:master-styles>";
+    writeOdt(dir / "in.odt",
+             "<style:style style:name=\"P1\" style:family=\"paragraph\" style:master-page-name=\"First_20_Page\"/>"
+             "<style:style style:name=\"P2\" style:family=\"paragraph\"><style:paragraph-properties "
+             "fo:break-before=\"page\"/></style:style>",
+             "<text:p text:style-name=\"P1\">First page text.</text:p><text:p text:style-name=\"P2\">Second page "
+             "text.</text:p><text:p text:style-name=\"P2\">Third page text.</text:p>",
+             styles);
+    DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, dir / "out.pdf");
+    const std::vector<std::string> pages = pageTexts(dir / "out.pdf");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_TRUE(inOrder(pages[0], {"Opening header", "First page text."}));
+    EXPECT_EQ(pages[0].find("Running header"), std::string::npos) << pages[0];
+    EXPECT_TRUE(inOrder(pages[1], {"Running header", "Second page text.", "Folio 2"}));
+    EXPECT_TRUE(inOrder(pages[2], {"Running header", "Third page text.", "Folio 3"}));
+    std::string info;
+    ASSERT_EQ(runCommand("pdfinfo " + shellQuote((dir / "out.pdf").string()), &info), 0);
+    EXPECT_NE(info.find("420 x 595 pts (A5)"), std::string::npos) << info;
+}
+
+TEST(DocumentPages, rtfHeadersFootersPageSizeAndBreaks)
+{
+    TempDir dir;
+    writeFile(dir / "in.rtf",
+              "{\\rtf1\\ansi\\paperw8391\\paperh11906\\margl1134\\margr1134\\margt1134\\margb1134\\titlepg"
+              "{\\headerf \\pard Opening header\\par}{\\header \\pard Running header\\par}"
+              "{\\footer \\pard Folio {\\field{\\*\\fldinst PAGE }{\\fldrslt 9}}\\par}"
+              "\\pard First page text.\\par\\page Second page text.\\par\\pard\\pagebb Third page text.\\par}");
+    DocumentConverter::convert(dir / "in.rtf", OutputFormat::pdf, dir / "out.pdf");
+    const std::vector<std::string> pages = pageTexts(dir / "out.pdf");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_TRUE(inOrder(pages[0], {"Opening header", "First page text."}));
+    EXPECT_TRUE(inOrder(pages[1], {"Running header", "Second page text.", "Folio 2"}));
+    EXPECT_TRUE(inOrder(pages[2], {"Running header", "Third page text.", "Folio 3"}));
+    std::string info;
+    ASSERT_EQ(runCommand("pdfinfo " + shellQuote((dir / "out.pdf").string()), &info), 0);
+    EXPECT_NE(info.find("420 x 595 pts (A5)"), std::string::npos) << info;
+}
+
+TEST(DocumentPages, tableHeaderRowsRepeatOnEveryPage)
+{
+    TempDir dir;
+    QByteArray rows = "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>Heading cell</w:t></w:r></w:p>"
+                      "</w:tc></w:tr>";
+    for (int i = 0; i < 90; ++i)
+        rows += "<w:tr><w:tc><w:p><w:r><w:t>Row " + QByteArray::number(i) + "</w:t></w:r></w:p></w:tc></w:tr>";
+    writeDocx(dir / "in.docx", "<w:tbl>" + rows + "</w:tbl>" + paragraph("After."));
+    DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
+    const std::vector<std::string> pages = pageTexts(dir / "out.pdf");
+    ASSERT_GE(pages.size(), 2u);
+    for (const std::string& page : pages)
+        EXPECT_NE(page.find("Heading cell"), std::string::npos) << page;
+}
+
 // --- Text outside the running text -----------------------------------------------------------------------------
 
 TEST(DocumentShapes, textBoxesFormulasAndChartsKeepTheirText)
@@ -519,6 +617,53 @@ TEST(DocumentLists, labelsKeepTheirFormatLevelsRestartsAndContinuations)
                                "Fifth"}));
     // the bullet is no digit or letter of the symbol font's private characters
     EXPECT_EQ(text.find("\xef\x82\xb7"), std::string::npos);
+}
+
+TEST(DocumentLists, odtListsCountAsTheirStylesSay)
+{
+    TempDir dir;
+    const auto items = [](std::initializer_list<const char*> texts) {
+        QByteArray out;
+        for (const char* text : texts)
+            out += QByteArray("<text:list-item><text:p>") + text + "</text:p></text:list-item>";
+        return out;
+    };
+    writeOdt(dir / "in.odt",
+             "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
+             "style:num-format=\"I\" style:num-suffix=\".\"/><text:list-level-style-number text:level=\"2\" "
+             "style:num-format=\"a\" style:num-suffix=\")\"/></text:list-style>"
+             "<text:list-style style:name=\"L2\"><text:list-level-style-number text:level=\"1\" "
+             "style:num-format=\"1\" style:num-suffix=\".\" text:start-value=\"5\"/><text:list-level-style-number "
+             "text:level=\"2\" style:num-format=\"1\" style:num-suffix=\".\" text:display-levels=\"2\"/>"
+             "</text:list-style>",
+             "<text:list text:style-name=\"L1\"><text:list-item><text:p>Alpha</text:p><text:list>" +
+                 items({"Beta", "Gamma"}) +
+                 "</text:list><text:p>More of alpha.</text:p></text:list-item><text:list-item><text:p>Delta</text:p>"
+                 "<text:list>" +
+                 items({"Epsilon"}) + "</text:list></text:list-item></text:list>" +
+                 "<text:list text:style-name=\"L2\"><text:list-item><text:p>Five</text:p><text:list>" +
+                 items({"FiveOne", "FiveTwo"}) + "</text:list></text:list-item>" + items({"Six"}) + "</text:list>");
+    DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, dir / "out.pdf");
+    const std::string text = pdfText(dir / "out.pdf");
+    EXPECT_TRUE(inOrder(text, {"I.", "Alpha", "a)", "Beta", "b)", "Gamma", "More of alpha.", "II.", "Delta", "a)",
+                               "Epsilon", "5. Five", "5.1. FiveOne", "5.2. FiveTwo", "6. Six"}));
+    EXPECT_EQ(text.find("III."), std::string::npos) << "an item's second paragraph has no label\n" << text;
+}
+
+TEST(DocumentNotes, rtfEndnotesAndShapeText)
+{
+    TempDir dir;
+    writeFile(dir / "in.rtf", "{\\rtf1\\ansi Body{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} A footnote.} words"
+                              "{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} An endnote.} and more"
+                              "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Another footnote.}."
+                              "{\\shp{\\*\\shpinst{\\sp{\\sn wzName}{\\sv Box}}{\\shptxt Boxed words\\par}}"
+                              "{\\shprslt Fallback words}}\\par}");
+    const std::string plain = DocumentConverter::load(dir / "in.rtf").plainText();
+    EXPECT_TRUE(inOrder(
+        plain, {"Body1 wordsi and more2.", "Boxed words", "1 A footnote.", "2 Another footnote.", "i An endnote."}))
+        << plain;
+    for (const char* gone : {"Box\n", "Fallback"})
+        EXPECT_EQ(plain.find(gone), std::string::npos) << gone << "\n" << plain;
 }
 
 // --- Fields and tracked changes --------------------------------------------------------------------------------

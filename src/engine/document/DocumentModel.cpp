@@ -260,6 +260,8 @@ private:
         format.setCellPadding(3);
         format.setCellSpacing(0);
         format.setBorderCollapse(true);
+        if (table.headerRows > 0 && table.headerRows < rows)
+            format.setHeaderRowCount(table.headerRows);
         QTextTable* qtable = cursor.insertTable(rows, columns, format);
         struct Merge {
             int row, column, rowSpan, columnSpan;

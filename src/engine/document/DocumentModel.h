@@ -70,6 +70,7 @@ struct Cell {
 /// Every row lists its grid positions from the left, covered ones included.
 struct Table {
     std::vector<std::vector<Cell>> rows;
+    int headerRows = 0; // rows at the top repeated on every page the table goes on to
 };
 
 /// Thrown by a reader for a document locked by a password: the one failure the user can mend (by saving it

@@ -1,6 +1,8 @@
 #include "document/DocxReader.h"
 
 #include "document/DocumentModel.h"
+#include "document/DocxNumbering.h"
+#include "document/DocxXml.h"
 #include "document/SafeXml.h"
 #include "document/ZipPackage.h"
 
@@ -21,10 +23,9 @@ namespace morphlane::DocxReader {
 namespace {
 
 using namespace DocumentModel;
+using namespace DocxXml;
 
 // Each namespace as transitional documents write it, and as strict ones (ISO/IEC 29500 strict) do.
-const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-const QString W_STRICT = QStringLiteral("http://purl.oclc.org/ooxml/wordprocessingml/main");
 const QString DRAWING = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 const QString DRAWING_STRICT = QStringLiteral("http://purl.oclc.org/ooxml/drawingml/main");
 const QString R = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
@@ -34,25 +35,9 @@ const QString MATH_STRICT = QStringLiteral("http://purl.oclc.org/ooxml/officeDoc
 const QString MC = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
 const QString VML = QStringLiteral("urn:schemas-microsoft-com:vml");
 
-bool isWordNamespace(QStringView ns)
-{
-    return ns == W || ns == W_STRICT;
-}
-
 bool isDrawingNamespace(QStringView ns)
 {
     return ns == DRAWING || ns == DRAWING_STRICT;
-}
-
-bool isW(SafeXmlReader& xml, QStringView name)
-{
-    return xml.name() == name && isWordNamespace(xml.namespaceUri());
-}
-
-QString wAttr(SafeXmlReader& xml, QStringView name)
-{
-    QString value = xml.attribute(W, name);
-    return value.isEmpty() ? xml.attribute(W_STRICT, name) : value;
 }
 
 /// A relationship id attribute (r:id, r:embed).
@@ -175,34 +160,6 @@ struct Style {
 };
 
 /// One level of a numbering definition (w:lvl).
-struct Level {
-    QString format = QStringLiteral("decimal"); // w:numFmt
-    QString text;                               // w:lvlText: "%1.", "(%2)", "%1.%2", a bullet character
-    int start = 1;
-};
-
-struct Numbering {
-    QHash<QString, QHash<int, Level>> abstracts;      // abstractNumId → level → definition
-    QHash<QString, QString> numToAbstract;            // numId → abstractNumId
-    QHash<QString, QHash<int, int>> startOverrides;   // numId → level → first number
-    QHash<QString, QHash<int, Level>> levelOverrides; // numId → level → definition
-};
-
-/// What a list item's label shows: a list of the text system (numbered or bullets) or a label written out.
-struct Label {
-    std::optional<ListRef> list;
-    QString text; // written before the paragraph's text when there is no list
-};
-
-/// The counters of one numbering definition as its items are met in document order.
-struct Counters {
-    int value[9] = {};
-    bool started[9] = {};
-    int generation[9] = {}; // a new list of the text system each time a level starts again
-    int first[9] = {};      // the number the level started again with
-};
-
-/// Where a relationship points, by id, for the part being read.
 using Relationships = QHash<QString, QString>;
 
 class Reader {
@@ -249,7 +206,7 @@ public:
         if (styles)
             readStyles(*styles);
         if (numbering)
-            readNumbering(*numbering);
+            m_numbering.read(*numbering);
         if (!settingsPart.isEmpty())
             if (const auto settings = m_package.read(settingsPart))
                 readSettings(*settings);
@@ -515,174 +472,6 @@ private:
         }
     }
 
-    static Level readLevel(SafeXmlReader& xml)
-    {
-        Level level;
-        const int depth = xml.depth();
-        while (xml.nextStartWithin(depth)) {
-            if (isW(xml, u"numFmt"))
-                level.format = wAttr(xml, u"val");
-            else if (isW(xml, u"lvlText"))
-                level.text = wAttr(xml, u"val");
-            else if (isW(xml, u"start"))
-                level.start = std::clamp(wAttr(xml, u"val").toInt(), 0, 32767);
-            else if (isW(xml, u"pPr") || isW(xml, u"rPr"))
-                xml.skipElement();
-        }
-        return level;
-    }
-
-    void readNumbering(const QByteArray& data)
-    {
-        SafeXmlReader xml(data);
-        while (xml.next() != QXmlStreamReader::EndDocument) {
-            if (!xml.isStart())
-                continue;
-            if (isW(xml, u"abstractNum")) {
-                const QString abstractId = wAttr(xml, u"abstractNumId");
-                auto& levels = m_numbering.abstracts[abstractId];
-                const int depth = xml.depth();
-                while (xml.nextStartWithin(depth)) {
-                    if (isW(xml, u"lvl")) {
-                        const int index = std::clamp(wAttr(xml, u"ilvl").toInt(), 0, 8);
-                        levels[index] = readLevel(xml);
-                    }
-                }
-            } else if (isW(xml, u"num")) {
-                const QString numId = wAttr(xml, u"numId");
-                const int depth = xml.depth();
-                int overrideLevel = 0;
-                while (xml.nextStartWithin(depth)) {
-                    if (isW(xml, u"abstractNumId"))
-                        m_numbering.numToAbstract[numId] = wAttr(xml, u"val");
-                    else if (isW(xml, u"lvlOverride"))
-                        overrideLevel = std::clamp(wAttr(xml, u"ilvl").toInt(), 0, 8);
-                    else if (isW(xml, u"startOverride"))
-                        m_numbering.startOverrides[numId][overrideLevel] = wAttr(xml, u"val").toInt();
-                    else if (isW(xml, u"lvl"))
-                        m_numbering.levelOverrides[numId][overrideLevel] = readLevel(xml);
-                }
-            }
-        }
-    }
-
-    /// The definition of `level` in the numbering `numId` (its own override, else its abstract definition's).
-    std::optional<Level> levelOf(const QString& numId, int level) const
-    {
-        const auto overridden = m_numbering.levelOverrides.value(numId);
-        if (overridden.contains(level))
-            return overridden.value(level);
-        const auto abstract = m_numbering.abstracts.constFind(m_numbering.numToAbstract.value(numId));
-        if (abstract == m_numbering.abstracts.constEnd() || !abstract->contains(level))
-            return std::nullopt;
-        return abstract->value(level);
-    }
-
-    static QString formatted(int value, const QString& format)
-    {
-        if (format == QLatin1String("lowerRoman"))
-            return romanNumeral(value, false);
-        if (format == QLatin1String("upperRoman"))
-            return romanNumeral(value, true);
-        if (format == QLatin1String("lowerLetter"))
-            return alphabeticNumeral(value, false);
-        if (format == QLatin1String("upperLetter"))
-            return alphabeticNumeral(value, true);
-        if (format == QLatin1String("decimalZero"))
-            return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value);
-        if (format == QLatin1String("none"))
-            return {};
-        return QString::number(value);
-    }
-
-    /// The label of a list item at `level` of the numbering `numId`, counting it; nothing for no numbering.
-    std::optional<Label> label(const QString& numId, int level, bool heading)
-    {
-        const auto definition = levelOf(numId, level);
-        if (!definition)
-            return std::nullopt;
-        const QString abstractId = m_numbering.numToAbstract.value(numId);
-        Counters& counters = m_counters[abstractId];
-        // A numbering that overrides a level's start counts from there when first used.
-        if (!m_usedNumbers.contains(numId)) {
-            m_usedNumbers.insert(numId);
-            const auto overrides = m_numbering.startOverrides.value(numId);
-            for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
-                counters.started[it.key()] = false;
-                m_startAt[abstractId][it.key()] = it.value();
-            }
-        }
-        if (definition->format != QLatin1String("bullet")) {
-            if (!counters.started[level]) {
-                const auto startAt = m_startAt[abstractId].find(level);
-                counters.value[level] = startAt != m_startAt[abstractId].end() ? *startAt : definition->start;
-                counters.first[level] = counters.value[level];
-                counters.started[level] = true;
-                ++counters.generation[level];
-            } else {
-                ++counters.value[level];
-            }
-        }
-        for (int deeper = level + 1; deeper < 9; ++deeper)
-            counters.started[deeper] = false;
-
-        Label result;
-        const QString key = QStringLiteral("numbering:%1:%2").arg(abstractId).arg(counters.generation[level]);
-        if (definition->format == QLatin1String("bullet")) {
-            const QChar bullet = definition->text.isEmpty() ? QChar(u'\u2022') : definition->text.front();
-            std::optional<QTextListFormat::Style> style;
-            if (bullet == QLatin1Char('o') || bullet == QChar(u'\u25E6') || bullet == QChar(0xF06F))
-                style = QTextListFormat::ListCircle;
-            else if (bullet == QChar(u'\u25AA') || bullet == QChar(u'\u25A0') || bullet == QChar(0xF0A7) ||
-                     bullet == QChar(0xF0A8) || bullet == QChar(0xF06E))
-                style = QTextListFormat::ListSquare;
-            else
-                style = QTextListFormat::ListDisc; // •, and the symbol fonts' own bullets
-            if (heading)
-                result.text = QString(u'\u2022') + QLatin1Char(' ');
-            else
-                result.list = ListRef{key, level, false, style, {}, {}};
-            return result;
-        }
-        // "%1.%2." and the like: every %n stands for the counter of level n in that level's format.
-        QString text;
-        int references = 0;
-        int ownAt = -1;
-        for (qsizetype i = 0; i < definition->text.size(); ++i) {
-            const QChar c = definition->text[i];
-            if (c == QLatin1Char('%') && i + 1 < definition->text.size() && definition->text[i + 1].isDigit()) {
-                const int referenced = definition->text[i + 1].digitValue() - 1;
-                ++i;
-                if (referenced < 0 || referenced > 8)
-                    continue;
-                ++references;
-                if (referenced == level)
-                    ownAt = static_cast<int>(text.size());
-                const auto other = referenced == level ? definition : levelOf(numId, referenced);
-                text += formatted(counters.value[referenced], other ? other->format : QStringLiteral("decimal"));
-            } else {
-                text += c;
-            }
-        }
-        static const QHash<QString, QTextListFormat::Style> styles = {
-            {QStringLiteral("decimal"), QTextListFormat::ListDecimal},
-            {QStringLiteral("lowerLetter"), QTextListFormat::ListLowerAlpha},
-            {QStringLiteral("upperLetter"), QTextListFormat::ListUpperAlpha},
-            {QStringLiteral("lowerRoman"), QTextListFormat::ListLowerRoman},
-            {QStringLiteral("upperRoman"), QTextListFormat::ListUpperRoman},
-        };
-        const auto style = styles.constFind(definition->format);
-        if (!heading && references == 1 && ownAt >= 0 && style != styles.constEnd() && counters.first[level] == 1) {
-            // One number of its own with text around it, counting from 1: a numbered list of the text system.
-            const QString own = formatted(counters.value[level], definition->format);
-            result.list = ListRef{key, level, true, *style, text.left(ownAt), text.mid(ownAt + own.size())};
-            return result;
-        }
-        if (!text.isEmpty())
-            result.text = text + QLatin1Char(' ');
-        return result;
-    }
-
     // Block content up to the end of the current element: paragraphs and tables.
     void readBlocks(SafeXmlReader& xml, std::vector<Block>& blocks)
     {
@@ -933,7 +722,7 @@ private:
         if (numbering.level >= 0)
             target.level = numbering.level;
         if (!target.numId.isEmpty() && target.numId != QLatin1String("0")) {
-            if (auto found = label(target.numId, std::max(0, target.level), level > 0)) {
+            if (auto found = m_numbering.label(target.numId, std::max(0, target.level), level > 0)) {
                 if (found->list) {
                     paragraph.list = found->list;
                 } else if (!found->text.isEmpty()) {
@@ -1175,6 +964,13 @@ private:
         while (xml.nextStartWithin(depth)) {
             if (isW(xml, u"tr")) {
                 table->rows.emplace_back();
+            } else if (isW(xml, u"trPr")) {
+                // header rows: the first ones marked so
+                const int pDepth = xml.depth();
+                while (xml.nextStartWithin(pDepth))
+                    if (isW(xml, u"tblHeader") && onOff(xml) &&
+                        table->headerRows + 1 == static_cast<int>(table->rows.size()))
+                        ++table->headerRows;
             } else if (isW(xml, u"tc") && !table->rows.empty()) {
                 Cell cell;
                 int merge = 0;
@@ -1217,10 +1013,7 @@ private:
     Spacing m_defaultSpacing;
     QString m_minorFont;
     QString m_majorFont;
-    Numbering m_numbering;
-    QHash<QString, Counters> m_counters;
-    QHash<QString, QHash<int, int>> m_startAt;
-    QSet<QString> m_usedNumbers;
+    DocxNumbering::Numbering m_numbering;
     std::vector<int> m_choiceTaken;
     std::vector<Block> m_anchored;
     std::optional<QSizeF> m_extent;

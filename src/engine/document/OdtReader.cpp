@@ -27,6 +27,8 @@ const QString SVG = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-co
 const QString XLINK = QStringLiteral("http://www.w3.org/1999/xlink");
 
 constexpr int maxRepeat = 64; // repeated cells and rows beyond this are left out
+// The paragraph family's default style, by a name no style has (names are XML names).
+const QString defaultStyle = QStringLiteral("\u0001default");
 
 /// How one level of a list style labels its items.
 struct ListLevel {
@@ -34,12 +36,24 @@ struct ListLevel {
     std::optional<QTextListFormat::Style> style;
     QString prefix;
     QString suffix;
+    int displayLevels = 1; // how many levels' numbers the label shows ("1.2." shows two)
+    int start = 1;
+};
+
+/// The counters of one list as its items are met in document order.
+struct ListCounters {
+    int value[10] = {};
+    bool started[10] = {};
+    int first[10] = {};      // the number the level started again with
+    int generation[10] = {}; // a new list of the text system each time a level starts again
 };
 
 struct Style {
     QString parent;
     QTextCharFormat format;
     Qt::Alignment alignment = {};
+    QTextFormat::PageBreakFlags pageBreak = QTextFormat::PageBreak_Auto;
+    QString masterPage; // a paragraph style that starts a page of this master page
     int outlineLevel = 0;
     QString displayName;
 };
@@ -142,17 +156,27 @@ private:
             const QStringView name = xml.name();
             if (xml.namespaceUri() == OFFICE && name == u"body")
                 return;
-            if (xml.namespaceUri() == STYLE && name == u"style") {
+            if (xml.namespaceUri() == STYLE && name == u"default-style") {
+                // the paragraph family's defaults: under every paragraph style
+                current = xml.attribute(STYLE, u"family") == QLatin1String("paragraph") ? defaultStyle : QString();
+                if (!current.isEmpty())
+                    m_styles.insert(current, Style());
+            } else if (xml.namespaceUri() == STYLE && name == u"style") {
                 current = xml.attribute(STYLE, u"name");
                 Style style;
                 style.parent = xml.attribute(STYLE, u"parent-style-name");
                 style.outlineLevel = xml.attribute(STYLE, u"default-outline-level").toInt();
                 style.displayName = xml.attribute(STYLE, u"display-name");
+                style.masterPage = xml.attribute(STYLE, u"master-page-name");
                 if (automatic || !m_styles.contains(current))
                     m_styles.insert(current, style);
             } else if (xml.namespaceUri() == STYLE && name == u"text-properties" && !current.isEmpty()) {
                 readTextProperties(xml, m_styles[current].format);
             } else if (xml.namespaceUri() == STYLE && name == u"paragraph-properties" && !current.isEmpty()) {
+                if (xml.attribute(FO, u"break-before") == QLatin1String("page"))
+                    m_styles[current].pageBreak |= QTextFormat::PageBreak_AlwaysBefore;
+                if (xml.attribute(FO, u"break-after") == QLatin1String("page"))
+                    m_styles[current].pageBreak |= QTextFormat::PageBreak_AlwaysAfter;
                 const QString align = xml.attribute(FO, u"text-align");
                 m_styles[current].alignment = align == QLatin1String("center") ? Qt::AlignHCenter
                                               : align == QLatin1String("end") || align == QLatin1String("right")
@@ -176,6 +200,9 @@ private:
                                                                  : QTextListFormat::ListDecimal;
                     style.prefix = xml.attribute(STYLE, u"num-prefix");
                     style.suffix = xml.attribute(STYLE, u"num-suffix");
+                    style.displayLevels = std::clamp(xml.attribute(TEXT, u"display-levels").toInt(), 1, 10);
+                    const QString start = xml.attribute(TEXT, u"start-value");
+                    style.start = start.isEmpty() ? 1 : std::clamp(start.toInt(), 0, 32767);
                 } else if (name == u"list-level-style-bullet") {
                     const QString bullet = xml.attribute(TEXT, u"bullet-char");
                     if (bullet == QStringLiteral("\u25E6") || bullet == QLatin1String("o"))
@@ -212,56 +239,79 @@ private:
         m_pageLayouts.insert(m_pageLayoutName, geometry);
     }
 
-    /// The page of the first master page (the one the text starts on): its layout, header and footer.
+    /// The page the text starts on: the master page the first paragraph names (else "Standard", else the first),
+    /// and when that one is followed by another (a first page of its own), the first page's header and footer
+    /// as the first-page ones of the next.
     void readMasterPage(const QByteArray& data, PageSetup& page)
     {
+        QHash<QString, PageSetup> masters;
+        QHash<QString, QString> following;
+        QString first;
         SafeXmlReader xml(data);
         while (xml.next() != QXmlStreamReader::EndDocument) {
             if (!xml.isStart() || xml.namespaceUri() != STYLE || xml.name() != u"master-page")
                 continue;
-            const PageGeometry geometry = m_pageLayouts.value(xml.attribute(STYLE, u"page-layout-name"));
-            page.width = geometry.width;
-            page.height = geometry.height;
-            page.left = geometry.left;
-            page.right = geometry.right;
-            page.header = geometry.top;
-            page.footer = geometry.bottom;
-            page.top = geometry.top;
-            page.bottom = geometry.bottom;
-            const int depth = xml.depth();
-            while (xml.nextStartWithin(depth)) {
-                if (xml.namespaceUri() != STYLE) {
-                    xml.skipElement();
-                    continue;
-                }
-                const QStringView name = xml.name();
-                const bool header = name.startsWith(u"header");
-                if (!header && !name.startsWith(u"footer")) {
-                    xml.skipElement();
-                    continue;
-                }
-                const int kind = name.endsWith(u"-first")  ? PageSetup::first
-                                 : name.endsWith(u"-left") ? PageSetup::even
-                                                           : PageSetup::others;
-                if (xml.attribute(STYLE, u"display") == QLatin1String("false")) {
-                    xml.skipElement();
-                    continue;
-                }
-                m_inFurniture = true;
-                readBlocks(xml, header ? page.headers[kind] : page.footers[kind], std::nullopt);
-                m_inFurniture = false;
-                if (kind == PageSetup::first)
-                    page.titlePage = true;
-                if (kind == PageSetup::even)
-                    page.evenAndOdd = true;
-            }
-            // The text starts below the header and ends above the footer, a line's space away.
-            if (!page.headers[PageSetup::others].empty())
-                page.top += 28;
-            if (!page.footers[PageSetup::others].empty())
-                page.bottom += 28;
+            const QString name = xml.attribute(STYLE, u"name");
+            if (first.isEmpty())
+                first = name;
+            following.insert(name, xml.attribute(STYLE, u"next-style-name"));
+            masters.insert(name, readMaster(xml));
+        }
+        QString start = m_firstMasterPage;
+        if (!masters.contains(start))
+            start = masters.contains(QStringLiteral("Standard")) ? QStringLiteral("Standard") : first;
+        if (!masters.contains(start))
+            return;
+        const QString next = following.value(start);
+        if (next.isEmpty() || next == start || !masters.contains(next)) {
+            page = std::move(masters[start]);
             return;
         }
+        page = std::move(masters[next]);
+        PageSetup& opening = masters[start];
+        page.headers[PageSetup::first] = std::move(opening.headers[PageSetup::others]);
+        page.footers[PageSetup::first] = std::move(opening.footers[PageSetup::others]);
+        page.titlePage = true;
+    }
+
+    PageSetup readMaster(SafeXmlReader& xml)
+    {
+        PageSetup page;
+        const PageGeometry geometry = m_pageLayouts.value(xml.attribute(STYLE, u"page-layout-name"));
+        page.width = geometry.width;
+        page.height = geometry.height;
+        page.left = geometry.left;
+        page.right = geometry.right;
+        page.header = geometry.top;
+        page.footer = geometry.bottom;
+        page.top = geometry.top;
+        page.bottom = geometry.bottom;
+        const int depth = xml.depth();
+        while (xml.nextStartWithin(depth)) {
+            const QStringView name = xml.name();
+            const bool header = name.startsWith(u"header");
+            if (xml.namespaceUri() != STYLE || (!header && !name.startsWith(u"footer")) ||
+                xml.attribute(STYLE, u"display") == QLatin1String("false")) {
+                xml.skipElement();
+                continue;
+            }
+            const int kind = name.endsWith(u"-first")  ? PageSetup::first
+                             : name.endsWith(u"-left") ? PageSetup::even
+                                                       : PageSetup::others;
+            m_inFurniture = true;
+            readBlocks(xml, header ? page.headers[kind] : page.footers[kind], std::nullopt);
+            m_inFurniture = false;
+            if (kind == PageSetup::first)
+                page.titlePage = true;
+            if (kind == PageSetup::even)
+                page.evenAndOdd = true;
+        }
+        // The text starts below the header and ends above the footer, a line's space away.
+        if (!page.headers[PageSetup::others].empty())
+            page.top += 28;
+        if (!page.footers[PageSetup::others].empty())
+            page.bottom += 28;
+        return page;
     }
 
     QTextCharFormat resolvedFormat(const QString& name, int guard = 0) const
@@ -422,11 +472,68 @@ private:
     {
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
-            if (xml.namespaceUri() == TEXT && (xml.name() == u"list-item" || xml.name() == u"list-header"))
+            if (xml.namespaceUri() == TEXT && (xml.name() == u"list-item" || xml.name() == u"list-header")) {
+                // an item's first paragraph shows its label; a header's shows none
+                m_itemLabelPending = xml.name() == u"list-item";
+                const QString start = xml.attribute(TEXT, u"start-value");
+                if (!start.isEmpty())
+                    m_itemStart = std::clamp(start.toInt(), 0, 32767);
                 readBlocks(xml, blocks, list);
-            else
+                m_itemLabelPending = false;
+            } else {
                 xml.skipElement();
+            }
         }
+    }
+
+    /// Gives a list item's paragraph its label: counted in its list, a list of the text system where that can
+    /// show it, else written out.
+    void labelItem(Paragraph& paragraph, const ListContext& list)
+    {
+        const int level = std::clamp(list.level, 0, 9);
+        const QHash<int, ListLevel> styles = m_listStyles.value(list.style);
+        const ListLevel style = styles.value(level + 1);
+        ListCounters& counters = m_counters[list.key];
+        if (style.ordered) {
+            if (m_itemStart) {
+                counters.value[level] = *m_itemStart;
+                counters.first[level] = *m_itemStart;
+                counters.started[level] = true;
+                ++counters.generation[level];
+            } else if (!counters.started[level]) {
+                counters.value[level] = style.start;
+                counters.first[level] = style.start;
+                counters.started[level] = true;
+                ++counters.generation[level];
+            } else {
+                ++counters.value[level];
+            }
+        }
+        m_itemStart.reset();
+        for (int deeper = level + 1; deeper < 10; ++deeper)
+            counters.started[deeper] = false;
+        const QString key = QStringLiteral("%1/%2").arg(list.key).arg(counters.generation[level]);
+        if (!style.ordered || (style.displayLevels == 1 && counters.first[level] == 1)) {
+            paragraph.list = ListRef{key, list.level, style.ordered, style.style, style.prefix, style.suffix};
+            return;
+        }
+        // "1.2." and lists that start elsewhere than at 1: the label written out
+        QStringList numbers;
+        for (int shown = std::max(0, level - style.displayLevels + 1); shown <= level; ++shown) {
+            const ListLevel each = styles.value(shown + 1);
+            const int value = counters.value[shown];
+            const auto format = each.style.value_or(QTextListFormat::ListDecimal);
+            numbers << (format == QTextListFormat::ListLowerAlpha   ? alphabeticNumeral(value, false)
+                        : format == QTextListFormat::ListUpperAlpha ? alphabeticNumeral(value, true)
+                        : format == QTextListFormat::ListLowerRoman ? romanNumeral(value, false)
+                        : format == QTextListFormat::ListUpperRoman ? romanNumeral(value, true)
+                                                                    : QString::number(value));
+        }
+        const QString label = style.prefix + numbers.join(QLatin1Char('.')) + style.suffix + QLatin1Char(' ');
+        QTextCharFormat format = paragraph.runs.empty() ? paragraph.charFormat : paragraph.runs.front().format;
+        format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        paragraph.runs.insert(paragraph.runs.begin(), Run{label, format, {}});
+        paragraph.format.setIndent(std::min(list.level, 8) + 1);
     }
 
     static bool skipped(SafeXmlReader& xml)
@@ -459,14 +566,28 @@ private:
         }
         if (level)
             paragraph.format.setHeadingLevel(level);
-        if (const auto it = m_styles.constFind(styleName); it != m_styles.constEnd() && it->alignment)
-            paragraph.format.setAlignment(it->alignment);
-        paragraph.charFormat = resolvedFormat(styleName);
+        if (const auto it = m_styles.constFind(styleName); it != m_styles.constEnd()) {
+            if (it->alignment)
+                paragraph.format.setAlignment(it->alignment);
+            QTextFormat::PageBreakFlags breaks = it->pageBreak;
+            if (!it->masterPage.isEmpty()) {
+                if (m_firstMasterPage.isEmpty() && !m_paragraphSeen)
+                    m_firstMasterPage = it->masterPage;
+                else if (m_paragraphSeen)
+                    breaks |= QTextFormat::PageBreak_AlwaysBefore; // a new master page starts a new page
+            }
+            paragraph.format.setPageBreakPolicy(breaks);
+        }
+        m_paragraphSeen = true;
+        paragraph.charFormat = resolvedFormat(defaultStyle);
+        paragraph.charFormat.merge(resolvedFormat(styleName));
         bool lastWasSpace = true; // white space at the start of a paragraph is dropped
         readInline(xml, paragraph, paragraph.charFormat, lastWasSpace);
-        if (list && !level) {
-            const ListLevel style = m_listStyles.value(list->style).value(std::min(list->level + 1, 10));
-            paragraph.list = ListRef{list->key, list->level, style.ordered, style.style, style.prefix, style.suffix};
+        if (list && !level && m_itemLabelPending) {
+            m_itemLabelPending = false;
+            labelItem(paragraph, *list);
+        } else if (list && !level) {
+            paragraph.format.setIndent(std::min(list->level, 8) + 1); // more of an item: under its label
         }
         blocks.push_back(std::move(block));
         for (Block& inner : m_anchored)
@@ -575,6 +696,7 @@ private:
     void readTable(SafeXmlReader& xml, std::vector<Block>& blocks)
     {
         auto table = std::make_shared<Table>();
+        int headerDepth = 0;
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
             if (xml.namespaceUri() != TABLE) {
@@ -582,7 +704,13 @@ private:
                 continue;
             }
             const QStringView name = xml.name();
+            if (name == u"table-header-rows") {
+                headerDepth = xml.depth();
+                continue;
+            }
             if (name == u"table-row") {
+                const bool header = headerDepth > 0 && xml.depth() == headerDepth + 1 &&
+                                    table->headerRows == static_cast<int>(table->rows.size());
                 const int repeat = std::clamp(xml.attribute(TABLE, u"number-rows-repeated").toInt(), 1, maxRepeat);
                 std::vector<Cell> row;
                 const int rowDepth = xml.depth();
@@ -608,6 +736,8 @@ private:
                     if (i > 0)
                         countCells(static_cast<qsizetype>(row.size()));
                     table->rows.push_back(row);
+                    if (header)
+                        ++table->headerRows;
                 }
             } else if (name == u"table-column" || name == u"table-columns" || name == u"table-header-columns" ||
                        name == u"table-column-group") {
@@ -644,6 +774,11 @@ private:
     int m_footnoteCount = 0;
     int m_endnoteCount = 0;
     bool m_inFurniture = false;
+    bool m_paragraphSeen = false;
+    bool m_itemLabelPending = false;
+    std::optional<int> m_itemStart;
+    QHash<QString, ListCounters> m_counters;
+    QString m_firstMasterPage;
     int m_lists = 0;
     qsizetype m_spaces = 0;
     qsizetype m_cells = 0;

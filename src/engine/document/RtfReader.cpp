@@ -16,8 +16,9 @@ namespace {
 using namespace DocumentModel;
 
 constexpr int maxDepth = 1000;
+constexpr char16_t noteMarkPlaceholder = 0xE002;
 
-enum class Destination { text, skip, fontTable, colorTable, styleSheet, picture };
+enum class Destination { text, skip, fontTable, colorTable, styleSheet, picture, fieldInstruction, shapeProperty };
 
 struct State {
     Destination destination = Destination::text;
@@ -104,12 +105,20 @@ public:
         if (!m_paragraph.runs.empty())
             endParagraph();
         closeTable();
-        if (!m_notes.empty()) { // notes follow the text
+        for (auto* notes : {&m_notes, &m_endnotes}) { // notes follow the text
+            if (notes->empty())
+                continue;
             m_blocks.emplace_back();
-            for (Block& block : m_notes)
+            for (Block& block : *notes)
                 m_blocks.push_back(std::move(block));
         }
         build(m_blocks, document);
+        // The area left for the text must hold a line.
+        if (m_page.left + m_page.right > m_page.width - 72)
+            m_page.left = m_page.right = 54;
+        if (m_page.top + m_page.bottom > m_page.height - 72)
+            m_page.top = m_page.bottom = 54;
+        setPageSetup(document, m_page);
     }
 
 private:
@@ -175,13 +184,30 @@ private:
                 m_pictureData += m_bytes.mid(i, end - i);
             return end;
         }
-        if (name == "footnote") {
-            // The note's paragraphs go after the text; the one it interrupts goes on afterwards.
+        static const QList<QByteArray> furniture = {"header", "headerl", "headerr", "headerf",
+                                                    "footer", "footerl", "footerr", "footerf"};
+        if (name == "footnote" || furniture.contains(name)) {
+            // A note's paragraphs go after the text, a header's and a footer's to the page; the paragraph they
+            // interrupt goes on afterwards.
             flushText(state);
             m_ignorable = false;
             if (m_noteDepth > 0 || state.destination != Destination::text) {
                 state.destination = Destination::skip;
                 return i;
+            }
+            if (name == "footnote") {
+                m_divert = &m_notes;
+                m_inNote = true;
+                m_endnote = false;
+                m_noteStart = m_notes.size();
+            } else {
+                const int kind = name.endsWith('f')   ? PageSetup::first
+                                 : name.endsWith('l') ? PageSetup::even
+                                                      : PageSetup::others;
+                auto& blocks = name.startsWith("header") ? m_page.headers[kind] : m_page.footers[kind];
+                blocks.clear(); // a later section's header replaces the first one's only where there was none
+                m_divert = &blocks;
+                m_inNote = false;
             }
             m_noteDepth = static_cast<int>(m_stackDepth);
             m_interrupted = std::move(m_paragraph);
@@ -212,51 +238,59 @@ private:
         m_ignorable = false;
         const bool on = !hasParameter || parameter != 0;
         // Destinations.
-        static const QList<QByteArray> skipped = {"info",
-                                                  "object",
-                                                  "header",
-                                                  "headerl",
-                                                  "headerr",
-                                                  "headerf",
-                                                  "footer",
-                                                  "footerl",
-                                                  "footerr",
-                                                  "footerf",
-                                                  "annotation",
-                                                  "fldinst",
-                                                  "themedata",
-                                                  "colorschememapping",
-                                                  "datastore",
-                                                  "latentstyles",
-                                                  "xmlnstbl",
-                                                  "listtable",
-                                                  "listoverridetable",
-                                                  "rsidtbl",
-                                                  "generator",
-                                                  "pntxta",
-                                                  "pntxtb",
-                                                  "filetbl",
-                                                  "revtbl",
-                                                  "docvar",
-                                                  "mmathPr",
-                                                  "bkmkstart",
-                                                  "bkmkend",
-                                                  "xe",
-                                                  "tc",
-                                                  "private",
-                                                  "pgdsctbl",
-                                                  "nonshppict",
-                                                  "shp",
-                                                  "atnid",
-                                                  "atnauthor",
-                                                  "atrfstart",
-                                                  "atrfend",
-                                                  "comment",
-                                                  "nonesttables"};
-        if (name == "shppict" || name == "shprslt") { // a picture, or the form of a shape readers without shapes show
-            if (state.destination == Destination::skip)
-                return;
+        static const QList<QByteArray> skipped = {
+            "info",        "object",       "annotation", "themedata", "colorschememapping",
+            "datastore",   "latentstyles", "xmlnstbl",   "listtable", "listoverridetable",
+            "rsidtbl",     "generator",    "pntxta",     "pntxtb",    "filetbl",
+            "revtbl",      "docvar",       "mmathPr",    "bkmkstart", "bkmkend",
+            "xe",          "tc",           "private",    "pgdsctbl",  "nonshppict",
+            "atnid",       "atnauthor",    "atrfstart",  "atrfend",   "comment",
+            "nonesttables"};
+        if (name == "shppict" || name == "shp" || name == "shpinst" || name == "shptxt") {
+            // a picture in the form of readers with shapes; a shape, its properties and its text, which starts a
+            // paragraph of its own
             flushText(state);
+            if (name == "shptxt" && state.destination == Destination::text && !m_paragraph.runs.empty())
+                endParagraph();
+            return;
+        }
+        if (name == "shprslt") { // a shape's form for readers without shapes: the shape is read instead
+            flushText(state);
+            state.destination = Destination::skip;
+            return;
+        }
+        if (name == "sn") { // a shape property's name: only a picture's value is read
+            flushText(state);
+            state.destination = state.destination == Destination::skip ? Destination::skip : Destination::shapeProperty;
+            m_shapeProperty.clear();
+            return;
+        }
+        if (name == "sv") {
+            flushText(state);
+            if (m_shapeProperty != "pib")
+                state.destination = Destination::skip;
+            return;
+        }
+        if (name == "fldinst") {
+            flushText(state);
+            if (state.destination != Destination::skip)
+                state.destination = Destination::fieldInstruction;
+            m_fieldInstruction.clear();
+            return;
+        }
+        if (name == "fldrslt") {
+            // A header's page number shows the page it is drawn on.
+            flushText(state);
+            const QString instruction = m_fieldInstruction.trimmed();
+            if (m_noteDepth > 0 && !m_inNote && state.destination == Destination::text) {
+                const bool page =
+                    instruction == QLatin1String("PAGE") || instruction.startsWith(QLatin1String("PAGE "));
+                const bool pages = instruction.startsWith(QLatin1String("NUMPAGES"));
+                if (page || pages) {
+                    append(m_paragraph, QString(QChar(page ? pageNumberMark : pageCountMark)), charFormat(state));
+                    state.destination = Destination::skip;
+                }
+            }
             return;
         }
         if (name == "pict") {
@@ -320,8 +354,47 @@ private:
                 m_styleLevels[m_styleNumber] = parameter + 1;
             return;
         }
-        if (state.destination == Destination::skip)
+        if (state.destination == Destination::skip || state.destination == Destination::fieldInstruction ||
+            state.destination == Destination::shapeProperty)
             return;
+        // Page setup.
+        static const QList<QByteArray> pageWords = {"paperw",   "paperh",   "margl",   "margr",    "margt",
+                                                    "margb",    "pgwsxn",   "pghsxn",  "marglsxn", "margrsxn",
+                                                    "margtsxn", "margbsxn", "headery", "footery"};
+        if (pageWords.contains(name) && hasParameter && !m_sectionSeen) {
+            const double points = std::clamp(parameter / 20.0, 0.0, 3168.0);
+            if (name == "paperw" || name == "pgwsxn")
+                m_page.width = std::max(points, 72.0);
+            else if (name == "paperh" || name == "pghsxn")
+                m_page.height = std::max(points, 72.0);
+            else if (name.startsWith("margl"))
+                m_page.left = points;
+            else if (name.startsWith("margr"))
+                m_page.right = points;
+            else if (name.startsWith("margt"))
+                m_page.top = points;
+            else if (name.startsWith("margb"))
+                m_page.bottom = points;
+            else if (name == "headery")
+                m_page.header = points;
+            else
+                m_page.footer = points;
+            return;
+        }
+        if (name == "titlepg") {
+            m_page.titlePage = true;
+            return;
+        }
+        if (name == "facingp") {
+            m_page.evenAndOdd = true;
+            return;
+        }
+        if (name == "sect")
+            m_sectionSeen = true;
+        if (name == "pagebb") {
+            m_paragraph.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            return;
+        }
         if (state.destination == Destination::picture) {
             if (name == "pngblip" || name == "jpegblip" || name == "dibitmap")
                 m_pictureKnown = true;
@@ -378,14 +451,15 @@ private:
             endParagraph(state);
         else if (name == "page")
             pageBreak(state);
+        else if (name == "ftnalt" && m_inNote)
+            m_endnote = true;
         else if (name == "chftn") {
             // the note's number: the next one in the text, the current one in the note
             QTextCharFormat mark = charFormat(state);
             mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
             flushText(state);
-            append(m_paragraph, noteMark(m_noteDepth > 0 ? m_noteCount : ++m_noteCount, false), mark);
-            if (m_noteDepth > 0)
-                append(m_paragraph, QStringLiteral(" "), charFormat(state));
+            // Whether the note is a footnote or an endnote is known only once it is read: a placeholder until then.
+            append(m_paragraph, QString(QChar(noteMarkPlaceholder)), mark); // the note's text brings its blank
         } else if (name == "line")
             addText(QString(QChar::LineSeparator), state);
         else if (name == "tab")
@@ -453,6 +527,14 @@ private:
 
     void textByte(unsigned char byte, State& state)
     {
+        if (state.destination == Destination::fieldInstruction) {
+            m_fieldInstruction += QLatin1Char(static_cast<char>(byte));
+            return;
+        }
+        if (state.destination == Destination::shapeProperty) {
+            m_shapeProperty += static_cast<char>(byte);
+            return;
+        }
         if (state.destination == Destination::picture) {
             if (std::isxdigit(byte))
                 m_pictureHex += static_cast<char>(byte);
@@ -535,8 +617,33 @@ private:
     void endNote()
     {
         if (!m_paragraph.runs.empty())
-            m_notes.push_back(Block{takeParagraph(), {}});
+            m_divert->push_back(Block{takeParagraph(), {}});
+        if (m_inNote) {
+            // The note's mark, in the text and in the note, now that its kind is known; endnotes after footnotes.
+            const QString mark = noteMark(m_endnote ? ++m_endnoteCount : ++m_noteCount, m_endnote);
+            const auto setMark = [&](Paragraph& paragraph, bool last) {
+                for (auto run = paragraph.runs.rbegin(); run != paragraph.runs.rend(); ++run) {
+                    const auto at = last ? run->text.lastIndexOf(QChar(noteMarkPlaceholder))
+                                         : run->text.indexOf(QChar(noteMarkPlaceholder));
+                    if (at >= 0) {
+                        run->text.replace(at, 1, mark);
+                        return;
+                    }
+                }
+            };
+            setMark(m_interrupted, true);
+            for (std::size_t i = m_noteStart; i < m_notes.size(); ++i)
+                if (!m_notes[i].table)
+                    setMark(m_notes[i].paragraph, false);
+            if (m_endnote) {
+                for (std::size_t i = m_noteStart; i < m_notes.size(); ++i)
+                    m_endnotes.push_back(std::move(m_notes[i]));
+                m_notes.resize(m_noteStart);
+            }
+        }
         m_noteDepth = 0;
+        m_inNote = false;
+        m_endnote = false;
         m_paragraph = std::move(m_interrupted);
         m_interrupted = Paragraph();
         m_level = m_interruptedLevel;
@@ -602,7 +709,7 @@ private:
         block.paragraph.format.setPageBreakPolicy(m_paragraph.format.pageBreakPolicy());
         m_paragraph.format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
         if (m_noteDepth > 0) {
-            m_notes.push_back(std::move(block));
+            m_divert->push_back(std::move(block));
             return;
         }
         if (m_inTable) {
@@ -652,7 +759,18 @@ private:
     std::vector<Block> m_blocks;
     // notes
     std::vector<Block> m_notes;
-    int m_noteDepth = 0; // the group depth of the note being read, 0 outside notes
+    int m_noteDepth = 0;                    // the group depth of the note, header or footer being read, 0 outside them
+    std::vector<Block>* m_divert = nullptr; // where its paragraphs go
+    bool m_inNote = false;
+    bool m_endnote = false;
+    std::size_t m_noteStart = 0;
+    std::vector<Block> m_endnotes;
+    int m_endnoteCount = 0;
+    PageSetup m_page;
+    bool m_pageGiven = false;
+    QString m_fieldInstruction;
+    bool m_sectionSeen = false;
+    QByteArray m_shapeProperty;
     int m_noteCount = 0;
     Paragraph m_interrupted;
     int m_interruptedLevel = 0;
