@@ -9,12 +9,14 @@
 #include "platform/FileManager.h"
 #include "platform/GlobalInput.h"
 #include "platform/Haptics.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/PointerPresses.h"
 #include "platform/WindowSystem.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
 #include "x11/X11FileManager.h"
 #include "x11/X11GlobalInput.h"
+#include "x11/X11KeyboardLayout.h"
 #include "x11/X11WindowSystem.h"
 
 #include <QCoreApplication>
@@ -88,6 +90,12 @@ public:
     }
 };
 
+/// Without X11 the layout is not asked: keys are taken as Qt delivers them.
+class NoKeyboardLayout final : public KeyboardLayout {
+public:
+    std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t, std::uint32_t) override { return std::nullopt; }
+};
+
 Platform* platformInstance = nullptr;
 
 void destroyPlatform()
@@ -132,6 +140,7 @@ Platform::Platform()
             m_activeApplication = std::move(active);
             m_fileManager = std::move(fileManager);
             m_windowSystem = std::make_unique<x11::X11WindowSystem>(*connection);
+            m_keyboardLayout = std::make_unique<x11::X11KeyboardLayout>(*connection);
             m_x11State->connection = std::move(connection);
             return;
         }
@@ -143,11 +152,13 @@ Platform::Platform()
     m_fileManager = std::make_unique<DBusOnlyFileManager>();
     m_accessTrust = std::make_unique<FixedTrust>(false);
     m_windowSystem = std::make_unique<QtWindowSystem>();
+    m_keyboardLayout = std::make_unique<NoKeyboardLayout>();
 }
 
 Platform::~Platform()
 {
     // The facilities use the connection: they go first.
+    m_keyboardLayout.reset();
     m_windowSystem.reset();
     m_fileManager.reset();
     m_activeApplication.reset();
