@@ -20,6 +20,7 @@ installed="
 bin/morphlane
 share/applications/morphlane.desktop
 share/icons/hicolor/scalable/apps/morphlane.svg
+share/icons/hicolor/symbolic/apps/morphlane-symbolic.svg
 share/icons/hicolor/16x16/apps/morphlane.png
 share/icons/hicolor/22x22/apps/morphlane.png
 share/icons/hicolor/24x24/apps/morphlane.png
