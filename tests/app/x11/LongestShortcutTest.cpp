@@ -27,7 +27,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace morphlane {
 namespace {
@@ -37,15 +39,6 @@ using test::waitUntil;
 
 const Shortcut longest{modifierMask, spaceKeyCode, QStringLiteral("Space")};
 
-// The window's pixels as the X server has them.
-QImage fromScreen(QWidget& window, const QString& name)
-{
-    test::settle(300);
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
-    test::keep(image, name);
-    return image;
-}
-
 // Whether the keycap whose frame is `cap` (window coordinates) shows its light face on screen.
 bool capShows(const QImage& image, const QRectF& cap)
 {
@@ -53,6 +46,22 @@ bool capShows(const QImage& image, const QRectF& cap)
     for (qreal x = cap.left() + 3; x < cap.right() - 3; x += 1)
         light += test::at(image, x, cap.center().y() - cap.height() / 4).lightness() > 200 ? 1 : 0;
     return light > cap.width() / 2;
+}
+
+// The window's pixels as the X server has them, once every cap of `caps` (window coordinates) shows there (a
+// busy server may paint late); kept in the gallery.
+QImage fromScreen(QWidget& window, const std::vector<QRectF>& caps, const QString& name)
+{
+    QImage image;
+    const bool shown = waitUntil(
+        [&] {
+            image = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+            return std::all_of(caps.begin(), caps.end(), [&](const QRectF& cap) { return capShows(image, cap); });
+        },
+        10000);
+    test::keep(image, name);
+    EXPECT_TRUE(shown) << "a keycap is not on screen";
+    return image;
 }
 
 TEST(LongestShortcut, TrayPanelShowsEveryTextAndKeycapWhole)
@@ -65,7 +74,6 @@ TEST(LongestShortcut, TrayPanelShowsEveryTextAndKeycapWhole)
     MenuBarMenu menu(MenuBarMenu::Actions{}, [state] { return state; });
     menu.popup(QRect());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, 20000));
-    const QImage image = fromScreen(menu, QStringLiteral("longest-shortcut-tray-panel"));
 
     const look::KeycapLineLayout line = MenuBarPanel::shortcutLine(longest);
     const QFontMetricsF metrics(MenuBarPanel::shortcutFont());
@@ -75,11 +83,12 @@ TEST(LongestShortcut, TrayPanelShowsEveryTextAndKeycapWhole)
     const QPointF content = layout.status.topLeft() + QPointF(10, 8);
     // A hundredth of a pixel of rounding aside.
     const QRectF inside = layout.status.adjusted(10 - 0.01, 8 - 0.01, -10 + 0.01, -8 + 0.01);
+    std::vector<QRectF> placed;
     for (const QRectF& cap : line.caps) {
-        const QRectF placed = cap.translated(content);
-        EXPECT_TRUE(inside.contains(placed)) << "a keycap leaves the status box";
-        EXPECT_TRUE(capShows(image, placed)) << "a keycap is not on screen";
+        placed.push_back(cap.translated(content));
+        EXPECT_TRUE(inside.contains(placed.back())) << "a keycap leaves the status box";
     }
+    fromScreen(menu, placed, QStringLiteral("longest-shortcut-tray-panel"));
     EXPECT_TRUE(inside.contains(line.text.translated(content)));
     EXPECT_GE(menu.height(), layout.height);
 }
@@ -91,7 +100,6 @@ TEST(LongestShortcut, DropWindowHintShowsEveryTextAndKeycapWhole)
     controller.show();
     QWidget* window = controller.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000));
-    const QImage image = fromScreen(*window, QStringLiteral("longest-shortcut-drop-window"));
 
     const ContentView* view = controller.content();
     const look::KeycapLineLayout line = view->hintLine();
@@ -102,10 +110,12 @@ TEST(LongestShortcut, DropWindowHintShowsEveryTextAndKeycapWhole)
         view->mapTo(window, QPoint(0, 0)) + row.topLeft() + QPointF(0, (row.height() - line.height) / 2);
     const QRectF inside(QPointF(0, 0), QSizeF(window->size()));
     ASSERT_EQ(line.caps.size(), 5u);
+    std::vector<QRectF> placed;
     for (const QRectF& cap : line.caps) {
-        EXPECT_TRUE(inside.contains(cap.translated(origin)));
-        EXPECT_TRUE(capShows(image, cap.translated(origin))) << "a keycap is not on screen";
+        placed.push_back(cap.translated(origin));
+        EXPECT_TRUE(inside.contains(placed.back()));
     }
+    fromScreen(*window, placed, QStringLiteral("longest-shortcut-drop-window"));
     EXPECT_GE(line.text.left(), 0);
     EXPECT_LE(line.text.right(), row.width());
     // The card keeps clear of the taller hint.
@@ -129,17 +139,17 @@ TEST(LongestShortcut, SettingsCardShowsEveryTextAndKeycapWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 20000));
     ShortcutCard& card = view->shortcutCard();
     const_cast<KeycapRow&>(card.keycaps()).finishAnimations();
-    const QImage image = fromScreen(*window, QStringLiteral("longest-shortcut-settings-card"));
 
     const KeycapRow& row = card.keycaps();
     const QRectF inside(QPointF(0, 0), QSizeF(window->size()));
     const QRectF cardRect(card.mapTo(window.get(), QPoint(0, 0)), QSizeF(card.size()));
     ASSERT_EQ(row.capRects().size(), 5u);
+    std::vector<QRectF> placed;
     for (const QRectF& cap : row.capRects()) {
-        const QRectF placed = cap.translated(row.mapTo(window.get(), QPoint(0, 0)));
-        EXPECT_TRUE(cardRect.contains(placed)) << "a keycap leaves the card";
-        EXPECT_TRUE(capShows(image, placed)) << "a keycap is not on screen";
+        placed.push_back(cap.translated(row.mapTo(window.get(), QPoint(0, 0))));
+        EXPECT_TRUE(cardRect.contains(placed.back())) << "a keycap leaves the card";
     }
+    fromScreen(*window, placed, QStringLiteral("longest-shortcut-settings-card"));
     EXPECT_TRUE(inside.contains(cardRect));
     // Every label of the card: as wide as its text, inside the card.
     for (const QLabel* label : card.findChildren<QLabel*>()) {

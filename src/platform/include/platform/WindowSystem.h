@@ -32,11 +32,7 @@ public:
     virtual void setShapeMask(QWindow* window, const QRegion& region) = 0;
     /// The colours of the system tray icons dock in, for an icon docked at `icon` (global coordinates, device
     /// pixels; empty when not known); nothing known where there is no such tray (or it cannot be asked).
-    virtual TrayColors trayColors(const QRect& icon)
-    {
-        (void)icon;
-        return {};
-    }
+    virtual TrayColors trayColors(const QRect& /*icon*/) { return {}; }
 };
 
 } // namespace morphlane
