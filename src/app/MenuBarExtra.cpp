@@ -139,8 +139,9 @@ bool MenuBarExtra::isAvailable()
 void MenuBarExtra::show()
 {
     m_tray->show();
-    // The tray paints its panel once the icon has docked: look at it again then.
-    QTimer::singleShot(1500, this, &MenuBarExtra::updateIcon);
+    // The tray paints its panel once the icon has docked (later on a busy desktop): look at it again then.
+    for (const int delay : {1500, 5000})
+        QTimer::singleShot(delay, this, &MenuBarExtra::updateIcon);
 }
 
 void MenuBarExtra::openPanel()
