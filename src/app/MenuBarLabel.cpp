@@ -80,7 +80,14 @@ QImage MenuBarLabel::image(const QColor& tint, bool developmentBuild, qreal dpr)
     font.setPixelSize(6);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(badge, Qt::AlignCenter, QStringLiteral("DEV"));
+    // The word keeps 2 clear of the badge's round ends: a wide font is condensed to fit.
+    const QString dev = QStringLiteral("DEV");
+    const qreal room = iconSide - 4;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(dev);
+    painter.translate(badge.center());
+    if (width > room)
+        painter.scale(room / width, 1);
+    painter.drawText(QRectF(-width / 2 - 1, -badge.height() / 2, width + 2, badge.height()), Qt::AlignCenter, dev);
     return image;
 }
 

@@ -372,10 +372,13 @@ TEST(MenuBarLabel, SixDotsAroundACentreDotInTheTintAndDevAfterItInADevelopmentBu
     const QImage dev = MenuBarLabel::image(tint, true, 2);
     test::keep(dev, QStringLiteral("menubar-icon-dev"));
     EXPECT_EQ(dev.size(), QSize(36, 36));
-    const QColor badge = at(dev, 2.5, 14.5);
-    EXPECT_GT(badge.red(), 220) << badge;
-    EXPECT_GT(badge.green(), 110);
-    EXPECT_LT(badge.blue(), 60);
+    // The badge's round ends are orange, clear of the word.
+    for (const qreal x : {1.5, 16.5}) {
+        const QColor badge = at(dev, x, 14.5);
+        EXPECT_GT(badge.red(), 220) << badge;
+        EXPECT_GT(badge.green(), 110) << badge;
+        EXPECT_LT(badge.blue(), 60) << badge;
+    }
     EXPECT_TRUE(test::near(at(dev, 9, 7), tint)) << "the mark's centre dot, moved up";
     EXPECT_EQ(MenuBarLabel::image(tint, false, 1).size(), QSize(18, 18));
 }
