@@ -27,6 +27,8 @@ int main(int argc, char** argv)
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "icon" && argc == 3)
         return write(argv[2], DesktopIntegration::iconSvg()) ? 0 : 1;
+    if (command == "symbolic-icon" && argc == 3)
+        return write(argv[2], DesktopIntegration::symbolicIconSvg()) ? 0 : 1;
     if (command == "desktop-entry" && argc == 4) {
         std::ifstream in(argv[2], std::ios::binary);
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

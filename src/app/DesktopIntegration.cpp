@@ -114,4 +114,21 @@ std::string iconSvg(int size)
     return svg.toStdString();
 }
 
+std::string symbolicIconSvg()
+{
+    // The tray mark's geometry (18 units) fitted to the 16-unit canvas of symbolic icons.
+    constexpr double scale = 16.0 / 18.0;
+    QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
+                                 "viewBox=\"0 0 16 16\">\n  <g fill=\"#bebebe\">\n");
+    svg += QStringLiteral("    <circle cx=\"8\" cy=\"8\" r=\"%1\"/>\n").arg(number(3 * scale));
+    for (int i = 0; i < 6; ++i) {
+        const double theta = i * std::numbers::pi / 3;
+        svg += QStringLiteral("    <circle cx=\"%1\" cy=\"%2\" r=\"%3\"/>\n")
+                   .arg(number(8 + 6.6 * scale * std::sin(theta)), number(8 - 6.6 * scale * std::cos(theta)),
+                        number(1.5 * scale));
+    }
+    svg += QStringLiteral("  </g>\n</svg>\n");
+    return svg.toStdString();
+}
+
 } // namespace morphlane::DesktopIntegration

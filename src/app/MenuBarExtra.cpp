@@ -10,13 +10,21 @@
 #include "app/Usage.h"
 #include "platform/AccessTrust.h"
 #include "platform/Platform.h"
+#include "platform/WindowSystem.h"
 #include "quick/PrivacyPanes.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace morphlane {
 
@@ -26,6 +34,49 @@ namespace {
 // click that follows must not open it again. Closed any other way, or by a press elsewhere, the panel opens at
 // the icon's next click.
 constexpr qint64 reopenGuardMs = 250;
+
+// The tray icon: the mark drawn in the tray's colour. Outside a development build it is also named
+// "morphlane-symbolic" (installed in the hicolor theme), so that a StatusNotifierItem host draws that symbolic
+// icon in its own text colour; an XEmbed tray shows the drawing.
+class TrayIconEngine final : public QIconEngine {
+public:
+    TrayIconEngine(QColor tint, bool developmentBuild)
+        : m_tint(tint)
+        , m_developmentBuild(developmentBuild)
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const qreal ratio =
+            std::max<qreal>(1, static_cast<qreal>(std::min(size.width(), size.height())) / MenuBarLabel::iconSide);
+        QImage image = MenuBarLabel::image(m_tint, m_developmentBuild, ratio);
+        image.setDevicePixelRatio(1);
+        return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap picture = pixmap((QSizeF(rect.size()) * dpr).toSize(), mode, state);
+        painter->drawPixmap(rect, picture);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(MenuBarLabel::iconSide, MenuBarLabel::iconSide),
+                QSize(2 * MenuBarLabel::iconSide, 2 * MenuBarLabel::iconSide)};
+    }
+
+    QString iconName() override { return m_developmentBuild ? QString() : QStringLiteral("morphlane-symbolic"); }
+
+    QString key() const override { return QStringLiteral("morphlane-tray"); }
+    QIconEngine* clone() const override { return new TrayIconEngine(m_tint, m_developmentBuild); }
+
+private:
+    QColor m_tint;
+    bool m_developmentBuild;
+};
 
 MenuBarMenu::State currentState()
 {
@@ -88,10 +139,14 @@ bool MenuBarExtra::isAvailable()
 void MenuBarExtra::show()
 {
     m_tray->show();
+    // The tray paints its panel once the icon has docked (later on a busy desktop): look at it again then.
+    for (const int delay : {1500, 5000})
+        QTimer::singleShot(delay, this, &MenuBarExtra::updateIcon);
 }
 
 void MenuBarExtra::openPanel()
 {
+    updateIcon();
     m_menu->popup(m_tray->geometry());
 }
 
@@ -117,12 +172,15 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
 
 void MenuBarExtra::updateIcon()
 {
-    const QColor tint = MenuBarLabel::panelTextColor();
-    const bool dev = Updates::isDev();
-    QIcon icon;
-    for (const qreal dpr : {1.0, 2.0})
-        icon.addPixmap(QPixmap::fromImage(MenuBarLabel::image(tint, dev, dpr)));
-    m_tray->setIcon(icon);
+    // The tray's geometry is in logical pixels; the screen's pixels are read in device pixels.
+    QRect icon = m_tray->isVisible() ? m_tray->geometry() : QRect();
+    if (const QScreen* screen = QGuiApplication::screenAt(icon.center()); screen && !icon.isEmpty()) {
+        const qreal ratio = screen->devicePixelRatio();
+        icon = QRectF(QPointF(icon.topLeft()) * ratio, QSizeF(icon.size()) * ratio).toAlignedRect();
+    }
+    const QColor tint =
+        MenuBarLabel::tintFor(Platform::instance().windowSystem().trayColors(icon), MenuBarLabel::panelTextColor());
+    m_tray->setIcon(QIcon(new TrayIconEngine(tint, Updates::isDev())));
 }
 
 } // namespace morphlane

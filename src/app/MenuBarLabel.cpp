@@ -15,7 +15,7 @@ namespace {
 constexpr qreal ringRadius = 6.6;
 constexpr qreal centreDiameter = 6;
 constexpr qreal dotDiameter = 3;
-constexpr qreal devSpacing = 3;
+constexpr qreal devBadgeHeight = 7;
 
 QFont devFont()
 {
@@ -61,20 +61,43 @@ QImage MenuBarLabel::image(const QColor& tint, bool developmentBuild, qreal dpr)
 {
     if (!developmentBuild)
         return icon(tint, dpr);
-    const QFont font = devFont();
-    const QFontMetricsF metrics(font);
-    const QString dev = QStringLiteral("DEV");
-    const qreal width = iconSide + devSpacing + std::ceil(metrics.horizontalAdvance(dev));
-    QImage image = blank(QSizeF(width, iconSide), dpr);
+    // A tray slot is square: a wider label would be shrunk to fit it. The mark moves up a little and the orange
+    // "DEV" badge stands across the bottom.
+    QImage image = blank(QSizeF(iconSide, iconSide), dpr);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintIcon(painter, QPointF(iconSide / 2.0, iconSide / 2.0), tint);
+    painter.save();
+    painter.translate(iconSide / 2.0, 7);
+    painter.scale(0.72, 0.72);
+    paintIcon(painter, QPointF(0, 0), tint);
+    painter.restore();
+    const QRectF badge(0, iconSide - devBadgeHeight, iconSide, devBadgeHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(1.0f, 0.55f, 0.1f));
+    painter.drawRoundedRect(badge, devBadgeHeight / 2, devBadgeHeight / 2);
+    QFont font = devFont();
+    font.setPixelSize(6);
     painter.setFont(font);
-    painter.setPen(tint);
-    painter.drawText(QRectF(iconSide + devSpacing, 0, width - iconSide - devSpacing, iconSide),
-                     Qt::AlignLeft | Qt::AlignVCenter, dev);
+    painter.setPen(Qt::black);
+    // The word keeps 2 clear of the badge's round ends: a wide font is condensed to fit.
+    const QString dev = QStringLiteral("DEV");
+    const qreal room = iconSide - 4;
+    const qreal width = QFontMetricsF(font).horizontalAdvance(dev);
+    painter.translate(badge.center());
+    if (width > room)
+        painter.scale(room / width, 1);
+    painter.drawText(QRectF(-width / 2 - 1, -badge.height() / 2, width + 2, badge.height()), Qt::AlignCenter, dev);
     return image;
+}
+
+QColor MenuBarLabel::tintFor(const TrayColors& tray, const QColor& fallback)
+{
+    if (tray.foreground)
+        return *tray.foreground;
+    if (tray.background)
+        return tray.background->lightness() < 128 ? QColor(240, 240, 240) : QColor(28, 28, 30);
+    return fallback;
 }
 
 QColor MenuBarLabel::panelTextColor()

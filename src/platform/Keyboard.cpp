@@ -205,6 +205,15 @@ std::optional<std::uint16_t> keyCodeFromKeysym(std::uint32_t keysym)
     return findCode([keysym](const Key& key) { return key.keysym == keysym; });
 }
 
+std::optional<char32_t> characterOfKeysym(std::uint32_t keysym)
+{
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        return static_cast<char32_t>(keysym);
+    if (keysym >= 0x1000100 && keysym <= 0x110ffff)
+        return static_cast<char32_t>(keysym - 0x1000000);
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> keysymFromKeyCode(std::uint16_t keyCode)
 {
     if (const Key* key = findKey(keyCode))

@@ -9,6 +9,7 @@
 #include "platform/FileManager.h"
 #include "platform/GlobalInput.h"
 #include "platform/Haptics.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/PointerPresses.h"
 #include "platform/Session.h"
 #include "platform/WindowSystem.h"
@@ -19,6 +20,7 @@
 #include "x11/X11Connection.h"
 #include "x11/X11FileManager.h"
 #include "x11/X11GlobalInput.h"
+#include "x11/X11KeyboardLayout.h"
 #include "x11/X11WindowSystem.h"
 
 #include <QCoreApplication>
@@ -93,6 +95,12 @@ public:
     }
 };
 
+/// Without X11 the layout is not asked: keys are taken as Qt delivers them.
+class NoKeyboardLayout final : public KeyboardLayout {
+public:
+    std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t, std::uint32_t) override { return std::nullopt; }
+};
+
 Platform* platformInstance = nullptr;
 
 void destroyPlatform()
@@ -148,6 +156,7 @@ Platform::Platform()
             m_activeApplication = std::move(active);
             m_fileManager = std::move(fileManager);
             m_windowSystem = std::make_unique<x11::X11WindowSystem>(*connection);
+            m_keyboardLayout = std::make_unique<x11::X11KeyboardLayout>(*connection);
             m_x11State->connection = std::move(connection);
             return;
         }
@@ -171,6 +180,8 @@ void Platform::setUpFallbacks()
         m_accessTrust = std::make_unique<FixedTrust>(false);
     if (!m_windowSystem)
         m_windowSystem = std::make_unique<QtWindowSystem>();
+    if (!m_keyboardLayout)
+        m_keyboardLayout = std::make_unique<NoKeyboardLayout>();
 }
 
 // Wayland: no global input for clients; the trigger is the desktop's own key binding ("morphlane --trigger").
@@ -202,6 +213,7 @@ void Platform::setUpWayland()
 Platform::~Platform()
 {
     // The facilities use the connection: they go first.
+    m_keyboardLayout.reset();
     m_windowSystem.reset();
     m_fileManager.reset();
     m_activeApplication.reset();

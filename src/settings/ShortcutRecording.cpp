@@ -1,7 +1,9 @@
 #include "settings/ShortcutRecording.h"
 
 #include "platform/Keyboard.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/ModifierTap.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -29,6 +31,32 @@ std::uint64_t modifierKeyFlag(const QKeyEvent& event)
     case Qt::Key_Super_R: return controlFlag;
     default: return 0;
     }
+}
+
+// A key as the shortcut stores it: its code and the characters of its unshifted face, read from the layout's
+// first level where the platform knows it (X11 delivers the shifted symbol: Shift with 3 arrives as "#", but the
+// key is the 3 key, labelled "3"). Keys the layout leaves unnamed are taken as Qt delivers them.
+struct KeyFace {
+    std::optional<std::uint16_t> code;
+    QString characters;
+};
+
+KeyFace unshiftedFace(const QKeyEvent& event)
+{
+    KeyFace face{Shortcut::keyCodeOf(event), Shortcut::charactersIgnoringModifiers(event)};
+    if (event.nativeScanCode() == 0)
+        return face;
+    const std::optional<std::uint32_t> keysym =
+        Platform::instance().keyboardLayout().unshiftedKeysym(event.nativeScanCode(), event.nativeModifiers());
+    if (!keysym)
+        return face;
+    const std::optional<std::uint16_t> code = keyCodeFromKeysym(*keysym);
+    const std::optional<char32_t> character = characterOfKeysym(*keysym);
+    if (code)
+        face.code = code;
+    if (character)
+        face.characters = QString::fromUcs4(&*character, 1);
+    return face;
 }
 
 void pauseTrigger(bool paused)
@@ -120,14 +148,15 @@ void ShortcutRecording::handle(const QKeyEvent& event)
 
 void ShortcutRecording::keyDown(const QKeyEvent& event, std::uint64_t flags)
 {
-    const std::optional<std::uint16_t> keyCode = Shortcut::keyCodeOf(event);
+    const KeyFace face = unshiftedFace(event);
+    const std::optional<std::uint16_t> keyCode = face.code;
     if (keyCode == escapeKeyCode && flags == 0) {
         stop();
         m_message.reset();
         Q_EMIT changed();
         return;
     }
-    const std::optional<QString> label = Shortcut::label(event);
+    const std::optional<QString> label = Shortcut::label(keyCode, face.characters);
     if (!label || !keyCode)
         return;
     const Shortcut candidate{flags, keyCode, label};

@@ -3,6 +3,7 @@
 #include "DropLook.h"
 #include "DropWindowPicture.h"
 #include "FilesAndFoldersDialog.h"
+#include "GallerySupport.h"
 #include "TestSupport.h"
 #include "app/ContentView.h"
 #include "app/Defaults.h"
@@ -283,6 +284,9 @@ TEST_F(DropWindowTest, TheDialogTakesFilesAndFoldersTogether)
     button->repaint();
     EXPECT_EQ(button->text(), QStringLiteral("Convert"));
     // The dark look of the application's windows.
+    dialog.resize(720, 460);
+    const QImage picture = test::snapshot(dialog, QStringLiteral("files-and-folders-dialog"));
+    EXPECT_LT(test::at(picture, 4, picture.height() / 2.0 / picture.devicePixelRatio()).lightness(), 80);
     EXPECT_LT(dialog.palette().color(QPalette::Window).lightness(), 60);
     EXPECT_GT(list->palette().color(QPalette::Text).lightness(), 200);
     dialog.accept();

@@ -368,16 +368,38 @@ TEST(MenuBarLabel, SixDotsAroundACentreDotInTheTintAndDevAfterItInADevelopmentBu
     EXPECT_EQ(at(icon, 9, 4.8).alpha(), 0);              // between the dot above and the centre
     EXPECT_EQ(at(icon, 1, 1).alpha(), 0);
 
-    const QImage dev = MenuBarLabel::image(tint, true, 1);
+    // A development build keeps the square a tray slot has, with the orange "DEV" badge across its bottom.
+    const QImage dev = MenuBarLabel::image(tint, true, 2);
     test::keep(dev, QStringLiteral("menubar-icon-dev"));
-    EXPECT_GT(dev.width(), 18 + 3 + 10);
-    EXPECT_EQ(dev.height(), 18);
-    int lit = 0;
-    for (int x = 21; x < dev.width(); ++x)
-        for (int y = 0; y < dev.height(); ++y)
-            lit += dev.pixelColor(x, y).alpha() > 128 ? 1 : 0;
-    EXPECT_GT(lit, 10);
+    EXPECT_EQ(dev.size(), QSize(36, 36));
+    // The badge's round ends are orange, clear of the word.
+    for (const qreal x : {1.5, 16.5}) {
+        const QColor badge = at(dev, x, 14.5);
+        EXPECT_GT(badge.red(), 220) << badge;
+        EXPECT_GT(badge.green(), 110) << badge;
+        EXPECT_LT(badge.blue(), 60) << badge;
+    }
+    EXPECT_TRUE(test::near(at(dev, 9, 7), tint)) << "the mark's centre dot, moved up";
     EXPECT_EQ(MenuBarLabel::image(tint, false, 1).size(), QSize(18, 18));
+}
+
+TEST(MenuBarLabel, TheTintIsTheTraysOwnThenOneThatStandsOutOnItsPanel)
+{
+    const QColor fallback(10, 200, 10);
+    const struct {
+        const char* name;
+        TrayColors tray;
+        QColor expected;
+    } cases[] = {
+        {"the tray names its colour", {QColor(250, 0, 0), QColor(20, 20, 20)}, QColor(250, 0, 0)},
+        {"a dark panel", {std::nullopt, QColor(32, 32, 32)}, QColor(240, 240, 240)},
+        {"a light panel", {std::nullopt, QColor(240, 240, 236)}, QColor(28, 28, 30)},
+        {"nothing known", {}, fallback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MenuBarLabel::tintFor(c.tray, fallback), c.expected);
+    }
 }
 
 TEST(MenuBarExtra, TheIconFollowsTheDesktopsTextColour)

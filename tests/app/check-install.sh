@@ -26,6 +26,7 @@ $libdir/libmorphlane-media.so
 $libdir/libmorphlane-document.so
 share/applications/morphlane.desktop
 share/icons/hicolor/scalable/apps/morphlane.svg
+share/icons/hicolor/symbolic/apps/morphlane-symbolic.svg
 share/icons/hicolor/16x16/apps/morphlane.png
 share/icons/hicolor/22x22/apps/morphlane.png
 share/icons/hicolor/24x24/apps/morphlane.png

@@ -140,3 +140,19 @@ TEST(KeyboardModifiers, CombineAndDropForeignBits)
     EXPECT_EQ(modifierFromKeysym(XK_a), 0u);
     EXPECT_EQ(modifierName(0x1), "");
 }
+
+TEST(KeyboardTable, KeysymsTypeTheirLatinOrUnicodeCharacter)
+{
+    const std::pair<std::uint32_t, std::optional<char32_t>> cases[] = {
+        {XK_3, U'3'},
+        {XK_numbersign, U'#'},
+        {XK_a, U'a'},
+        {XK_eacute, U'\u00e9'},
+        {0x10020ac, U'\u20ac'},
+        {XK_F12, std::nullopt},
+        {XK_KP_3, std::nullopt},
+        {XK_Shift_L, std::nullopt},
+    };
+    for (const auto& [keysym, character] : cases)
+        EXPECT_EQ(characterOfKeysym(keysym), character) << std::hex << keysym;
+}

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -174,6 +175,53 @@ TEST_P(SettingsGallery, CustomShortcut)
     EXPECT_GT(at(image, edge.x(), edge.y()).lightness(), 240) << "the wide chip is selected";
     // Three keycaps (Alt, Ctrl, Space), none glowing.
     EXPECT_FALSE(any(image, rectIn(&v.shortcutCard().keycaps()), blue));
+}
+
+TEST_P(SettingsGallery, RecordsRealKeysByTheirUnshiftedFace)
+{
+    // Key events the X server itself sends (XTest through xdotool): with Shift held it delivers the shifted symbol
+    // ("#" for the 3 key), yet the key is recorded as the 3 key, labelled "3".
+    if (composited())
+        GTEST_SKIP() << "the keys do not depend on the compositor";
+    SettingsView& v = show();
+    const Shortcut before = prefs.shortcut();
+    ShortcutCard& card = v.shortcutCard();
+    const auto xdotool = [](const char* action, const char* combination) {
+        EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                    {QString::fromLatin1(action), QString::fromLatin1(combination)}),
+                  0);
+    };
+    const auto keys = [&](const char* combination) { xdotool("key", combination); };
+    card.wideChip()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isActiveWindow(); }, 5000));
+
+    // Shift+Ctrl with 3 is the desktop's screenshot key: refused, by its unshifted name, while the keys are down
+    // (letting go of them starts a new attempt, which ends as a tap of one modifier).
+    xdotool("keydown", "shift+ctrl+3");
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return card.message() == QStringLiteral("Shift+Ctrl+3 is already used by the desktop or the file manager");
+        },
+        10000))
+        << card.message().toStdString();
+    EXPECT_EQ(prefs.shortcut(), before);
+    xdotool("keyup", "3+ctrl+shift");
+
+    // With Alt as well it is free: stored as the 3 key with the label "3".
+    keys("shift+alt+ctrl+3");
+    ASSERT_TRUE(test::waitUntil([&] { return prefs.shortcut() != before; }, 10000)) << card.message().toStdString();
+    EXPECT_EQ(prefs.shortcut(), (Shortcut{Keyboard::shiftFlag | Keyboard::optionFlag | Keyboard::commandFlag,
+                                          std::uint16_t{20}, QStringLiteral("3")}));
+
+    // A letter: its upper-case face, whatever Shift does.
+    card.wideChip()->click();
+    keys("shift+super+k");
+    ASSERT_TRUE(test::waitUntil([&] { return prefs.shortcut().keyCode == std::uint16_t{40}; }, 10000))
+        << card.message().toStdString();
+    EXPECT_EQ(prefs.shortcut(),
+              (Shortcut{Keyboard::shiftFlag | Keyboard::controlFlag, std::uint16_t{40}, QStringLiteral("K")}));
+    const_cast<KeycapRow&>(card.keycaps()).finishAnimations();
+    EXPECT_EQ(card.keycaps().keys(), (QStringList{"Super", "Shift", "K"}));
 }
 
 TEST_P(SettingsGallery, DevelopmentBuild)

@@ -1,5 +1,6 @@
 #include "ui/LookGeometry.h"
 #include "ui/Brand.h"
+#include "ui/KeycapLine.h"
 
 #include "engine/OutputFormat.h"
 
@@ -81,6 +82,51 @@ TEST(KeycapGeometry, FrameAndTextSizeFollowTheKeyName)
         EXPECT_NEAR(keycapFrame(k, 40).height(), 40, 1e-9) << c.k;
         EXPECT_NEAR(keycapTextSize(k, 40), c.text, 1e-9) << c.k;
     }
+}
+
+TEST(KeycapLineGeometry, OneLineWhenItFitsElseTheCapsGoBelowAndShrinkOnlyWhenStillTooWide)
+{
+    // Caps of 20 (Shift, Ctrl: 38 wide), 5 apart; a sentence 100 wide and 14 high, 10 from the caps.
+    const QStringList two{QStringLiteral("Shift"), QStringLiteral("Ctrl")};
+    const QStringList five{QStringLiteral("Super"), QStringLiteral("Alt"), QStringLiteral("Shift"),
+                           QStringLiteral("Ctrl"), QStringLiteral("Space")};
+    const auto spec = [](const QStringList& keys, bool centred) {
+        KeycapLineSpec s;
+        s.text = QSizeF(100, 14);
+        s.keys = keys;
+        s.capSize = 20;
+        s.textGap = 10;
+        s.capSpacing = 5;
+        s.lineGap = 4;
+        s.centred = centred;
+        return s;
+    };
+    EXPECT_NEAR(keycapRowWidth(two, 20, 5), 38 + 5 + 38, 1e-9);
+
+    // 100 + 10 + 81 fits in 200: one line, the caps at the right end (or the whole centred).
+    KeycapLineLayout line = layoutKeycapLine(spec(two, false), 200);
+    EXPECT_FALSE(line.stacked);
+    EXPECT_EQ(line.text, QRectF(0, 3, 100, 14));
+    EXPECT_NEAR(line.caps.back().right(), 200, 1e-9);
+    EXPECT_NEAR(line.height, 20, 1e-9);
+    line = layoutKeycapLine(spec(two, true), 200);
+    EXPECT_NEAR(line.text.left(), (200 - 191) / 2.0, 1e-9);
+    EXPECT_NEAR(line.caps.front().left(), line.text.right() + 10, 1e-9);
+
+    // In 150 they go below the sentence at their designed size.
+    line = layoutKeycapLine(spec(two, false), 150);
+    EXPECT_TRUE(line.stacked);
+    EXPECT_EQ(line.capSize, 20);
+    EXPECT_EQ(line.caps.front().topLeft(), QPointF(0, 14 + 4));
+    EXPECT_NEAR(line.height, 14 + 4 + 20, 1e-9);
+
+    // Five wide caps (5 × 38 + 4 × 5 = 210) in 150: smaller in proportion, the row exactly as wide as the box.
+    line = layoutKeycapLine(spec(five, true), 150);
+    EXPECT_TRUE(line.stacked);
+    EXPECT_NEAR(line.capSize, 20 * 150 / 210.0, 1e-9);
+    EXPECT_NEAR(line.caps.front().left(), 0, 1e-9);
+    EXPECT_NEAR(line.caps.back().right(), 150, 1e-9);
+    EXPECT_NEAR(keycapSizeToFit(five, 20, 5, 300), 20, 1e-9) << "never larger than designed";
 }
 
 TEST(KeycapGeometry, PressingSinksTheKeyAndHidesTheHardEdge)

@@ -7,8 +7,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace morphlane::x11 {
 
@@ -45,6 +49,79 @@ void X11WindowSystem::setShapeMask(QWindow* window, const QRegion& region)
     // Qt's xcb backend sets the window's shape (X shape extension) at the device pixel ratio.
     if (window)
         window->setMask(region);
+}
+
+TrayColors X11WindowSystem::trayColors(const QRect& icon)
+{
+    Display* display = m_connection.display();
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+    const Window tray = XGetSelectionOwner(display, m_connection.atom(name.c_str()));
+    if (tray == None)
+        return {};
+    TrayColors colors;
+    m_connection.trapErrors([&] {
+        // Twelve 16-bit channels: foreground, error, warning and success, each red, green, blue.
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, tray, m_connection.atom("_NET_SYSTEM_TRAY_COLORS"), 0, 12, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data) == Success &&
+            data) {
+            if (type == XA_CARDINAL && format == 32 && count >= 3) {
+                const auto* values = reinterpret_cast<const unsigned long*>(data);
+                colors.foreground = QColor::fromRgba64(static_cast<quint16>(values[0]), static_cast<quint16>(values[1]),
+                                                       static_cast<quint16>(values[2]));
+            }
+            XFree(data);
+        }
+
+        // The panel: the middle lightness of the screen's pixels in a band around the icon (the tray's manager
+        // window is often an invisible one, and the icon's own pixels are ours).
+        if (icon.isEmpty())
+            return;
+        constexpr int band = 4;
+        const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+        const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+        const QRect area = icon.adjusted(-band, -band, band, band) & QRect(0, 0, screenWidth, screenHeight);
+        if (area.isEmpty())
+            return;
+        // XDestroyImage is a macro of Xutil.h.
+        const auto destroy = [](XImage* image) { XDestroyImage(image); };
+        const std::unique_ptr<XImage, decltype(destroy)> image(
+            XGetImage(display, m_connection.root(), area.x(), area.y(), static_cast<unsigned>(area.width()),
+                      static_cast<unsigned>(area.height()), AllPlanes, ZPixmap),
+            destroy);
+        Visual* visual = DefaultVisual(display, DefaultScreen(display));
+        if (!image || visual->c_class != TrueColor)
+            return;
+        const auto channel = [](unsigned long pixel, unsigned long mask) {
+            if (mask == 0)
+                return 0;
+            while (!(mask & 1)) {
+                mask >>= 1;
+                pixel >>= 1;
+            }
+            return static_cast<int>((pixel & mask) * 255 / mask);
+        };
+        std::vector<QColor> pixels;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                if (icon.contains(area.topLeft() + QPoint(x, y)))
+                    continue;
+                const unsigned long pixel = XGetPixel(image.get(), x, y);
+                pixels.push_back(QColor(channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
+                                        channel(pixel, visual->blue_mask)));
+            }
+        if (pixels.empty())
+            return;
+        const auto middle = pixels.begin() + static_cast<std::ptrdiff_t>(pixels.size() / 2);
+        std::nth_element(pixels.begin(), middle, pixels.end(),
+                         [](const QColor& a, const QColor& b) { return a.lightness() < b.lightness(); });
+        colors.background = *middle;
+    });
+    return colors;
 }
 
 } // namespace morphlane::x11

@@ -3,12 +3,16 @@
 #include "PanelProbe.h"
 #include "x11/EventLoopWait.h"
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace morphlane;
@@ -39,13 +43,14 @@ protected:
         }
     }
 
-    void startTray()
+    void startTray(const QStringList& look = {})
     {
         tray.setProgram(QStringLiteral("trayer"));
-        tray.setArguments({QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                           QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                           QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
-                           QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
+        tray.setArguments(QStringList{QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                      QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--heighttype"),
+                                      QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")} +
+                          look);
         tray.setProcessChannelMode(QProcess::ForwardedChannels);
         tray.start();
         ASSERT_TRUE(tray.waitForStarted());
@@ -162,6 +167,43 @@ TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
     ASSERT_TRUE(waitUntil([&] { return morphlane.state() == QProcess::NotRunning; }, 10000)) << "Ctrl+Q did not quit";
     EXPECT_EQ(morphlane.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(morphlane.exitCode(), 0);
+}
+
+TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
+{
+    // A dark panel (trayer's tint, opaque): the icon is drawn light, whatever the application's text colour.
+    startTray({QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0"),
+               QStringLiteral("--tint"), QStringLiteral("0x202020")});
+    startMorphlane();
+    std::optional<ProbedWindow> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIcon()).has_value(); })) << "the icon never docked in the tray";
+    const auto count = [&](const std::function<bool(const QColor&)>& test) {
+        const QRect area = icon->geometry;
+        const QImage image =
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                found += test(image.pixelColor(x, y)) ? 1 : 0;
+        return found;
+    };
+    const auto light = [](const QColor& c) { return c.lightness() > 200; };
+    EXPECT_TRUE(waitUntil([&] { return count(light) >= 12; }, 10000)) << "no light dots on the dark tray";
+
+    // A tray that names its colours (_NET_SYSTEM_TRAY_COLORS, foreground red): the icon follows at its next look.
+    QStringList red{QStringLiteral("65535"), QStringLiteral("0"), QStringLiteral("0")};
+    for (int i = 0; i < 3; ++i)
+        red << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("0");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), QString::number(probe.trayOwner()), QStringLiteral("-f"),
+                                 QStringLiteral("_NET_SYSTEM_TRAY_COLORS"), QStringLiteral("32c"),
+                                 QStringLiteral("-set"), QStringLiteral("_NET_SYSTEM_TRAY_COLORS"), red.join(',')}),
+              0);
+    click(icon->geometry.center());
+    ASSERT_TRUE(waitForPanel());
+    key(QStringLiteral("Escape"));
+    const auto reddish = [](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
+    EXPECT_TRUE(waitUntil([&] { return count(reddish) >= 12; }, 10000)) << "the icon did not take the tray's colour";
 }
 
 TEST_F(TrayTest, WithoutATrayItSaysSoOnceAndOpensTheDropWindow)

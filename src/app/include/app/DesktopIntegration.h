@@ -15,4 +15,8 @@ std::vector<std::string> mimeTypes();
 /// rim, the six brand dots and the white centre dot.
 std::string iconSvg(int size = 256);
 
+/// The tray's symbolic icon "morphlane-symbolic" as SVG text: the tray mark (a centre dot ringed by six dots) in
+/// the grey that hosts of StatusNotifierItem icons recolour to their own text colour, on a 16 × 16 canvas.
+std::string symbolicIconSvg();
+
 } // namespace morphlane::DesktopIntegration

@@ -33,6 +33,10 @@ inline constexpr std::uint16_t rightArrowKeyCode = 124;
 /// unshifted one give the same code); nothing for a key the table does not know or a modifier key.
 std::optional<std::uint16_t> keyCodeFromKeysym(std::uint32_t keysym);
 
+/// The character an X11 key symbol types: Latin-1 symbols and the Unicode ones (0x1000100 and up); nothing for
+/// other symbols (function keys, keypad, the older symbol sets of other scripts).
+std::optional<char32_t> characterOfKeysym(std::uint32_t keysym);
+
 /// The X11 key symbol to look up for a stored key code (the unshifted, lower-case symbol); nothing for an
 /// unknown code.
 std::optional<std::uint32_t> keysymFromKeyCode(std::uint16_t keyCode);

@@ -9,6 +9,7 @@ class ActiveApplication;
 class FileManager;
 class GlobalInput;
 class Haptics;
+class KeyboardLayout;
 class PointerPresses;
 class Previewer;
 class Sounds;
@@ -47,6 +48,7 @@ public:
     Haptics& haptics() { return *m_haptics; }
     AccessTrust& accessTrust() { return *m_accessTrust; }
     WindowSystem& windowSystem() { return *m_windowSystem; }
+    KeyboardLayout& keyboardLayout() { return *m_keyboardLayout; }
 
 private:
     Platform();
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<Haptics> m_haptics;
     std::unique_ptr<AccessTrust> m_accessTrust;
     std::unique_ptr<WindowSystem> m_windowSystem;
+    std::unique_ptr<KeyboardLayout> m_keyboardLayout;
 };
 
 } // namespace morphlane

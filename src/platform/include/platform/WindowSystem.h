@@ -1,9 +1,21 @@
 #pragma once
 
+#include <QColor>
+#include <QRect>
+
+#include <optional>
+
 class QRegion;
 class QWindow;
 
 namespace morphlane {
+
+/// What the system tray says about its looks: the colour it asks icons to draw in, and the colour its panel
+/// shows behind them. Either may be unknown.
+struct TrayColors {
+    std::optional<QColor> foreground;
+    std::optional<QColor> background;
+};
 
 /// What the window system offers translucent windows. GUI thread only.
 class WindowSystem {
@@ -18,6 +30,9 @@ public:
     /// Shows only the part of `window` inside `region` (window coordinates, logical pixels); an empty region shows
     /// the whole window again.
     virtual void setShapeMask(QWindow* window, const QRegion& region) = 0;
+    /// The colours of the system tray icons dock in, for an icon docked at `icon` (global coordinates, device
+    /// pixels; empty when not known); nothing known where there is no such tray (or it cannot be asked).
+    virtual TrayColors trayColors(const QRect& /*icon*/) { return {}; }
 };
 
 } // namespace morphlane
