@@ -29,9 +29,11 @@ void AppDelegate::start(const LaunchRequest& request, InstanceServer* instances)
         connect(instances, &InstanceServer::requestReceived, this,
                 [this](const LaunchRequest& forwarded) { handle(forwarded, true); });
     Updates::shared();
+    // The tray icon is there from the start, before anything the quick panel opens; without a tray the drop
+    // window stands in for it, so the guide the quick panel opens on a first start comes up in front of it.
+    startMenuBarExtra();
     AppLogging::call(m_routes.startQuickPanel, "start quick panel");
     Usage::shared().start();
-    startMenuBarExtra();
     handle(request, false);
 }
 
