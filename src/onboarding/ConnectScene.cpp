@@ -67,9 +67,9 @@ const std::array<ConnectScene::Node, 3>& ConnectScene::nodes()
     static const std::array<Node, 3> table{{
         {QStringLiteral("Your keyboard"), QStringLiteral("Keyboard access · turn on Morphlane"), "keyboard",
          rgb(0.22, 0.52, 1.0), QPointF(-230, 78)},
-        {QStringLiteral("Your selection"), QStringLiteral("The file manager · click OK in the prompt"),
-         "cursorarrow.rays", rgb(0.62, 0.38, 1.0), QPointF(230, 78)},
-        {QStringLiteral("Every folder"), QStringLiteral("Desktop & Documents · click Allow"), "folder",
+        {QStringLiteral("Your selection"), QStringLiteral("The file manager · click to connect"), "cursorarrow.rays",
+         rgb(0.62, 0.38, 1.0), QPointF(230, 78)},
+        {QStringLiteral("Every folder"), QStringLiteral("Desktop & Documents · click to connect"), "folder",
          rgb(1.0, 0.56, 0.18), QPointF(0, 78)},
     }};
     return table;
