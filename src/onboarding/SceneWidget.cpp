@@ -75,7 +75,11 @@ QRegion SceneWidget::advance()
     m_spare.fill(Qt::transparent);
     {
         QPainter painter(&m_spare);
-        paintAt(painter, sceneTime());
+        const double t = sceneTime();
+        FrameDiff::inBands(rect(), [&](const QRect& band) {
+            painter.setClipRect(band);
+            paintAt(painter, t);
+        });
     }
     const QRegion changed = m_frameShown ? FrameDiff::changed(m_frame, m_spare) : QRegion(rect());
     std::swap(m_frame, m_spare);
@@ -90,10 +94,11 @@ void SceneWidget::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (m_frameShown) {
         // The frame `advance()` drew: the screen gets exactly the pixels it compared.
+        const qreal ratio = m_frame.devicePixelRatio();
         for (const QRect& part : event->region())
-            painter.drawImage(
-                part, m_frame,
-                QRectF(part.topLeft() * m_frame.devicePixelRatio(), QSizeF(part.size()) * m_frame.devicePixelRatio()));
+            FrameDiff::inBands(part, [&](const QRect& band) {
+                painter.drawImage(band, m_frame, QRectF(band.topLeft() * ratio, QSizeF(band.size()) * ratio));
+            });
         return;
     }
     paintAt(painter, sceneTime());
