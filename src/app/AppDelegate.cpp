@@ -29,20 +29,24 @@ void AppDelegate::start(const LaunchRequest& request, InstanceServer* instances)
         connect(instances, &InstanceServer::requestReceived, this,
                 [this](const LaunchRequest& forwarded) { handle(forwarded, true); });
     // The tray icon belongs to the application itself and is there before the rest of start-up runs: it docks
-    // while the quick panel gets ready.
-    const bool inTray = MenuBarExtra::isAvailable();
-    if (inTray) {
-        m_menuBarExtra = new MenuBarExtra(m_routes, this);
-        m_menuBarExtra->show();
-    }
+    // while the quick panel gets ready. Without a tray the drop window stands in for it, opened before the quick
+    // panel starts, so the guide the quick panel opens on a first start comes up in front of it.
+    startMenuBarExtra();
     Updates::shared();
     AppLogging::call(m_routes.startQuickPanel, "start quick panel");
     Usage::shared().start();
-    if (!inTray) {
+    handle(request, false);
+}
+
+void AppDelegate::startMenuBarExtra()
+{
+    if (!MenuBarExtra::isAvailable()) {
         std::fprintf(stderr, "morphlane: this desktop has no tray; opening the drop window instead\n");
         AppLogging::call(m_routes.openDropWindow, "open drop window");
+        return;
     }
-    handle(request, false);
+    m_menuBarExtra = new MenuBarExtra(m_routes, this);
+    m_menuBarExtra->show();
 }
 
 void AppDelegate::handle(const LaunchRequest& request, bool laterLaunch)

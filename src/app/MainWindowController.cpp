@@ -56,9 +56,7 @@ void MainWindowController::show()
         m_window = window;
         m_content = content;
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringToFront(m_window);
 }
 
 } // namespace morphlane

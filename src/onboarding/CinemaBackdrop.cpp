@@ -1,5 +1,7 @@
 #include "CinemaBackdrop.h"
 
+#include "FrameDiff.h"
+
 #include "onboarding/OnboardingModel.h"
 #include "ui/ShadowCache.h"
 
@@ -174,7 +176,10 @@ void CinemaBackdrop::refresh()
         m_picture = QImage(key.size, QImage::Format_RGB32);
     m_picture.setDevicePixelRatio(devicePixelRatioF());
     QPainter painter(&m_picture);
-    paint(painter, QRectF(rect()), key.step * driftStep, key.strength, mix(orange(), red(), key.red));
+    FrameDiff::inBands(rect(), [&](const QRect& band) {
+        painter.setClipRect(band);
+        paint(painter, QRectF(rect()), key.step * driftStep, key.strength, mix(orange(), red(), key.red));
+    });
 }
 
 bool CinemaBackdrop::advance()
@@ -193,7 +198,9 @@ void CinemaBackdrop::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const qreal ratio = m_picture.devicePixelRatio();
     for (const QRect& part : event->region())
-        painter.drawImage(part, m_picture, QRectF(part.topLeft() * ratio, QSizeF(part.size()) * ratio));
+        FrameDiff::inBands(part, [&](const QRect& band) {
+            painter.drawImage(band, m_picture, QRectF(band.topLeft() * ratio, QSizeF(band.size()) * ratio));
+        });
 }
 
 } // namespace morphlane

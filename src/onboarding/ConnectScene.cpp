@@ -40,7 +40,7 @@ QFont pillFont()
 
 QString pillText()
 {
-    return QStringLiteral("Click to allow");
+    return QStringLiteral("Click to connect");
 }
 
 double detailHeight(const QString& text)
@@ -65,12 +65,12 @@ ConnectScene::ConnectScene(OnboardingModel& model, QWidget* parent)
 const std::array<ConnectScene::Node, 3>& ConnectScene::nodes()
 {
     static const std::array<Node, 3> table{{
-        {QStringLiteral("Your keyboard"), QStringLiteral("Keyboard access · turn on Morphlane"), "keyboard",
-         rgb(0.22, 0.52, 1.0), QPointF(-230, 78)},
-        {QStringLiteral("Your selection"), QStringLiteral("The file manager · click OK in the prompt"),
-         "cursorarrow.rays", rgb(0.62, 0.38, 1.0), QPointF(230, 78)},
-        {QStringLiteral("Every folder"), QStringLiteral("Desktop & Documents · click Allow"), "folder",
-         rgb(1.0, 0.56, 0.18), QPointF(0, 78)},
+        {QStringLiteral("Your keyboard"), QStringLiteral("Keyboard access"), "keyboard", rgb(0.22, 0.52, 1.0),
+         QPointF(-230, 78)},
+        {QStringLiteral("Your selection"), QStringLiteral("The file manager"), "cursorarrow.rays", rgb(0.62, 0.38, 1.0),
+         QPointF(230, 78)},
+        {QStringLiteral("Every folder"), QStringLiteral("Desktop & Documents"), "folder", rgb(1.0, 0.56, 0.18),
+         QPointF(0, 78)},
     }};
     return table;
 }
@@ -261,7 +261,7 @@ void ConnectScene::paintNode(QPainter& painter, QPointF centre, int i, double t)
     const double titleHeight = QFontMetricsF(titleFont()).height();
     paintText(painter, QRectF(at.x() - 120, y, 240, titleHeight), Qt::AlignCenter, node.title, titleFont(), Qt::white);
     y += titleHeight + stackSpacing;
-    const QString detail = isOn ? QStringLiteral("Allowed") : node.detail;
+    const QString detail = isOn ? QStringLiteral("Connected") : node.detail;
     const double height = detailHeight(detail);
     paintText(painter, QRectF(at.x() - detailWidth / 2, y, detailWidth, height), Qt::AlignHCenter | Qt::TextWordWrap,
               detail, detailFont(), isOn ? node.color : white(0.5));

@@ -54,4 +54,10 @@ QRegion changed(const QImage& before, const QImage& after)
     return region;
 }
 
+void inBands(const QRect& area, const std::function<void(const QRect& band)>& paint)
+{
+    for (int top = area.top(); top <= area.bottom(); top += paintBandHeight)
+        paint(QRect(area.left(), top, area.width(), std::min(paintBandHeight, area.bottom() + 1 - top)));
+}
+
 } // namespace morphlane::FrameDiff

@@ -138,7 +138,9 @@ void OnboardingController::build()
     applyLaunchArguments(m_environment.arguments(), *model);
 
     auto* window = new GuideWindow([this] { windowClosed(); });
-    window->setWindowTitle(QString());
+    // Qt gives no window an empty title (it falls back to the program's file name): the guide is named as the
+    // program's other windows are.
+    window->setWindowTitle(QStringLiteral("Morphlane"));
     window->setFixedSize(OnboardingGeometry::windowSize.toSize());
     QPalette dark = window->palette();
     dark.setColor(QPalette::Window, Qt::black);
@@ -178,8 +180,7 @@ void OnboardingController::show()
         m_keyFilter = new OnboardingKeyFilter(*m_model, m_window);
         m_window->windowHandle()->installEventFilter(m_keyFilter);
     }
-    m_window->raise();
-    m_window->activateWindow();
+    bringToFront(m_window);
 }
 
 void OnboardingController::finish()

@@ -68,6 +68,21 @@ OnboardingView::OnboardingView(OnboardingModel& model, std::function<void()> fin
             m_footer->setPrimaryShown(ready, true, seconds());
     });
 
+    // The scenes read the model as they draw: any change of it may change any part of the scene.
+    const auto redrawScene = [this] {
+        if (auto* scene = dynamic_cast<SceneWidget*>(m_scenes->scene()))
+            scene->redrawWhole();
+    };
+    connect(&model, &OnboardingModel::accessibilityChanged, this, redrawScene);
+    connect(&model, &OnboardingModel::finderChanged, this, redrawScene);
+    connect(&model, &OnboardingModel::foldersGrantedChanged, this, redrawScene);
+    connect(&model, &OnboardingModel::openAtLoginChanged, this, redrawScene);
+    connect(&model, &OnboardingModel::helloReadyChanged, this, redrawScene);
+    connect(&model, &OnboardingModel::heldKeysChanged, this, redrawScene);
+    connect(&model, &OnboardingModel::practiceChanged, this, redrawScene);
+    connect(&model, &OnboardingModel::practiceChoiceChanged, this, redrawScene);
+    connect(&model, &OnboardingModel::permissionsChanged, this, redrawScene);
+
     m_frameTimer->setTimerType(Qt::PreciseTimer);
     connect(m_frameTimer, &QTimer::timeout, this, &OnboardingView::frame);
 }

@@ -31,6 +31,7 @@ void SceneWidget::holdAt(double t)
 {
     m_held = t;
     m_frameShown = false;
+    m_wholeNext = true;
     update();
 }
 
@@ -67,6 +68,37 @@ double SceneWidget::driftTime(double t)
 
 QRegion SceneWidget::advance()
 {
+    const double t = sceneTime();
+    const double drift = driftTime(t);
+    const bool driftStepped = drift != m_frameDrift;
+    m_frameDrift = drift;
+    // Motion seen in the last second; a moving part keeps a margin for its next frames.
+    while (!m_moved.empty() && (m_moved.front().first < t - 1 || m_moved.front().first > t))
+        m_moved.pop_front();
+    QRect watched;
+    for (const auto& [when, area] : m_moved)
+        watched |= area.adjusted(-8, -8, 8, 8);
+    watched &= rect();
+
+    QRegion changed;
+    const bool whole = !m_frameShown || m_wholeNext || t < openingSeconds || driftStepped || m_afterDriftStep;
+    if (whole)
+        drawWhole(t, changed);
+    else if (!watched.isEmpty())
+        drawPart(t, watched, changed);
+    m_wholeNext = false;
+    m_afterDriftStep = driftStepped;
+    // A drift step moves everything a little: it says nothing about what moves by itself.
+    if (!driftStepped && !changed.isEmpty())
+        m_moved.emplace_back(t, changed.boundingRect());
+    m_frameShown = true;
+    if (!changed.isEmpty())
+        update(changed);
+    return changed;
+}
+
+void SceneWidget::drawWhole(double t, QRegion& changed)
+{
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_spare.size() != pixels)
@@ -75,14 +107,52 @@ QRegion SceneWidget::advance()
     m_spare.fill(Qt::transparent);
     {
         QPainter painter(&m_spare);
-        paintAt(painter, sceneTime());
+        FrameDiff::inBands(rect(), [&](const QRect& band) {
+            painter.setClipRect(band);
+            paintAt(painter, t);
+        });
     }
-    const QRegion changed = m_frameShown ? FrameDiff::changed(m_frame, m_spare) : QRegion(rect());
+    changed = m_frameShown ? FrameDiff::changed(m_frame, m_spare) : QRegion(rect());
     std::swap(m_frame, m_spare);
-    m_frameShown = true;
-    if (!changed.isEmpty())
-        update(changed);
-    return changed;
+}
+
+void SceneWidget::drawPart(double t, const QRect& area, QRegion& changed)
+{
+    const qreal ratio = m_frame.devicePixelRatio();
+    const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
+    if (m_part.size() != pixels.size())
+        m_part = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    m_part.setDevicePixelRatio(ratio);
+    m_part.fill(Qt::transparent);
+    {
+        QPainter painter(&m_part);
+        painter.translate(-area.topLeft());
+        FrameDiff::inBands(area, [&](const QRect& band) {
+            painter.setClipRect(band);
+            paintAt(painter, t);
+        });
+    }
+    QImage before = m_frame.copy(pixels);
+    before.setDevicePixelRatio(ratio);
+    changed = FrameDiff::changed(before, m_part).translated(area.topLeft());
+    if (changed.isEmpty())
+        return;
+    QPainter into(&m_frame);
+    into.setCompositionMode(QPainter::CompositionMode_Source);
+    into.drawImage(area.topLeft(), m_part);
+}
+
+bool SceneWidget::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Enter:
+    case QEvent::Leave: m_wholeNext = true; break;
+    default: break;
+    }
+    return QWidget::event(event);
 }
 
 void SceneWidget::paintEvent(QPaintEvent* event)
@@ -90,10 +160,11 @@ void SceneWidget::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (m_frameShown) {
         // The frame `advance()` drew: the screen gets exactly the pixels it compared.
+        const qreal ratio = m_frame.devicePixelRatio();
         for (const QRect& part : event->region())
-            painter.drawImage(
-                part, m_frame,
-                QRectF(part.topLeft() * m_frame.devicePixelRatio(), QSizeF(part.size()) * m_frame.devicePixelRatio()));
+            FrameDiff::inBands(part, [&](const QRect& band) {
+                painter.drawImage(band, m_frame, QRectF(band.topLeft() * ratio, QSizeF(band.size()) * ratio));
+            });
         return;
     }
     paintAt(painter, sceneTime());

@@ -5,7 +5,9 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <deque>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -31,12 +33,20 @@ public:
     void paintAt(QPainter& painter, double t);
 
     /// Draws the frame of the scene time now into the scene's picture and asks for a repaint of the part that
-    /// differs from the previous frame; answers that part (empty when no pixel changed).
+    /// differs from the previous frame; answers that part (empty when no pixel changed). The whole scene is drawn
+    /// during its opening (`openingSeconds`), at each step of the drift and the frame after it, and after the
+    /// model or the pointer changed something (`redrawWhole`); in between only the part where pixels changed
+    /// during the last second is drawn (nothing when nothing moved), so motion that starts elsewhere shows from
+    /// the next step of the drift on.
     QRegion advance();
+    /// Draws the whole scene at the next `advance()`.
+    void redrawWhole() { m_wholeNext = true; }
     /// The drift's clock: the scene time in steps of `driftStep`. The push-in and sway move a fraction of a pixel
-    /// per display frame; stepping them keeps a still scene still for most frames.
+    /// per display frame (a third of a pixel per step at most); stepping them keeps a still scene still between
+    /// the steps.
     static double driftTime(double t);
-    static constexpr double driftStep = 0.1;
+    static constexpr double driftStep = 0.2;
+    static constexpr double openingSeconds = 5;
 
 protected:
     /// Draws the layers of the scene; the painter has the drift applied already.
@@ -55,6 +65,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QElapsedTimer m_clock;
@@ -62,7 +73,16 @@ private:
     // stands for what the screen shows while `m_frameShown` holds.
     QImage m_frame;
     QImage m_spare;
+    QImage m_part;
     bool m_frameShown = false;
+    bool m_wholeNext = true;
+    double m_frameDrift = -1;
+    bool m_afterDriftStep = false;
+    // Where pixels changed in frames without a drift step, and when: the part drawn between whole frames.
+    std::deque<std::pair<double, QRect>> m_moved;
+
+    void drawWhole(double t, QRegion& changed);
+    void drawPart(double t, const QRect& area, QRegion& changed);
     std::optional<double> m_held;
     double m_offset = 0;
 };

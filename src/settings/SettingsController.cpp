@@ -6,6 +6,7 @@
 #include "app/Preferences.h"
 #include "app/Updates.h"
 #include "platform/LoginItem.h"
+#include "ui/WindowConfigurator.h"
 
 #include <QCoreApplication>
 
@@ -41,10 +42,7 @@ void SettingsController::show()
         m_window = makeSettingsWindow(std::move(context), &view);
         m_view = view;
     }
-    m_window->show();
-    m_window->raise();
-    // On X11 this asks the window manager to activate the window (a _NET_ACTIVE_WINDOW request).
-    m_window->activateWindow();
+    bringToFront(m_window);
 }
 
 } // namespace morphlane

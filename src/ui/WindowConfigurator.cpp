@@ -1,8 +1,11 @@
 #include "ui/WindowConfigurator.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWindow>
+
+#include <optional>
 
 namespace morphlane {
 namespace {
@@ -20,15 +23,37 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Presses that a child widget did not accept propagate to the window: that is its background.
-        if (event->type() != QEvent::MouseButtonPress)
-            return false;
-        auto* press = static_cast<QMouseEvent*>(event);
+        // Presses and moves that a child widget did not accept propagate to the window: that is its background.
         auto* window = static_cast<QWidget*>(watched);
-        if (press->button() != Qt::LeftButton || !window->windowHandle())
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            m_press.reset();
+            if (press->button() == Qt::LeftButton)
+                m_press = press->globalPosition().toPoint();
             return false;
-        return window->windowHandle()->startSystemMove();
+        }
+        case QEvent::MouseMove: {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (!m_press || !(move->buttons() & Qt::LeftButton) || !window->windowHandle())
+                return false;
+            const QPoint travel = move->globalPosition().toPoint() - *m_press;
+            if (travel.manhattanLength() < QApplication::startDragDistance())
+                return false;
+            m_press.reset();
+            // The window manager moves the window from here on with the pointer.
+            return window->windowHandle()->startSystemMove();
+        }
+        case QEvent::MouseButtonRelease: m_press.reset(); return false;
+        default: return false;
+        }
     }
+
+private:
+    // Where the left button went down on the background, until the move starts or the button comes up. A move
+    // handed to the window manager at the press itself would leave it moving the window after a quick click:
+    // the release can reach the server before the window manager has taken the pointer.
+    std::optional<QPoint> m_press;
 };
 
 } // namespace
@@ -56,6 +81,17 @@ void WindowConfigurator::configureWindow()
     QWidget* top = window();
     if (!top->findChild<BackgroundMover*>(QStringLiteral("morphlane-background-mover"), Qt::FindDirectChildrenOnly))
         new BackgroundMover(top);
+}
+
+void bringToFront(QWidget* window)
+{
+    if (!window)
+        return;
+    // A window the window manager iconified is Qt::WindowMinimized here; leaving that state maps it again.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace morphlane

@@ -92,7 +92,7 @@ TEST(AppDelegate, FilesOpenedWithTheApplicationGoUnchangedAsOneList)
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"show: /b.png /Folder /a.jpg /missing.xyz"});
 }
 
-TEST(AppDelegate, WithoutATrayAStartOpensTheDropWindowSoTheApplicationStaysReachable)
+TEST(AppDelegate, WithoutATrayAStartOpensTheDropWindowBeforeTheQuickPanelStarts)
 {
     // The offscreen platform of the tests has no tray.
     ASSERT_FALSE(MenuBarExtra::isAvailable());
@@ -102,7 +102,8 @@ TEST(AppDelegate, WithoutATrayAStartOpensTheDropWindowSoTheApplicationStaysReach
     delegate.start({});
     const std::string said = testing::internal::GetCapturedStderr();
     drainEvents();
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"start", "window"}));
+    // The drop window first: the guide that the quick panel's start opens on a first start comes up in front.
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"window", "start"}));
     EXPECT_EQ(delegate.menuBarExtra(), nullptr);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("no tray"), std::string::npos) << said;

@@ -113,6 +113,9 @@ TEST_P(OnboardingScreen, EverySceneMovesOnTheScreen)
         {"ring", {QStringLiteral("--onboarding-step=2"), QStringLiteral("--practice=open")}, 0.2, 1.5, stage},
         {"permissions", {QStringLiteral("--onboarding-step=3")}, 0.3, 2.0, stage},
         {"finale", {QStringLiteral("--onboarding-step=4")}, 0.3, 2.2, stage},
+        // After the openings only small parts move: the prompt's pulse, the keycaps' bob.
+        {"hello-settled", {QStringLiteral("--onboarding-step=0")}, 6.0, 7.3, QRect(160, 410, 400, 36)},
+        {"try-it-settled", {QStringLiteral("--onboarding-step=2")}, 6.0, 7.4, stage},
     };
     for (const Moments& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +127,7 @@ TEST_P(OnboardingScreen, EverySceneMovesOnTheScreen)
         test::keep(first, name(QStringLiteral("%1-early").arg(QLatin1String(c.name))));
         test::keep(second, name(QLatin1String(c.name)));
         // A scene frozen on screen changes nothing here, however long it runs.
-        EXPECT_GT(changedPixels(first, second, c.area), c.area.width() * c.area.height() / 100);
+        EXPECT_GT(changedPixels(first, second, c.area), std::max(100, c.area.width() * c.area.height() / 400));
         controller.reset();
     }
 }

@@ -56,7 +56,9 @@ TEST_F(OnboardingWindowGallery, FooterOfEveryStep)
     const char* names[] = {"hello", "problem", "try-it", "permissions", "finale"};
     for (const Step step : {Step::hello, Step::problem, Step::tryIt, Step::permissions, Step::finale}) {
         open(step);
-        const QImage image = test::snapshot(*controller->window(), QStringLiteral("window-%1").arg(names[int(step)]));
+        // The scene runs on while the footer is read.
+        const QImage image = test::snapshot(*controller->window(), QStringLiteral("window-%1").arg(names[int(step)]),
+                                            test::OnScreen::keepOnly);
         const QRectF row = OnboardingGeometry::footerRow();
         std::array<double, 5> wideness{};
         wideness[size_t(step)] = 1;
@@ -93,7 +95,8 @@ TEST_F(OnboardingWindowGallery, StepChangeHalfWay)
     view()->primaryButton()->click();
     ASSERT_TRUE(view()->isTransitioning());
     QTest::qWait(120);
-    const QImage during = test::snapshot(*controller->window(), QStringLiteral("window-problem-to-try-it"));
+    const QImage during =
+        test::snapshot(*controller->window(), QStringLiteral("window-problem-to-try-it"), test::OnScreen::keepOnly);
     // Both scenes are faint and scaled while they pass: the problem's headline no longer stands out.
     const QRect headline(200, 170, 320, 100);
     EXPECT_LT(brightest(during, headline), brightest(before, headline));

@@ -13,8 +13,22 @@ class QWidget;
 
 namespace morphlane::test {
 
-/// Draws `widget` as it is now and keeps the picture as `<name>.png` in the build's gallery folder.
-QImage snapshot(QWidget& widget, const QString& name);
+/// How a snapshot is held against what the X server shows.
+enum class OnScreen {
+    /// The screen must show what was drawn: at a grid of points where the drawing is opaque, the screen's pixels
+    /// (with a compositor, what the compositor made) match it.
+    same,
+    /// Something in the widget moves by itself: the screen's picture is kept, not compared.
+    keepOnly,
+};
+
+/// Draws `widget` as it is now and keeps the picture as `<name>.png` in the build's gallery folder. On an X server,
+/// once the event loop had time to repaint, the screen where the widget lies is read and kept as
+/// `<name>-screen.png` and, with `OnScreen::same`, compared with the drawing (a failure names the first points that
+/// differ): drawing offscreen goes around the window's own repaint path, the screen does not.
+QImage snapshot(QWidget& widget, const QString& name, OnScreen check = OnScreen::same);
+/// The screen where `widget` lies now (logical pixels of the widget), read from the X server.
+QImage screenOf(const QWidget& widget);
 /// Keeps `image` as `<name>.png` in the gallery folder.
 void keep(const QImage& image, const QString& name);
 

@@ -163,13 +163,13 @@ TEST(WindowConfiguratorWindow, DraggingTheBackgroundMovesTheWindowButNotThroughA
     ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     test::settle(200);
 
-    const auto drag = [](QPoint from, QPoint by) {
-        const auto run = [](const QStringList& arguments) {
-            QProcess xdotool;
-            xdotool.start(QStringLiteral("xdotool"), arguments);
-            xdotool.waitForFinished(10000);
-            test::settle(60);
-        };
+    const auto run = [](const QStringList& arguments) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        xdotool.waitForFinished(10000);
+        test::settle(60);
+    };
+    const auto drag = [&run](QPoint from, QPoint by) {
         run({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
         run({QStringLiteral("mousedown"), QStringLiteral("1")});
         for (int step = 1; step <= 5; ++step) {
@@ -185,16 +185,33 @@ TEST(WindowConfiguratorWindow, DraggingTheBackgroundMovesTheWindowButNotThroughA
     test::settle(300);
     EXPECT_EQ(window.geometry().topLeft(), before);
 
-    // A press on the label (which takes no clicks) or the bare background moves it.
+    // A press on the label (which takes no clicks) or the bare background moves it, from the moment the pointer
+    // has gone past the drag distance (the first of the drag's five steps) on.
     drag(window.mapToGlobal(QPoint(40, 20)), QPoint(80, 60));
-    EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() == before + QPoint(80, 60); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() == before + QPoint(64, 48); }, 5000))
         << window.geometry().x() << "," << window.geometry().y();
+
+    // A click that presses and releases at once leaves the window in place, also when the pointer moves on
+    // afterwards: the window manager was never asked to move it, so it is not left moving it.
+    const QPoint clicked = window.geometry().topLeft();
+    const QPoint background = window.mapToGlobal(QPoint(150, 100));
+    run({QStringLiteral("mousemove"), QString::number(background.x()), QString::number(background.y())});
+    run({QStringLiteral("click"), QStringLiteral("1")});
+    for (int step = 1; step <= 5; ++step)
+        run({QStringLiteral("mousemove"), QString::number(background.x() + 15 * step),
+             QString::number(background.y() + 10 * step)});
+    test::settle(300);
+    EXPECT_EQ(window.geometry().topLeft(), clicked);
+    // A press moved less than the drag distance is a click too.
+    drag(background, QPoint(3, 2));
+    test::settle(300);
+    EXPECT_EQ(window.geometry().topLeft(), clicked);
 
     // The configurator going away changes nothing.
     delete configurator;
     const QPoint moved = window.geometry().topLeft();
     drag(window.mapToGlobal(QPoint(150, 100)), QPoint(-50, 30));
-    EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() == moved + QPoint(-50, 30); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() == moved + QPoint(-40, 24); }, 5000))
         << window.geometry().x() << "," << window.geometry().y();
 }
 

@@ -157,6 +157,27 @@ TEST_P(DropWindowGallery, IdleAndTargetedOnTheScreen)
     EXPECT_NEAR(centreDotHeight(screen(&origin), origin), 34 * 1.02, 2);
 }
 
+TEST_P(DropWindowGallery, TheRingMovesOnTheScreen)
+{
+    // Two moments of the idle window as the screen shows it: the ring turns, the backdrop around it stays.
+    QPoint origin;
+    const QImage first = screen(&origin);
+    test::settle(400);
+    const QImage second = screen();
+    test::keep(second, name("ring-later"));
+    const QRect card = controller.content()->cardRect().translated(origin).toAlignedRect();
+    int moved = 0;
+    for (int y = card.top(); y <= card.bottom(); ++y)
+        for (int x = card.left(); x <= card.right(); ++x)
+            if (!near(first.pixelColor(x, y), second.pixelColor(x, y), 6))
+                ++moved;
+    EXPECT_GT(moved, 50) << "the ring stood still on the screen";
+    // Far from the card (the window's top corners) nothing changes.
+    for (const QPoint& corner :
+         {origin + QPoint(4, 4), origin + QPoint(static_cast<int>(droplook::windowWidth) - 5, 4)})
+        EXPECT_TRUE(near(first.pixelColor(corner), second.pixelColor(corner), 2)) << corner.x() << "," << corner.y();
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositor, DropWindowGallery, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? std::string("Composited") : std::string("Opaque");
 });

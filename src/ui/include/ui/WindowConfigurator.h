@@ -5,8 +5,9 @@
 namespace morphlane {
 
 /// An invisible widget that, once placed inside a window, makes that window movable by dragging its background:
-/// a left-button press that no widget of the window takes starts a move by the window manager. The window keeps
-/// this when the configurator leaves it. GUI thread only.
+/// a left-button press that no widget of the window takes, followed by the pointer moving past the drag distance
+/// with the button held, hands the move to the window manager (a press released at once leaves the window where it
+/// is). The window keeps this when the configurator leaves it. GUI thread only.
 class WindowConfigurator final : public QWidget {
 public:
     explicit WindowConfigurator(QWidget* parent = nullptr);
@@ -17,5 +18,9 @@ protected:
 private:
     void configureWindow();
 };
+
+/// Shows `window` and brings it to the front from any state: hidden, minimised (iconic) or behind others. It is
+/// restored, raised and activated (on X11 a `_NET_ACTIVE_WINDOW` request to the window manager).
+void bringToFront(QWidget* window);
 
 } // namespace morphlane
