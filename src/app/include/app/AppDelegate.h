@@ -44,6 +44,8 @@ public:
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra; }
 
 private:
+    void startMenuBarExtra();
+
     AppRoutes m_routes;
     ServiceProvider m_services;
     MenuBarExtra* m_menuBarExtra = nullptr;
