@@ -29,7 +29,21 @@ bool known(std::string_view name)
                        [name](std::string_view k) { return equalsNoCase(name, k); });
 }
 
+// File managers whose ShowItems reuses the window that shows the item's folder (see docs/linux.md).
+constexpr std::array<std::string_view, 5> reusingShowItems = {
+    "nautilus", "org.gnome.nautilus", "nemo", "dolphin", "org.kde.dolphin",
+};
+
 } // namespace
+
+ResultSelection resultSelection(std::string_view instance, std::string_view className)
+{
+    const auto reuses = [](std::string_view name) {
+        return std::any_of(reusingShowItems.begin(), reusingShowItems.end(),
+                           [name](std::string_view k) { return equalsNoCase(name, k); });
+    };
+    return reuses(className) || reuses(instance) ? ResultSelection::showItems : ResultSelection::none;
+}
 
 bool isFileManagerWindowClass(std::string_view instance, std::string_view className)
 {

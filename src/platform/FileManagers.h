@@ -8,4 +8,17 @@ namespace morphlane {
 /// (Nautilus, Nemo, Caja, Thunar, Dolphin, PCManFM, PCManFM-Qt) or to the desktop window one of them draws.
 bool isFileManagerWindowClass(std::string_view instance, std::string_view className);
 
+/// How results are selected in a file manager's window that shows their folder, without opening a window.
+enum class ResultSelection {
+    /// `org.freedesktop.FileManager1.ShowItems`: this file manager selects in the window that already shows
+    /// the folder (Nautilus and Nemo select the last item, Dolphin all of them).
+    showItems,
+    /// No call selects in an existing window (every one this file manager offers opens a new window, or it
+    /// answers no call at all): the results are not selected.
+    none,
+};
+
+/// The way to select results in the file manager whose window has the WM_CLASS `instance` and `className`.
+ResultSelection resultSelection(std::string_view instance, std::string_view className);
+
 } // namespace morphlane

@@ -89,6 +89,15 @@ bool FileManagerWindow::activate()
     return waitFrontmost();
 }
 
+int windowCount(const QString& className)
+{
+    QByteArray ids;
+    // xdotool fails when it finds nothing.
+    if (run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", className}, &ids) != 0)
+        return 0;
+    return static_cast<int>(ids.trimmed().split('\n').size());
+}
+
 bool fileManagerFrontmost()
 {
     return Platform::instance().activeApplication().isFileManagerFrontmost();

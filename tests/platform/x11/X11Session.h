@@ -55,5 +55,7 @@ private:
 
 /// Whether a file manager is frontmost, as the platform layer sees it.
 bool fileManagerFrontmost();
+/// The number of visible windows whose WM_CLASS matches `className`.
+int windowCount(const QString& className);
 
 } // namespace morphlane::test
