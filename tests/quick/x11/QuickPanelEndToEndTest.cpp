@@ -243,9 +243,10 @@ TEST_F(QuickPanelEndToEnd, TapOpensTheRingAfterTheWindowManagerUsedTheKeyboard)
     ASSERT_TRUE(waitUntil([&] { return probe.windowTitle(probe.activeWindow()).startsWith("Photos"); }, 20000));
     expectRing("Alt+Tab");
 
+    const unsigned long photosWindow = probe.activeWindow();
     xdotool({"mousemove", "1275", "795", "click", "1", "mousemove", "640", "400"});
-    ASSERT_TRUE(fileManager->activate());
-    ASSERT_TRUE(waitUntil([&] { return probe.windowTitle(probe.activeWindow()).startsWith("Photos"); }, 20000));
+    xdotool({"windowactivate", QString::number(photosWindow)});
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == photosWindow; }, 20000));
     expectRing("a click on the desktop");
 }
 
