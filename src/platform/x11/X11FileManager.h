@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::milliseconds defaultAnswerTime{1500};
     /// How long the file manager has to take the clipboard after it answered the ping sent behind the copy
     /// shortcut (see docs/linux.md for the measurements behind it).
-    static constexpr std::chrono::milliseconds afterPingTime{100};
+    static constexpr std::chrono::milliseconds afterPingTime{50};
     /// How long a held hot key is waited for before its keyboard grab is ended.
     static constexpr std::chrono::milliseconds hotKeyReleaseTime{1000};
 
