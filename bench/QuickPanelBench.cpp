@@ -68,7 +68,7 @@ public:
     // panel's window is mapped (the file manager may redraw there too).
     std::optional<double> tap(QPoint patch)
     {
-        return measure(patch, true, [&] {
+        return measure(patch, m_pid, [&] {
             key(XK_Shift_L, true);
             key(XK_Control_L, true);
             key(XK_Control_L, false);
@@ -76,23 +76,51 @@ public:
         }, [&] { key(XK_Shift_L, false); });
     }
 
-    // Right-clicks with the pointer where it is: the milliseconds from the press to the file manager's context
-    // menu on the screen (the first change of the pixels at `patch`).
+    // Right-clicks with the pointer where it is: the milliseconds from the click to the file manager's context
+    // menu on the screen (the first change of the pixels at `patch` while one more pop-up window than before is
+    // mapped: a right click may first redraw the selection).
     std::optional<double> contextMenu(QPoint patch)
     {
-        return measure(patch, false, [&] { XSync(m_display, False); },
-                       [&] { XTestFakeButtonEvent(m_display, 3, True, CurrentTime); });
+        return measure(patch, std::nullopt, [&] {
+            // A small move first, as a hand on the mouse makes: the view learns where the pointer is.
+            XTestFakeRelativeMotionEvent(m_display, 1, 0, CurrentTime);
+            XTestFakeRelativeMotionEvent(m_display, -1, 0, CurrentTime);
+            XSync(m_display, False);
+            QThread::msleep(50);
+        },
+                       [&] {
+                           // Thunar opens the menu on the release (a held right button starts a drag).
+                           XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
+                           XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
+                       });
     }
 
-    void releaseRightButton()
+    // The viewable top-level windows that bypass the window manager (panels, menus, tool tips).
+    int popups()
     {
-        XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
-        XFlush(m_display);
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        int found = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &rootReturn, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                attributes.override_redirect)
+                ++found;
+        }
+        if (children)
+            XFree(children);
+        return found;
     }
 
-    std::optional<double> measure(QPoint patch, bool panel, const std::function<void()>& prepare,
+    // With `panelOf`, the panel of that process must be mapped; without, one more pop-up window than before.
+    std::optional<double> measure(QPoint patch, std::optional<qint64> panelOf, const std::function<void()>& prepare,
                                   const std::function<void()>& trigger)
     {
+        const int popupsBefore = panelOf ? 0 : popups();
         std::vector<unsigned long> before = pixels(patch);
         prepare();
         const auto start = Clock::now();
@@ -102,7 +130,7 @@ public:
         while (Clock::now() < deadline) {
             std::vector<unsigned long> now = pixels(patch);
             if (now != before) {
-                if (!panel || !m_probe.panels(m_pid).empty())
+                if (panelOf ? !m_probe.panels(*panelOf).empty() : popups() > popupsBefore)
                     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 before = std::move(now);
             }
@@ -226,11 +254,6 @@ int main(int argc, char** argv)
     int showings = 0;
 
     Panel panel(probe, morphlane.processId());
-    const QPoint spot(640, 400);
-    // Inside the ring's disc and inside the first item of a context menu opened at the pointer; inside the pill,
-    // which opens 24 above the pointer.
-    const QPoint menuPatch = spot + QPoint(30, 30);
-    const QPoint pillPatch = spot + QPoint(0, -52);
     const auto waitClosed = [&] {
         const auto pid = morphlane.processId();
         return waitUntil([&] { return probe.panels(pid).empty(); }, 5000);
@@ -279,7 +302,17 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "Thunar did not show the %d photos\n", count);
                 return 1;
             }
-            xdotool({"mousemove", "640", "400"});
+            // The pointer over the middle of Thunar's window (the right click must reach it). Patches: on the ring's
+            // hub and on the top-left corner (border and first item) of a context menu opened at the pointer, whose
+            // inside may have the view's own colour; inside the pill, which opens 24 above the pointer.
+            const QString thunarWindow = QString::number(probe.activeWindow());
+            xdotool({"windowsize", thunarWindow, "900", "640"});
+            xdotool({"windowmove", thunarWindow, "190", "60"});
+            QThread::msleep(500);
+            const QPoint spot(640, 330);
+            const QPoint menuPatch = spot + QPoint(4, 4);
+            const QPoint pillPatch = spot + QPoint(0, -52);
+            xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y())});
             Result ring{label + suffix, {}};
             Result menu{label + suffix, {}};
             const double loadBefore = loadAverage();
@@ -300,7 +333,6 @@ int main(int argc, char** argv)
                 }
                 QThread::msleep(250);
                 const auto menuMs = panel.contextMenu(menuPatch);
-                panel.releaseRightButton();
                 QThread::msleep(100);
                 panel.escape();
                 if (!menuMs) {
@@ -338,8 +370,7 @@ int main(int argc, char** argv)
                         pill.ms.push_back(*ms);
                     QThread::msleep(250);
                     const auto menuMs = panel.contextMenu(menuPatch);
-                    panel.releaseRightButton();
-                    QThread::msleep(100);
+                        QThread::msleep(100);
                     panel.escape();
                     if (menuMs && i > 0)
                         emptyMenu.ms.push_back(*menuMs);
