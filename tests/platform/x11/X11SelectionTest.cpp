@@ -152,6 +152,36 @@ TEST_F(X11Selection, ResultsAreNotSelectedWhereThatWouldOpenAWindow)
     EXPECT_EQ(FinderSelection::fetch().files, files);
 }
 
+// PCManFM owns no name on the session bus: a ShowItems call would start another file manager (Thunar or Dolphin,
+// whichever installed that service), in a window of its own.
+TEST_F(X11Selection, PcmanfmSelectionIsReadAndItsResultsOpenNoWindow)
+{
+    FileManagerWindow pcmanfm(folder, QStringLiteral("pcmanfm"));
+    ASSERT_TRUE(pcmanfm.waitFrontmost()) << "PCManFM never became the active window";
+    const auto sorted = [](Paths paths) {
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            xdotool({"key", "ctrl+a"});
+            return sorted(FinderSelection::fetch().files) == sorted(files);
+        },
+        60000));
+
+    QByteArray active;
+    ASSERT_EQ(run(QStringLiteral("xdotool"), {"getactivewindow"}, &active), 0);
+    const Paths results = {folder / "a one.png"};
+    writeFile(results.front(), "result");
+    FinderSelection::select(results);
+    // Long enough for the bus to start another file manager and for its window to show.
+    settle(6000);
+    EXPECT_EQ(windowCount(QStringLiteral("Pcmanfm")), 1);
+    QByteArray activeAfter;
+    ASSERT_EQ(run(QStringLiteral("xdotool"), {"getactivewindow"}, &activeAfter), 0);
+    EXPECT_EQ(activeAfter, active) << "another file manager's window took the focus";
+}
+
 TEST_F(X11Selection, RevealShowsTheResultsInTheFileManager)
 {
     openFileManager();

@@ -52,10 +52,10 @@ void OtherWindow::keyPressEvent(QKeyEvent* event)
     keys.push_back({event->key(), event->modifiers()});
 }
 
-FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder)
+FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder, const QString& program)
     : m_process(std::make_unique<QProcess>())
 {
-    m_process->setProgram(QStringLiteral("Thunar"));
+    m_process->setProgram(program);
     m_process->setArguments({QString::fromStdString(folder.string())});
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
