@@ -68,12 +68,15 @@ public:
     // panel's window is mapped (the file manager may redraw there too).
     std::optional<double> tap(QPoint patch)
     {
-        return measure(patch, m_pid, [&] {
-            key(XK_Shift_L, true);
-            key(XK_Control_L, true);
-            key(XK_Control_L, false);
-            XSync(m_display, False);
-        }, [&] { key(XK_Shift_L, false); });
+        return measure(
+            patch, m_pid,
+            [&] {
+                key(XK_Shift_L, true);
+                key(XK_Control_L, true);
+                key(XK_Control_L, false);
+                XSync(m_display, False);
+            },
+            [&] { key(XK_Shift_L, false); });
     }
 
     // Right-clicks with the pointer where it is: the milliseconds from the click to the file manager's context
@@ -81,18 +84,20 @@ public:
     // mapped: a right click may first redraw the selection).
     std::optional<double> contextMenu(QPoint patch)
     {
-        return measure(patch, std::nullopt, [&] {
-            // A small move first, as a hand on the mouse makes: the view learns where the pointer is.
-            XTestFakeRelativeMotionEvent(m_display, 1, 0, CurrentTime);
-            XTestFakeRelativeMotionEvent(m_display, -1, 0, CurrentTime);
-            XSync(m_display, False);
-            QThread::msleep(50);
-        },
-                       [&] {
-                           // Thunar opens the menu on the release (a held right button starts a drag).
-                           XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
-                           XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
-                       });
+        return measure(
+            patch, std::nullopt,
+            [&] {
+                // A small move first, as a hand on the mouse makes: the view learns where the pointer is.
+                XTestFakeRelativeMotionEvent(m_display, 1, 0, CurrentTime);
+                XTestFakeRelativeMotionEvent(m_display, -1, 0, CurrentTime);
+                XSync(m_display, False);
+                QThread::msleep(50);
+            },
+            [&] {
+                // Thunar opens the menu on the release (a held right button starts a drag).
+                XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
+                XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
+            });
     }
 
     // The viewable top-level windows that bypass the window manager (panels, menus, tool tips).
@@ -346,8 +351,8 @@ int main(int argc, char** argv)
                 xdotool({"key", "ctrl+a"});
                 QThread::msleep(250);
             }
-            rows.push_back({"tap to ring, " + label + suffix, stats(ring.ms), stats(menu.ms),
-                            (loadBefore + loadAverage()) / 2});
+            rows.push_back(
+                {"tap to ring, " + label + suffix, stats(ring.ms), stats(menu.ms), (loadBefore + loadAverage()) / 2});
             results.push_back(ring);
 
             if (count == 1) {
@@ -370,7 +375,7 @@ int main(int argc, char** argv)
                         pill.ms.push_back(*ms);
                     QThread::msleep(250);
                     const auto menuMs = panel.contextMenu(menuPatch);
-                        QThread::msleep(100);
+                    QThread::msleep(100);
                     panel.escape();
                     if (menuMs && i > 0)
                         emptyMenu.ms.push_back(*menuMs);
