@@ -107,7 +107,7 @@ X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& 
         if (m_xfixesEventBase >= 0 && event.type == m_xfixesEventBase + XFixesSelectionNotify) {
             const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
             if (notify.selection == m_clipboardAtom)
-                clipboardOwnerChanged(notify.owner);
+                clipboardOwnerChanged();
             return;
         }
         if (event.type == ClientMessage && event.xclient.message_type == m_protocolsAtom &&
@@ -148,23 +148,11 @@ void X11FileManager::ping(unsigned long window)
 
 X11FileManager::~X11FileManager() = default;
 
-void X11FileManager::clipboardOwnerChanged(unsigned long owner)
+void X11FileManager::clipboardOwnerChanged()
 {
     ++m_ownerChanges;
-    if (m_onOwnerChange) {
+    if (m_onOwnerChange)
         m_onOwnerChange();
-        return;
-    }
-    if (!m_lateRestore || owner == 0 || std::chrono::steady_clock::now() > m_lateRestoreUntil)
-        return;
-    // The file manager copied after the fetch gave up: give the user's clipboard back, once Qt has seen the
-    // change too (a change of our own making is not one to undo).
-    QTimer::singleShot(50, [this] {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!m_lateRestore || clipboard->ownsClipboard())
-            return;
-        clipboard->setMimeData(m_lateRestore.release(), QClipboard::Clipboard);
-    });
 }
 
 void X11FileManager::waitForHotKeyRelease()
@@ -229,7 +217,6 @@ FileManager::Selection X11FileManager::fetchSelection()
     waitForHotKeyRelease();
 
     QClipboard* clipboard = QGuiApplication::clipboard();
-    m_lateRestore.reset();
     std::unique_ptr<QMimeData> before = copyOf(clipboard->mimeData(QClipboard::Clipboard));
 
     // The file manager answers by taking the clipboard (seen here through XFixes); Qt learns of the new owner
@@ -297,9 +284,6 @@ FileManager::Selection X11FileManager::fetchSelection()
             clipboard->setMimeData(before.release(), QClipboard::Clipboard);
         else
             clipboard->clear(QClipboard::Clipboard);
-    } else if (before) {
-        m_lateRestore = std::move(before);
-        m_lateRestoreUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     }
     m_fetching = false;
     return Selection{true, std::move(items)};

@@ -4,11 +4,8 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
-
-class QMimeData;
 
 namespace morphlane::x11 {
 
@@ -52,7 +49,7 @@ private:
     void ping(unsigned long window);
     void watchPingAnswers(bool watch);
     void waitForHotKeyRelease();
-    void clipboardOwnerChanged(unsigned long owner);
+    void clipboardOwnerChanged();
 
     X11Connection& m_connection;
     X11ActiveApplication& m_activeApplication;
@@ -67,10 +64,6 @@ private:
     unsigned long m_pingAtom = 0;
     long m_pingStamp = 0;
     std::function<void()> m_onPingAnswer;
-    /// What the clipboard held before a fetch that got no answer in time: a file manager that copies later
-    /// would leave the user's clipboard replaced, so it is put back then.
-    std::unique_ptr<QMimeData> m_lateRestore;
-    std::chrono::steady_clock::time_point m_lateRestoreUntil;
     /// WM_CLASS of the file manager the last selection was read from.
     std::pair<std::string, std::string> m_selectionClass;
     bool m_fetching = false;
