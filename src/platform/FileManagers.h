@@ -18,6 +18,11 @@ enum class ResultSelection {
     none,
 };
 
+/// Whether the file manager is known (measured, see bench/README.md) to take the clipboard for the copy shortcut
+/// before it answers a `_NET_WM_PING` sent right behind the keys: then its answer without an owner change means
+/// that nothing is selected, with no time to wait after it.
+bool copiesBeforePingAnswer(std::string_view instance, std::string_view className);
+
 /// The way to select results in the file manager whose window has the WM_CLASS `instance` and `className`.
 ResultSelection resultSelection(std::string_view instance, std::string_view className);
 

@@ -62,6 +62,16 @@ TEST(FileManagers, ResultsAreSelectedOnlyWhereShowItemsReusesTheWindow)
     }
 }
 
+TEST(FileManagers, OnlyMeasuredFileManagersAreTakenAtTheirPingAnswer)
+{
+    EXPECT_TRUE(copiesBeforePingAnswer("thunar", "Thunar"));
+    EXPECT_TRUE(copiesBeforePingAnswer("desktop_window", "Pcmanfm"));
+    EXPECT_TRUE(copiesBeforePingAnswer("xfdesktop", "Xfdesktop"));
+    EXPECT_FALSE(copiesBeforePingAnswer("desktop_window", "Nautilus"));
+    EXPECT_FALSE(copiesBeforePingAnswer("dolphin", "dolphin"));
+    EXPECT_FALSE(copiesBeforePingAnswer("pcmanfm-qt", "pcmanfm-qt"));
+}
+
 TEST(X11Keys, GrabVariantsCoverCapsLockAndNumLock)
 {
     const unsigned base = ControlMask | Mod1Mask;

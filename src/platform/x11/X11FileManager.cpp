@@ -222,8 +222,9 @@ FileManager::Selection X11FileManager::fetchSelection()
     // The file manager answers by taking the clipboard (seen here through XFixes); Qt learns of the new owner
     // through its own connection, and only then reads the new contents. A file manager with nothing selected
     // does not take it. The ping sent behind the copy shortcut is answered once the file manager has read the
-    // keys: GTK handles the keys read before it first, so the owner changes before the answer; a short time
-    // after it covers toolkits and input methods that answer first. Without an answer the answer time passes.
+    // keys: GTK handles the keys read before it first, so the owner changes before the answer (no wait after it
+    // for the file managers measured); a short time after it covers toolkits and input methods that answer
+    // first. Without an answer the answer time passes.
     const bool watchOwner = m_xfixesEventBase >= 0;
     const unsigned long changesBefore = m_ownerChanges;
     bool ownerChanged = false;
@@ -256,12 +257,14 @@ FileManager::Selection X11FileManager::fetchSelection()
         ownerChanged = m_ownerChanges != changesBefore;
         settle();
     };
+    const auto& [instance, className] = m_selectionClass;
+    const auto afterPing = copiesBeforePingAnswer(instance, className) ? std::chrono::milliseconds(0) : afterPingTime;
     m_onPingAnswer = [&] {
         if (pingAnswered)
             return;
         pingAnswered = true;
         if (!ownerChanged)
-            timeout.start(afterPingTime);
+            timeout.start(afterPing);
     };
     if (watchOwner)
         watchPingAnswers(true);
