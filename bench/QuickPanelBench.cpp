@@ -64,24 +64,79 @@ public:
 
     // Taps Shift+Ctrl with the pointer at `spot`; the milliseconds from the release of the last modifier to the
     // first frame, or nothing. The window maps before it is drawn (its background is left alone, so the screen
-    // keeps what was there), so the first frame is the first change of the screen's pixels around the pointer
-    // while the panel's window is mapped (the file manager may redraw there too).
-    std::optional<double> tap(QPoint spot)
+    // keeps what was there), so the first frame is the first change of the screen's pixels at `patch` while the
+    // panel's window is mapped (the file manager may redraw there too).
+    std::optional<double> tap(QPoint patch)
     {
-        std::vector<unsigned long> before = pixels(spot);
-        key(XK_Shift_L, true);
-        key(XK_Control_L, true);
-        key(XK_Control_L, false);
-        XSync(m_display, False);
-        const auto released = Clock::now();
-        key(XK_Shift_L, false);
+        return measure(
+            patch, m_pid,
+            [&] {
+                key(XK_Shift_L, true);
+                key(XK_Control_L, true);
+                key(XK_Control_L, false);
+                XSync(m_display, False);
+            },
+            [&] { key(XK_Shift_L, false); });
+    }
+
+    // Right-clicks with the pointer where it is: the milliseconds from the click to the file manager's context
+    // menu on the screen (the first change of the pixels at `patch` while one more pop-up window than before is
+    // mapped: a right click may first redraw the selection).
+    std::optional<double> contextMenu(QPoint patch)
+    {
+        return measure(
+            patch, std::nullopt,
+            [&] {
+                // A small move first, as a hand on the mouse makes: the view learns where the pointer is.
+                XTestFakeRelativeMotionEvent(m_display, 1, 0, CurrentTime);
+                XTestFakeRelativeMotionEvent(m_display, -1, 0, CurrentTime);
+                XSync(m_display, False);
+                QThread::msleep(50);
+            },
+            [&] {
+                // Thunar opens the menu on the release (a held right button starts a drag).
+                XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
+                XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
+            });
+    }
+
+    // The viewable top-level windows that bypass the window manager (panels, menus, tool tips).
+    int popups()
+    {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        int found = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &rootReturn, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                attributes.override_redirect)
+                ++found;
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // With `panelOf`, the panel of that process must be mapped; without, one more pop-up window than before.
+    std::optional<double> measure(QPoint patch, std::optional<qint64> panelOf, const std::function<void()>& prepare,
+                                  const std::function<void()>& trigger)
+    {
+        const int popupsBefore = panelOf ? 0 : popups();
+        std::vector<unsigned long> before = pixels(patch);
+        prepare();
+        const auto start = Clock::now();
+        trigger();
         XFlush(m_display);
-        const auto deadline = released + std::chrono::seconds(10);
+        const auto deadline = start + std::chrono::seconds(10);
         while (Clock::now() < deadline) {
-            std::vector<unsigned long> now = pixels(spot);
+            std::vector<unsigned long> now = pixels(patch);
             if (now != before) {
-                if (!m_probe.panels(m_pid).empty())
-                    return std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+                if (panelOf ? !m_probe.panels(*panelOf).empty() : popups() > popupsBefore)
+                    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 before = std::move(now);
             }
             QThread::usleep(500);
@@ -127,6 +182,28 @@ struct Result {
     std::vector<double> ms;
 };
 
+struct Stats {
+    double median = 0;
+    double worst = 0;
+};
+
+Stats stats(std::vector<double> ms)
+{
+    if (ms.empty())
+        return {};
+    std::sort(ms.begin(), ms.end());
+    const std::size_t n = ms.size();
+    return {n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2, ms.back()};
+}
+
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
 void makePhotos(const fs::path& folder, int count)
 {
     fs::create_directories(folder);
@@ -137,6 +214,12 @@ void makePhotos(const fs::path& folder, int count)
         std::snprintf(name, sizeof name, "photo %02d.jpg", i);
         image.save(QString::fromStdString((folder / name).string()), "JPEG");
     }
+}
+
+// Whether a compositing manager owns the screen's selection.
+bool composited(Display* display)
+{
+    return XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != 0;
 }
 
 } // namespace
@@ -176,64 +259,151 @@ int main(int argc, char** argv)
     int showings = 0;
 
     Panel panel(probe, morphlane.processId());
+    const auto waitClosed = [&] {
+        const auto pid = morphlane.processId();
+        return waitUntil([&] { return probe.panels(pid).empty(); }, 5000);
+    };
+    Display* display = static_cast<Display*>(probe.display());
+
+    struct Row {
+        std::string label;
+        Stats ours;
+        Stats menu;
+        double load;
+    };
+    std::vector<Row> rows;
     std::vector<Result> results;
-    for (const auto& [label, count] : cases) {
-        QProcess thunar;
-        thunar.setProgram(QStringLiteral("Thunar"));
-        thunar.setArguments({QString::fromStdString((root / std::to_string(count)).string())});
-        thunar.setStandardOutputFile(QProcess::nullDevice());
-        thunar.setStandardErrorFile(QProcess::nullDevice());
-        thunar.start();
-        const bool ready =
-            waitUntil([&] { return probe.windowClass(probe.activeWindow()) == QStringLiteral("Thunar"); }) &&
-            waitUntil(
-                [&, count = count] {
-                    xdotool({"key", "ctrl+a"});
-                    return FinderSelection::fetch().files.size() == static_cast<std::size_t>(count);
-                },
-                60000);
-        if (!ready) {
-            std::fprintf(stderr, "Thunar did not show the %d photos\n", count);
-            return 1;
-        }
-        const QPoint spot(640, 400);
-        xdotool({"mousemove", "640", "400"});
-        Result result{label, {}};
-        // One showing first, so that both cases start warm.
-        for (int i = 0; i <= taps; ++i) {
-            const auto ms = panel.tap(spot);
-            const auto pid = morphlane.processId();
-            if (ms)
-                panel.escape();
-            if (!ms || !waitUntil([&] { return probe.panels(pid).empty(); }, 5000)) {
-                std::fprintf(stderr, "the panel did not open and close (%s, tap %d)\n", label.c_str(), i);
+    for (const bool withCompositor : {false, true}) {
+        QProcess compositor;
+        if (withCompositor) {
+            compositor.setProgram(QStringLiteral("xcompmgr"));
+            compositor.start();
+            if (!waitUntil([&] { return composited(display); })) {
+                std::fprintf(stderr, "xcompmgr did not start\n");
                 return 1;
             }
-            if (i > 0)
-                result.ms.push_back(*ms);
-            if (++showings == 10) {
-                QThread::msleep(1000);
-                afterTen = residentMiB(morphlane.processId());
-            }
-            QThread::msleep(250);
+            QThread::msleep(1000);
         }
-        results.push_back(result);
-        thunar.terminate();
-        thunar.waitForFinished(5000);
+        const std::string suffix = withCompositor ? ", xcompmgr" : "";
+        for (const auto& [label, count] : cases) {
+            QProcess thunar;
+            thunar.setProgram(QStringLiteral("Thunar"));
+            thunar.setArguments({QString::fromStdString((root / std::to_string(count)).string())});
+            thunar.setStandardOutputFile(QProcess::nullDevice());
+            thunar.setStandardErrorFile(QProcess::nullDevice());
+            thunar.start();
+            const auto selectAll = [&, count = count] {
+                return waitUntil(
+                    [&] {
+                        xdotool({"key", "ctrl+a"});
+                        return FinderSelection::fetch().files.size() == static_cast<std::size_t>(count);
+                    },
+                    60000);
+            };
+            const bool ready =
+                waitUntil([&] { return probe.windowClass(probe.activeWindow()) == QStringLiteral("Thunar"); }) &&
+                selectAll();
+            if (!ready) {
+                std::fprintf(stderr, "Thunar did not show the %d photos\n", count);
+                return 1;
+            }
+            // The pointer over the middle of Thunar's window (the right click must reach it). Patches: on the ring's
+            // hub and on the top-left corner (border and first item) of a context menu opened at the pointer, whose
+            // inside may have the view's own colour; inside the pill, which opens 24 above the pointer.
+            const QString thunarWindow = QString::number(probe.activeWindow());
+            xdotool({"windowsize", thunarWindow, "900", "640"});
+            xdotool({"windowmove", thunarWindow, "190", "60"});
+            QThread::msleep(500);
+            const QPoint spot(640, 330);
+            const QPoint menuPatch = spot + QPoint(4, 4);
+            const QPoint pillPatch = spot + QPoint(0, -52);
+            xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y())});
+            Result ring{label + suffix, {}};
+            Result menu{label + suffix, {}};
+            const double loadBefore = loadAverage();
+            // Taking turns: the ring, then Thunar's own context menu; one warm-up round first.
+            for (int i = 0; i <= taps; ++i) {
+                const auto ms = panel.tap(menuPatch);
+                if (ms)
+                    panel.escape();
+                if (!ms || !waitClosed()) {
+                    std::fprintf(stderr, "the panel did not open and close (%s, tap %d)\n", label.c_str(), i);
+                    return 1;
+                }
+                if (i > 0)
+                    ring.ms.push_back(*ms);
+                if (!withCompositor && ++showings == 10) {
+                    QThread::msleep(1000);
+                    afterTen = residentMiB(morphlane.processId());
+                }
+                QThread::msleep(250);
+                const auto menuMs = panel.contextMenu(menuPatch);
+                QThread::msleep(100);
+                panel.escape();
+                if (!menuMs) {
+                    std::fprintf(stderr, "Thunar showed no context menu (%s)\n", label.c_str());
+                    return 1;
+                }
+                if (i > 0)
+                    menu.ms.push_back(*menuMs);
+                // A right click may change the selection: select everything again.
+                QThread::msleep(250);
+                xdotool({"key", "ctrl+a"});
+                QThread::msleep(250);
+            }
+            rows.push_back(
+                {"tap to ring, " + label + suffix, stats(ring.ms), stats(menu.ms), (loadBefore + loadAverage()) / 2});
+            results.push_back(ring);
+
+            if (count == 1) {
+                // Nothing selected: tap to the message, against the context menu of the empty folder view.
+                xdotool({"key", "Escape"});
+                xdotool({"key", "ctrl+shift+a"});
+                QThread::msleep(500);
+                Result pill{"nothing selected" + suffix, {}};
+                Result emptyMenu{"nothing selected" + suffix, {}};
+                const double pillLoadBefore = loadAverage();
+                for (int i = 0; i <= taps; ++i) {
+                    const auto ms = panel.tap(pillPatch);
+                    if (ms)
+                        panel.escape();
+                    if (!ms || !waitClosed()) {
+                        std::fprintf(stderr, "the message did not open and close (tap %d)\n", i);
+                        return 1;
+                    }
+                    if (i > 0)
+                        pill.ms.push_back(*ms);
+                    QThread::msleep(250);
+                    const auto menuMs = panel.contextMenu(menuPatch);
+                    QThread::msleep(100);
+                    panel.escape();
+                    if (menuMs && i > 0)
+                        emptyMenu.ms.push_back(*menuMs);
+                    QThread::msleep(250);
+                }
+                rows.push_back({"nothing selected to message" + suffix, stats(pill.ms), stats(emptyMenu.ms),
+                                (pillLoadBefore + loadAverage()) / 2});
+            }
+            thunar.terminate();
+            thunar.waitForFinished(5000);
+        }
+        if (withCompositor) {
+            compositor.terminate();
+            compositor.waitForFinished(5000);
+        }
     }
     QThread::msleep(1000);
     const double atEnd = residentMiB(morphlane.processId());
 
-    std::printf("| selection | median (ms) | worst (ms) |\n|---|---|---|\n");
-    for (auto& result : results) {
-        std::sort(result.ms.begin(), result.ms.end());
-        const std::size_t n = result.ms.size();
-        const double median = n % 2 ? result.ms[n / 2] : (result.ms[n / 2 - 1] + result.ms[n / 2]) / 2;
-        std::printf("| %s | %.1f | %.1f |\n", result.label.c_str(), median, result.ms.back());
-    }
+    std::printf("| case | ours median (ms) | ours worst | Thunar's menu median (ms) | menu worst | ratio median | "
+                "ratio worst | load |\n|---|---|---|---|---|---|---|---|\n");
+    for (const Row& row : rows)
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f |\n", row.label.c_str(), row.ours.median,
+                    row.ours.worst, row.menu.median, row.menu.worst, row.ours.median / row.menu.median,
+                    row.ours.worst / row.menu.worst, row.load);
     std::printf("\n| idle resident memory | MiB |\n|---|---|\n");
-    std::printf("| after start-up | %.1f |\n| after 10 showings | %.1f |\n| after %d showings | %.1f |\n", afterStart,
-                afterTen, showings, atEnd);
+    std::printf("| after start-up | %.1f |\n| after 10 showings | %.1f |\n| at the end | %.1f |\n", afterStart,
+                afterTen, atEnd);
     morphlane.terminate();
     morphlane.waitForFinished(5000);
     return 0;

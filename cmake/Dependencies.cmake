@@ -13,7 +13,7 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
     libavformat libavcodec libavutil libswresample libswscale libavfilter)
 
 # X11 platform layer: XInput2 raw events, key grabs and XTest; event sounds of the desktop's sound theme.
-pkg_check_modules(X11_INPUT REQUIRED IMPORTED_TARGET x11 xi xtst)
+pkg_check_modules(X11_INPUT REQUIRED IMPORTED_TARGET x11 xi xtst xfixes)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 # Wayland sessions: our own client connection, with protocol code generated from the XML in
 # src/platform/wayland/protocols.

@@ -29,7 +29,35 @@ bool known(std::string_view name)
                        [name](std::string_view k) { return equalsNoCase(name, k); });
 }
 
+// File managers whose ShowItems reuses the window that shows the item's folder (see docs/linux.md).
+constexpr std::array<std::string_view, 5> reusingShowItems = {
+    "nautilus", "org.gnome.nautilus", "nemo", "dolphin", "org.kde.dolphin",
+};
+
+// GTK 3 file managers measured with bench/ClipboardAnswerBench.cpp: GTK handles the events read before a ping
+// first (Thunar's desktop is drawn by xfdesktop, the same toolkit).
+constexpr std::array<std::string_view, 3> orderedAnswers = {"thunar", "xfdesktop", "pcmanfm"};
+
+bool inList(std::string_view name, const auto& list)
+{
+    return std::any_of(list.begin(), list.end(), [name](std::string_view k) { return equalsNoCase(name, k); });
+}
+
 } // namespace
+
+bool copiesBeforePingAnswer(std::string_view instance, std::string_view className)
+{
+    // Desktop windows share instance names ("desktop_window"): the class decides when there is one.
+    if (!className.empty())
+        return inList(className, orderedAnswers);
+    return inList(instance, orderedAnswers);
+}
+
+ResultSelection resultSelection(std::string_view instance, std::string_view className)
+{
+    return inList(className, reusingShowItems) || inList(instance, reusingShowItems) ? ResultSelection::showItems
+                                                                                     : ResultSelection::none;
+}
 
 bool isFileManagerWindowClass(std::string_view instance, std::string_view className)
 {

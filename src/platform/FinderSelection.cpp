@@ -60,8 +60,9 @@ void select(const std::vector<std::filesystem::path>& results, FileManager& file
 {
     if (!shouldSelect(results, selectionFolder(), desktopFolder))
         return;
-    // Best effort: a file manager that does not answer leaves its selection as it was.
-    fileManager.showItems(results);
+    // Best effort: a file manager that does not answer, or cannot select without opening a window, leaves its
+    // selection as it was.
+    fileManager.selectItems(results);
 }
 
 bool shouldSelect(const std::vector<std::filesystem::path>& results, const std::filesystem::path& selectionFolder,

@@ -148,7 +148,7 @@ Platform::Platform()
             m_x11State = std::make_unique<X11State>();
             auto input = std::make_unique<x11::X11GlobalInput>(*connection);
             auto active = std::make_unique<x11::X11ActiveApplication>(*connection);
-            auto fileManager = std::make_unique<x11::X11FileManager>(*connection, *active);
+            auto fileManager = std::make_unique<x11::X11FileManager>(*connection, *active, *input);
             m_canReadSelection = fileManager->hasXTest();
             m_accessTrust = std::make_unique<FixedTrust>(input->hasXInput2() && fileManager->hasXTest());
             m_pointerPresses = input.get();

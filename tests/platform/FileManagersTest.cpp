@@ -35,6 +35,43 @@ TEST(FileManagers, KnownWindowClassesIncludingDesktopWindows)
     }
 }
 
+TEST(FileManagers, ResultsAreSelectedOnlyWhereShowItemsReusesTheWindow)
+{
+    struct Case {
+        const char* instance;
+        const char* className;
+        ResultSelection way;
+    };
+    const Case cases[] = {
+        {"org.gnome.Nautilus", "org.gnome.Nautilus", ResultSelection::showItems},
+        {"nautilus", "Nautilus", ResultSelection::showItems},
+        {"nemo", "Nemo", ResultSelection::showItems},
+        {"dolphin", "dolphin", ResultSelection::showItems},
+        {"org.kde.dolphin", "org.kde.dolphin", ResultSelection::showItems},
+        // Every call of these opens a window of its own, or there is no call at all.
+        {"thunar", "Thunar", ResultSelection::none},
+        {"xfdesktop", "Xfdesktop", ResultSelection::none},
+        {"caja", "Caja", ResultSelection::none},
+        {"pcmanfm", "Pcmanfm", ResultSelection::none},
+        {"pcmanfm-qt", "pcmanfm-qt", ResultSelection::none},
+        {"", "", ResultSelection::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.instance) + "/" + c.className);
+        EXPECT_EQ(resultSelection(c.instance, c.className), c.way);
+    }
+}
+
+TEST(FileManagers, OnlyMeasuredFileManagersAreTakenAtTheirPingAnswer)
+{
+    EXPECT_TRUE(copiesBeforePingAnswer("thunar", "Thunar"));
+    EXPECT_TRUE(copiesBeforePingAnswer("desktop_window", "Pcmanfm"));
+    EXPECT_TRUE(copiesBeforePingAnswer("xfdesktop", "Xfdesktop"));
+    EXPECT_FALSE(copiesBeforePingAnswer("desktop_window", "Nautilus"));
+    EXPECT_FALSE(copiesBeforePingAnswer("dolphin", "dolphin"));
+    EXPECT_FALSE(copiesBeforePingAnswer("pcmanfm-qt", "pcmanfm-qt"));
+}
+
 TEST(X11Keys, GrabVariantsCoverCapsLockAndNumLock)
 {
     const unsigned base = ControlMask | Mod1Mask;

@@ -14,11 +14,17 @@ class RecordingFileManager final : public FileManager {
 public:
     Selection selection;
     std::vector<Paths> shown;
+    std::vector<Paths> selected;
 
     Selection fetchSelection() override { return selection; }
     bool showItems(const Paths& items) override
     {
         shown.push_back(items);
+        return true;
+    }
+    bool selectItems(const Paths& items) override
+    {
+        selected.push_back(items);
         return true;
     }
 };
@@ -59,8 +65,10 @@ TEST(FinderSelection, RemembersTheFolderOfTheLastSelection)
 
     FinderSelection::select({"/data/photos/one.png"}, fileManager, "/home/ana/Desktop");
     FinderSelection::select({"/data/other/one.png"}, fileManager, "/home/ana/Desktop");
-    ASSERT_EQ(fileManager.shown.size(), 1u);
-    EXPECT_EQ(fileManager.shown.front(), (Paths{"/data/photos/one.png"}));
+    ASSERT_EQ(fileManager.selected.size(), 1u);
+    EXPECT_EQ(fileManager.selected.front(), (Paths{"/data/photos/one.png"}));
+    // Selecting never shows (that opens windows).
+    EXPECT_TRUE(fileManager.shown.empty());
 
     // An empty or refused selection keeps the folder it had.
     fileManager.selection = {true, {}};

@@ -24,6 +24,7 @@ X11ActiveApplication::X11ActiveApplication(X11Connection& connection)
     m_connection.addEventHandler([this](XEvent& event) {
         if (event.type == PropertyNotify && event.xproperty.window == m_connection.root() &&
             event.xproperty.atom == m_activeAtom) {
+            m_activeKnown = false;
             // Observers may add observers; walk a copy.
             const auto observers = m_observers;
             for (const auto& observer : observers)
@@ -39,6 +40,9 @@ void X11ActiveApplication::addActivationObserver(std::function<void()> changed)
 
 unsigned long X11ActiveApplication::activeWindow()
 {
+    // Kept until the window manager changes the property: the trigger asks at every tap.
+    if (m_activeKnown)
+        return m_active;
     Display* display = m_connection.display();
     Atom type = 0;
     int format = 0;
@@ -49,15 +53,20 @@ unsigned long X11ActiveApplication::activeWindow()
                                           &format, &count, &remaining, &data);
     std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
     m_connection.dispatchQueuedLater();
-    if (status != Success || type != XA_WINDOW || format != 32 || count < 1 || !data)
-        return 0;
-    return reinterpret_cast<const unsigned long*>(data)[0];
+    m_active = 0;
+    if (status == Success && type == XA_WINDOW && format == 32 && count >= 1 && data)
+        m_active = reinterpret_cast<const unsigned long*>(data)[0];
+    m_activeKnown = true;
+    return m_active;
 }
 
 std::pair<std::string, std::string> X11ActiveApplication::windowClass(unsigned long window)
 {
     if (window == 0)
         return {};
+    // A window keeps its class; the one asked last is kept (the active one, asked at every tap).
+    if (window == m_classWindow)
+        return m_class;
     XClassHint hint{nullptr, nullptr};
     Status status = 0;
     // The window may be gone by now (BadWindow): that is no file manager.
@@ -66,7 +75,9 @@ std::pair<std::string, std::string> X11ActiveApplication::windowClass(unsigned l
     std::unique_ptr<char, int (*)(void*)> klass(hint.res_class, XFree);
     if (!status)
         return {};
-    return {name ? std::string(name.get()) : std::string(), klass ? std::string(klass.get()) : std::string()};
+    m_classWindow = window;
+    m_class = {name ? std::string(name.get()) : std::string(), klass ? std::string(klass.get()) : std::string()};
+    return m_class;
 }
 
 bool X11ActiveApplication::isFileManagerFrontmost()

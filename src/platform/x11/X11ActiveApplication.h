@@ -27,6 +27,10 @@ public:
 private:
     X11Connection& m_connection;
     unsigned long m_activeAtom = 0;
+    bool m_activeKnown = false;
+    unsigned long m_active = 0;
+    unsigned long m_classWindow = 0;
+    std::pair<std::string, std::string> m_class;
     std::vector<std::function<void()>> m_observers;
 };
 

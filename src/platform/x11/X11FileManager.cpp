@@ -1,9 +1,11 @@
 #include "x11/X11FileManager.h"
 
+#include "FileManagers.h"
 #include "desktop/FileManagerDBus.h"
 #include "platform/UriList.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
+#include "x11/X11GlobalInput.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -14,6 +16,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <memory>
@@ -77,15 +80,98 @@ std::vector<std::filesystem::path> copiedPaths(const QMimeData* data)
 
 } // namespace
 
-X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication)
+X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication,
+                               X11GlobalInput& input)
     : m_connection(connection)
     , m_activeApplication(activeApplication)
+    , m_input(input)
 {
+    Display* display = m_connection.display();
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    m_xtest = XTestQueryExtension(m_connection.display(), &eventBase, &errorBase, &major, &minor);
+    m_xtest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+    if (XFixesQueryExtension(display, &eventBase, &errorBase)) {
+        major = 5;
+        minor = 0;
+        XFixesQueryVersion(display, &major, &minor);
+        m_xfixesEventBase = eventBase;
+        m_clipboardAtom = m_connection.atom("CLIPBOARD");
+        XFixesSelectSelectionInput(display, m_connection.root(), m_clipboardAtom, XFixesSetSelectionOwnerNotifyMask);
+        XFlush(display);
+    }
+    m_protocolsAtom = m_connection.atom("WM_PROTOCOLS");
+    m_pingAtom = m_connection.atom("_NET_WM_PING");
+    m_connection.addEventHandler([this](XEvent& event) {
+        if (m_xfixesEventBase >= 0 && event.type == m_xfixesEventBase + XFixesSelectionNotify) {
+            const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+            if (notify.selection == m_clipboardAtom)
+                clipboardOwnerChanged();
+            return;
+        }
+        if (event.type == ClientMessage && event.xclient.message_type == m_protocolsAtom &&
+            event.xclient.format == 32 && static_cast<unsigned long>(event.xclient.data.l[0]) == m_pingAtom &&
+            event.xclient.data.l[1] == m_pingStamp && m_onPingAnswer)
+            m_onPingAnswer();
+    });
+}
+
+void X11FileManager::watchPingAnswers(bool watch)
+{
+    // Answers go to the root window for the clients that listen to its substructure: listen only meanwhile.
+    Display* display = m_connection.display();
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, m_connection.root(), &attributes);
+    long mask = attributes.your_event_mask;
+    mask = watch ? (mask | SubstructureNotifyMask) : (mask & ~SubstructureNotifyMask);
+    XSelectInput(display, m_connection.root(), mask);
+}
+
+void X11FileManager::ping(unsigned long window)
+{
+    if (window == 0)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = m_protocolsAtom;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(m_pingAtom);
+    // A stamp of our own (the protocol carries a server time; only its echo matters here).
+    event.xclient.data.l[1] = ++m_pingStamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    // A window gone meanwhile gives an X error, which is logged; the answer time then decides.
+    XSendEvent(m_connection.display(), window, False, NoEventMask, &event);
+    XFlush(m_connection.display());
+}
+
+X11FileManager::~X11FileManager() = default;
+
+void X11FileManager::clipboardOwnerChanged()
+{
+    ++m_ownerChanges;
+    if (m_onOwnerChange)
+        m_onOwnerChange();
+}
+
+void X11FileManager::waitForHotKeyRelease()
+{
+    if (!m_input.hotKeyHeld())
+        return;
+    // While the hot key's key is down its passive grab holds the keyboard, and the copy shortcut would come
+    // back to us. A person lets go within a fraction of a second; a key held longer loses its grab.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    const auto deadline = std::chrono::steady_clock::now() + hotKeyReleaseTime;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!m_input.hotKeyHeld() || std::chrono::steady_clock::now() >= deadline)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_input.endHotKeyGrab();
 }
 
 void X11FileManager::releaseHeldModifiers()
@@ -126,28 +212,75 @@ FileManager::Selection X11FileManager::fetchSelection()
     if (m_fetching || !m_activeApplication.isFileManagerFrontmost())
         return Selection{true, {}};
     m_fetching = true;
+    const unsigned long fileManagerWindow = m_activeApplication.activeWindow();
+    m_selectionClass = m_activeApplication.windowClass(fileManagerWindow);
+    waitForHotKeyRelease();
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     std::unique_ptr<QMimeData> before = copyOf(clipboard->mimeData(QClipboard::Clipboard));
 
+    // The file manager answers by taking the clipboard (seen here through XFixes); Qt learns of the new owner
+    // through its own connection, and only then reads the new contents. A file manager with nothing selected
+    // does not take it. The ping sent behind the copy shortcut is answered once the file manager has read the
+    // keys: GTK handles the keys read before it first, so the owner changes before the answer (no wait after it
+    // for the file managers measured); a short time after it covers toolkits and input methods that answer
+    // first. Without an answer the answer time passes.
+    const bool watchOwner = m_xfixesEventBase >= 0;
+    const unsigned long changesBefore = m_ownerChanges;
+    bool ownerChanged = false;
+    bool qtChanged = false;
+    bool pingAnswered = false;
+    bool extended = false;
     QEventLoop loop;
-    bool answered = false;
     QTimer timeout;
     timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
+        // Qt may still be on its way to the change the server reported: give it time, once.
+        if (ownerChanged && !qtChanged && !extended) {
+            extended = true;
+            timeout.start(defaultAnswerTime);
+            return;
+        }
+        loop.quit();
+    });
+    const auto settle = [&] {
+        if (qtChanged && (ownerChanged || !watchOwner))
+            loop.quit();
+    };
     const auto connection = QObject::connect(clipboard, &QClipboard::changed, &loop, [&](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard)
             return;
-        answered = true;
-        loop.quit();
+        qtChanged = true;
+        settle();
     });
+    m_onOwnerChange = [&] {
+        ownerChanged = m_ownerChanges != changesBefore;
+        settle();
+    };
+    const auto& [instance, className] = m_selectionClass;
+    const auto afterPing = copiesBeforePingAnswer(instance, className) ? std::chrono::milliseconds(0) : afterPingTime;
+    m_onPingAnswer = [&] {
+        if (pingAnswered)
+            return;
+        pingAnswered = true;
+        if (!ownerChanged)
+            timeout.start(afterPing);
+    };
+    if (watchOwner)
+        watchPingAnswers(true);
     sendCopyShortcut();
     timeout.start(m_answerTime);
+    if (watchOwner)
+        ping(fileManagerWindow);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_onOwnerChange = nullptr;
+    m_onPingAnswer = nullptr;
+    if (watchOwner)
+        watchPingAnswers(false);
     QObject::disconnect(connection);
 
     std::vector<std::filesystem::path> items;
-    if (answered) {
+    if (qtChanged) {
         items = copiedPaths(clipboard->mimeData(QClipboard::Clipboard));
         // Put back what the clipboard held; an empty clipboard becomes empty again.
         if (before)
@@ -161,6 +294,14 @@ FileManager::Selection X11FileManager::fetchSelection()
 
 bool X11FileManager::showItems(const std::vector<std::filesystem::path>& items)
 {
+    return showItemsInFileManager(items);
+}
+
+bool X11FileManager::selectItems(const std::vector<std::filesystem::path>& items)
+{
+    const auto& [instance, className] = m_selectionClass;
+    if (resultSelection(instance, className) != ResultSelection::showItems)
+        return false;
     return showItemsInFileManager(items);
 }
 

@@ -3,25 +3,40 @@
 #include "platform/FileManager.h"
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
 
 namespace morphlane::x11 {
 
 class X11Connection;
 class X11ActiveApplication;
+class X11GlobalInput;
 
 /// The file manager on X11. The selection is read the way a user would copy it: the frontmost file manager
-/// gets the copy shortcut through XTest (held modifiers released first), the copied `text/uri-list` or
-/// `x-special/gnome-copied-files` is read from the clipboard, and the clipboard then gets back everything
-/// it held before. Results are shown with `org.freedesktop.FileManager1.ShowItems`.
+/// gets the copy shortcut through XTest (after the hot key's key is released, held modifiers released
+/// first) and then a `_NET_WM_PING`; a change of the clipboard's owner (XFixes selection events) means it
+/// copied, and the copied `text/uri-list` or `x-special/gnome-copied-files` is read from the clipboard, which
+/// then gets back everything it held before; no change shortly after the ping's answer means nothing is
+/// selected. Results are shown with
+/// `org.freedesktop.FileManager1.ShowItems` and selected only where that call reuses the window.
 class X11FileManager final : public FileManager {
 public:
-    /// How long the file manager has to answer the copy shortcut.
+    /// How long the file manager has to take the clipboard after the copy shortcut when it does not answer
+    /// the ping sent after it.
     static constexpr std::chrono::milliseconds defaultAnswerTime{1500};
+    /// How long the file manager has to take the clipboard after it answered the ping sent behind the copy
+    /// shortcut (see docs/linux.md for the measurements behind it).
+    static constexpr std::chrono::milliseconds afterPingTime{50};
+    /// How long a held hot key is waited for before its keyboard grab is ended.
+    static constexpr std::chrono::milliseconds hotKeyReleaseTime{1000};
 
-    X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication);
+    X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication, X11GlobalInput& input);
+    ~X11FileManager() override;
 
     Selection fetchSelection() override;
     bool showItems(const std::vector<std::filesystem::path>& items) override;
+    bool selectItems(const std::vector<std::filesystem::path>& items) override;
 
     /// Whether the server offers XTest (without it the selection cannot be read).
     bool hasXTest() const { return m_xtest; }
@@ -30,10 +45,27 @@ public:
 private:
     void releaseHeldModifiers();
     void sendCopyShortcut();
+    // Sends _NET_WM_PING to `window`; its answer comes once the file manager has read the keys sent before.
+    void ping(unsigned long window);
+    void watchPingAnswers(bool watch);
+    void waitForHotKeyRelease();
+    void clipboardOwnerChanged();
 
     X11Connection& m_connection;
     X11ActiveApplication& m_activeApplication;
+    X11GlobalInput& m_input;
     bool m_xtest = false;
+    int m_xfixesEventBase = -1;
+    unsigned long m_clipboardAtom = 0;
+    /// Counts the owner changes of the clipboard seen so far.
+    unsigned long m_ownerChanges = 0;
+    std::function<void()> m_onOwnerChange;
+    unsigned long m_protocolsAtom = 0;
+    unsigned long m_pingAtom = 0;
+    long m_pingStamp = 0;
+    std::function<void()> m_onPingAnswer;
+    /// WM_CLASS of the file manager the last selection was read from.
+    std::pair<std::string, std::string> m_selectionClass;
     bool m_fetching = false;
     std::chrono::milliseconds m_answerTime = defaultAnswerTime;
 };

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <set>
 
 namespace morphlane::x11 {
 
@@ -33,11 +34,19 @@ X11GlobalInput::X11GlobalInput(X11Connection& connection)
     int firstEvent = 0;
     int firstError = 0;
     if (XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError)) {
+        // From version 2.1 on, raw events reach every client that selected them, also while another client
+        // (the window manager on Alt+F4 or Alt+Tab) grabs the keyboard; a client that announces 2.0 misses them.
         int major = 2;
-        int minor = 0;
+        int minor = 2;
         if (XIQueryVersion(display, &major, &minor) == Success && major >= 2)
             m_xiOpcode = opcode;
     }
+    m_activeAtom = m_connection.atom("_NET_ACTIVE_WINDOW");
+    // Focus changes reach the root window, keyboard grabs and their ends included (mode NotifyGrab and
+    // NotifyUngrab); with the changes of the active window they tell when the held keys must be checked.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, m_connection.root(), &attributes);
+    XSelectInput(display, m_connection.root(), attributes.your_event_mask | FocusChangeMask | PropertyChangeMask);
     // Held keys repeat as presses without releases in between, so one press of the hot key is one action.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     m_connection.addEventHandler([this](XEvent& event) { handle(event); });
@@ -102,6 +111,12 @@ void X11GlobalInput::handle(XEvent& event)
         handleRaw(cookie->evtype, raw->detail, raw->time);
         return;
     }
+    if (event.type == FocusIn || event.type == FocusOut ||
+        (event.type == PropertyNotify && event.xproperty.window == m_connection.root() &&
+         event.xproperty.atom == m_activeAtom)) {
+        forgetReleasedKeys();
+        return;
+    }
     if (event.type == KeyPress && m_grabbedKey != 0 && event.xkey.keycode == m_grabbedKey &&
         withoutLocks(event.xkey.state, m_grabbedNumLock) == m_grabbedModifiers) {
         if (!m_hotKeyDown && m_hotKeyPressed) {
@@ -154,12 +169,55 @@ void X11GlobalInput::handleRaw(int type, int detail, unsigned long serverTime)
     } else if (type == XI_RawKeyRelease) {
         // A release of a key not held (a repeated release) changes nothing.
         m_heldModifiers.erase(detail);
+        // The last release completes a tap: the server must agree that no modifier is down (one whose press
+        // was never delivered to us would otherwise count as released).
+        if (m_heldModifiers.empty() && before != 0)
+            addUnseenHeldKeys();
     } else {
         return;
     }
     const std::uint64_t after = heldModifiers();
     if (after != before)
         m_handler(InputEvent{InputEvent::Type::modifiersChanged, after, time});
+}
+
+std::set<int> X11GlobalInput::modifierKeysDown() const
+{
+    Display* display = m_connection.display();
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    m_connection.dispatchQueuedLater();
+    std::set<int> down;
+    for (int code = 8; code < 256; ++code) {
+        if ((keys[code / 8] & (1 << (code % 8))) == 0)
+            continue;
+        const KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+        if (!isLockKey(keysym) && Keyboard::modifierFromKeysym(static_cast<std::uint32_t>(keysym)) != 0)
+            down.insert(code);
+    }
+    return down;
+}
+
+void X11GlobalInput::forgetReleasedKeys()
+{
+    if (!m_handler || m_heldModifiers.empty())
+        return;
+    const std::uint64_t before = heldModifiers();
+    const std::set<int> down = modifierKeysDown();
+    // Only keys the server knows as released are dropped: a key pressed meanwhile is added by its own event.
+    std::erase_if(m_heldModifiers, [&](const auto& held) { return down.count(held.first) == 0; });
+    const std::uint64_t after = heldModifiers();
+    if (after != before)
+        m_handler(InputEvent{InputEvent::Type::modifiersChanged, after, std::chrono::steady_clock::now()});
+}
+
+void X11GlobalInput::addUnseenHeldKeys()
+{
+    Display* display = m_connection.display();
+    for (int code : modifierKeysDown()) {
+        const KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+        m_heldModifiers[code] = Keyboard::modifierFromKeysym(static_cast<std::uint32_t>(keysym));
+    }
 }
 
 std::uint64_t X11GlobalInput::heldModifiers() const
@@ -218,6 +276,15 @@ bool X11GlobalInput::registerHotKey(std::uint64_t modifiers, std::uint16_t keyCo
     m_hotKeyDown = false;
     m_hotKeyPressed = std::move(pressed);
     return true;
+}
+
+void X11GlobalInput::endHotKeyGrab()
+{
+    if (!m_hotKeyDown)
+        return;
+    XUngrabKeyboard(m_connection.display(), CurrentTime);
+    XFlush(m_connection.display());
+    m_hotKeyDown = false;
 }
 
 void X11GlobalInput::unregisterHotKey()

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 
 union _XEvent;
 
@@ -13,10 +14,12 @@ namespace morphlane::x11 {
 
 class X11Connection;
 
-/// Global input on X11: XInput2 raw key and button events of the master devices, selected on the root
-/// window (nothing is grabbed), with the held modifiers tracked here (raw events carry no modifier state and
-/// may repeat a release); the hot key is a passive key grab on the root window in every Caps Lock and
-/// Num Lock variant. Presses of the mouse buttons are told to a second watcher over the same raw events.
+/// Global input on X11: XInput 2.2 raw key and button events of the master devices, selected on the root
+/// window (nothing is grabbed; they arrive also while another client grabs the keyboard), with the held
+/// modifiers tracked here (raw events carry no modifier state and may repeat a release) and checked against
+/// the server's key map at every focus, grab or active-window change and before a tap completes; the hot key is a
+/// passive key grab on the root window in every Caps Lock and Num Lock variant. Presses of the mouse buttons are told
+/// to a second watcher over the same raw events.
 class X11GlobalInput final : public GlobalInput, public PointerPresses {
 public:
     explicit X11GlobalInput(X11Connection& connection);
@@ -26,6 +29,11 @@ public:
     bool registerHotKey(std::uint64_t modifiers, std::uint16_t keyCode, std::function<void()> pressed) override;
     void unregisterHotKey() override;
     bool hotKeyRegistered() const override { return m_grabbedKey != 0; }
+    /// Whether the hot key's key is down now: its passive grab then holds the keyboard, and keys sent to
+    /// other clients come to this one until the key is released or `endHotKeyGrab` is called.
+    bool hotKeyHeld() const { return m_hotKeyDown; }
+    /// Ends the keyboard grab a press of the hot key started.
+    void endHotKeyGrab();
 
     bool watch(std::function<void()> pressed) override;
     void stop() override;
@@ -40,10 +48,17 @@ private:
     void handleRaw(int type, int detail, unsigned long serverTime);
     std::chrono::steady_clock::time_point steadyTime(unsigned long serverTime);
     std::uint64_t heldModifiers() const;
+    // The modifier keys (lock keys left out) the server's key map has down now.
+    std::set<int> modifierKeysDown() const;
+    // Drops held keys the server has released (their release may have gone to a grab we never saw).
+    void forgetReleasedKeys();
+    // Adds modifier keys the server has down that no press event told us of.
+    void addUnseenHeldKeys();
     unsigned numLockMask() const;
 
     X11Connection& m_connection;
     int m_xiOpcode = -1;
+    unsigned long m_activeAtom = 0;
     std::function<void(const InputEvent&)> m_handler;
     std::function<void()> m_pressWatcher;
     /// Held modifier keys: key code → stored modifier bit.

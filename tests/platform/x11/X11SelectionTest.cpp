@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "X11Session.h"
+#include "platform/FileManager.h"
 #include "platform/FinderSelection.h"
 #include "platform/Platform.h"
 
@@ -128,31 +129,68 @@ TEST_F(X11Selection, NothingSelectedOrNoFileManagerInFrontGivesAnEmptyList)
     EXPECT_TRUE(other.keys.empty()) << "the copy shortcut went to a window that is not a file manager";
 }
 
-TEST_F(X11Selection, ResultsAreShownSelectedInTheFileManager)
+TEST_F(X11Selection, ResultsAreNotSelectedWhereThatWouldOpenAWindow)
 {
     openFileManager();
     xdotool({"key", "ctrl+a"});
     ASSERT_EQ(FinderSelection::fetch().files, files);
+    QByteArray active;
+    ASSERT_EQ(run(QStringLiteral("xdotool"), {"getactivewindow"}, &active), 0);
+    ASSERT_EQ(windowCount(QStringLiteral("Thunar")), 1);
 
+    // Every call Thunar offers (ShowItems, DisplayFolderAndSelect) opens a window of its own: its window keeps
+    // the user's selection, no window opens and the user's window stays active.
     const Paths results = {folder / "a one.png", folder / "b#two %.png"};
     for (const auto& result : results)
         writeFile(result, "result");
-    // Results elsewhere are left alone.
-    fs::create_directories(dir / "Elsewhere");
-    writeFile(dir / "Elsewhere/x.png", "x");
-    FinderSelection::select({dir / "Elsewhere/x.png"});
     FinderSelection::select(results);
+    settle(2000);
+    EXPECT_EQ(windowCount(QStringLiteral("Thunar")), 1);
+    QByteArray activeAfter;
+    ASSERT_EQ(run(QStringLiteral("xdotool"), {"getactivewindow"}, &activeAfter), 0);
+    EXPECT_EQ(activeAfter, active);
+    EXPECT_EQ(FinderSelection::fetch().files, files);
+}
 
-    // The file manager (reached over the session bus) shows the results selected. Thunar selects one item
-    // per call (the last one), so any selection made only of results shows that the call arrived.
-    EXPECT_TRUE(waitUntil(
+// PCManFM owns no name on the session bus: a ShowItems call would start another file manager (Thunar or Dolphin,
+// whichever installed that service), in a window of its own.
+TEST_F(X11Selection, PcmanfmSelectionIsReadAndItsResultsOpenNoWindow)
+{
+    FileManagerWindow pcmanfm(folder, QStringLiteral("pcmanfm"));
+    ASSERT_TRUE(pcmanfm.waitFrontmost()) << "PCManFM never became the active window";
+    const auto sorted = [](Paths paths) {
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    ASSERT_TRUE(waitUntil(
         [&] {
-            const Paths shown = FinderSelection::fetch().files;
-            return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](const fs::path& item) {
-                return std::find(results.begin(), results.end(), item) != results.end();
-            });
+            xdotool({"key", "ctrl+a"});
+            return sorted(FinderSelection::fetch().files) == sorted(files);
         },
         60000));
+
+    QByteArray active;
+    ASSERT_EQ(run(QStringLiteral("xdotool"), {"getactivewindow"}, &active), 0);
+    const Paths results = {folder / "a one.png"};
+    writeFile(results.front(), "result");
+    FinderSelection::select(results);
+    // Long enough for the bus to start another file manager and for its window to show.
+    settle(6000);
+    EXPECT_EQ(windowCount(QStringLiteral("Pcmanfm")), 1);
+    QByteArray activeAfter;
+    ASSERT_EQ(run(QStringLiteral("xdotool"), {"getactivewindow"}, &activeAfter), 0);
+    EXPECT_EQ(activeAfter, active) << "another file manager's window took the focus";
+}
+
+TEST_F(X11Selection, RevealShowsTheResultsInTheFileManager)
+{
+    openFileManager();
+    const Paths results = {folder / "a one.png"};
+    writeFile(results.front(), "result");
+    // Revealing (Return after a run) asks the file manager to show them, in a window of its choice.
+    ASSERT_TRUE(Platform::instance().fileManager().showItems(results));
+    EXPECT_TRUE(waitUntil([] { return windowCount(QStringLiteral("Thunar")) == 2; }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return FinderSelection::fetch().files == results; }, 60000));
 }
 
 } // namespace

@@ -52,10 +52,10 @@ void OtherWindow::keyPressEvent(QKeyEvent* event)
     keys.push_back({event->key(), event->modifiers()});
 }
 
-FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder)
+FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder, const QString& program)
     : m_process(std::make_unique<QProcess>())
 {
-    m_process->setProgram(QStringLiteral("Thunar"));
+    m_process->setProgram(program);
     m_process->setArguments({QString::fromStdString(folder.string())});
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
@@ -87,6 +87,15 @@ bool FileManagerWindow::activate()
     if (run(QStringLiteral("xdotool"), {"windowactivate", QString::fromLatin1(lines.last())}) != 0)
         return false;
     return waitFrontmost();
+}
+
+int windowCount(const QString& className)
+{
+    QByteArray ids;
+    // xdotool fails when it finds nothing.
+    if (run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", className}, &ids) != 0)
+        return 0;
+    return static_cast<int>(ids.trimmed().split('\n').size());
 }
 
 bool fileManagerFrontmost()

@@ -36,10 +36,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-/// Thunar, a real file manager, showing one folder; ended with the object.
+/// A real file manager (Thunar unless told otherwise) showing one folder; ended with the object.
 class FileManagerWindow final {
 public:
-    explicit FileManagerWindow(const std::filesystem::path& folder);
+    explicit FileManagerWindow(const std::filesystem::path& folder, const QString& program = QStringLiteral("Thunar"));
     ~FileManagerWindow();
     FileManagerWindow(const FileManagerWindow&) = delete;
     FileManagerWindow& operator=(const FileManagerWindow&) = delete;
@@ -55,5 +55,7 @@ private:
 
 /// Whether a file manager is frontmost, as the platform layer sees it.
 bool fileManagerFrontmost();
+/// The number of visible windows whose WM_CLASS matches `className`.
+int windowCount(const QString& className);
 
 } // namespace morphlane::test

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "X11Session.h"
+#include "platform/FinderSelection.h"
 #include "platform/GlobalInput.h"
 #include "platform/Keyboard.h"
 #include "platform/ModifierTap.h"
@@ -24,6 +25,14 @@ constexpr std::uint64_t shift = Keyboard::shiftFlag;
 constexpr std::uint64_t option = Keyboard::optionFlag;
 constexpr std::uint64_t command = Keyboard::commandFlag;
 constexpr std::uint16_t spaceKey = Keyboard::spaceKeyCode;
+
+unsigned long activeWindowId()
+{
+    QByteArray out;
+    if (run(QStringLiteral("xdotool"), {"getactivewindow"}, &out) != 0)
+        return 0;
+    return out.trimmed().toULong();
+}
 
 class X11Trigger : public testing::Test {
 protected:
@@ -150,6 +159,77 @@ TEST_F(X11Trigger, HotKeyIsGrabbedOnlyWhileTheFileManagerIsFrontmost)
     trigger->shortcutChanged();
     EXPECT_TRUE(hotKeyRegistered());
     EXPECT_TRUE(waitUntil([&] { return !hotKeyRegistered(); }));
+}
+
+// The window manager grabs the keyboard for its own keys (Alt+F4, Alt+Tab): the release of Alt then goes to
+// its grab, and the trigger must still see it, or a stale Alt would spoil every later tap.
+TEST_F(X11Trigger, TapWorksAfterTheWindowManagerUsedTheKeyboard)
+{
+    // A second file-manager window, to close with Alt+F4 and to switch to with Alt+Tab.
+    FileManagerWindow second(dir.path() / "..");
+    ASSERT_TRUE(waitUntil([] { return windowCount("Thunar") == 2; }, 60000));
+    ASSERT_TRUE(fileManager->waitFrontmost());
+    auto trigger = makeTrigger();
+    ASSERT_TRUE(trigger->monitorInstalled());
+
+    struct Case {
+        const char* name;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        // At a person's pace: the window manager takes the keyboard at the press of Tab.
+        {"Alt+Tab", {"keydown", "alt", "sleep", "0.2", "key", "Tab", "sleep", "0.3", "keyup", "alt"}},
+        {"Alt+Tab, Alt released first",
+         {"keydown", "alt", "sleep", "0.2", "keydown", "Tab", "sleep", "0.3", "keyup", "alt", "keyup", "Tab"}},
+        {"Alt+F4", {"keydown", "alt", "sleep", "0.2", "key", "F4", "sleep", "0.1", "keyup", "alt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned long before = activeWindowId();
+        xdotool(c.keys);
+        ASSERT_TRUE(waitUntil([&] { return activeWindowId() != before && fileManagerFrontmost(); }, 20000))
+            << "the window manager did not act on the keys";
+        const int firedBefore = fired;
+        xdotool(tapShiftCtrl);
+        EXPECT_TRUE(waitUntil([&] { return fired == firedBefore + 1; }, 20000)) << "the tap was not seen";
+    }
+
+    // A click on the desktop takes the focus from every window; back in the file manager a tap works.
+    xdotool({"mousemove", "1270", "790", "click", "1"});
+    ASSERT_TRUE(fileManager->activate() || waitUntil([] { return fileManagerFrontmost(); }));
+    const int firedBefore = fired;
+    xdotool(tapShiftCtrl);
+    EXPECT_TRUE(waitUntil([&] { return fired == firedBefore + 1; }, 20000));
+}
+
+// A person holds the keys for a moment: the action runs while the hot key's own grab is still active, and
+// reading the file manager's selection must wait until the key is let go.
+TEST_F(X11Trigger, HeldKeyShortcutReadsTheSelectionEveryTime)
+{
+    const auto folder = dir.path() / "Pick";
+    std::filesystem::create_directories(folder);
+    writeFile(folder / "one.txt", "1");
+    writeFile(folder / "two.txt", "2");
+    FileManagerWindow pick(folder);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            xdotool({"key", "ctrl+a"});
+            const auto files = FinderSelection::fetch().files;
+            return files.size() == 2 && files.front().parent_path() == folder;
+        },
+        60000));
+
+    shortcut = {option | command, spaceKey}; // Ctrl+Alt+Space
+    std::vector<std::size_t> read;
+    auto trigger = std::make_unique<ModifierTap>([&] { read.push_back(FinderSelection::fetch().files.size()); },
+                                                 [this] { return shortcut; });
+    ASSERT_TRUE(hotKeyRegistered());
+    for (int i = 0; i < 5; ++i) {
+        xdotool({"keydown", "ctrl", "keydown", "alt", "keydown", "space", "sleep", "0.15", "keyup", "space", "keyup",
+                 "alt", "keyup", "ctrl"});
+        ASSERT_TRUE(waitUntil([&] { return read.size() == static_cast<std::size_t>(i + 1); }, 20000));
+        EXPECT_EQ(read.back(), 2u) << "press " << i + 1;
+    }
 }
 
 TEST_F(X11Trigger, AGrabRefusedByTheServerIsIgnored)

@@ -1,6 +1,7 @@
 // The real morphlane program over a real file manager (Thunar) on a private X server with a window manager, with
 // or without a compositing manager: a tap of Shift+Ctrl opens the panel at the pointer without taking the active
-// window from the file manager; keys convert, undo and close.
+// window from the file manager, also after the window manager used the keyboard; keys convert, undo and close; a
+// run opens no file-manager window; a key shortcut held as a person holds it reads the selection every time.
 #include "PanelProbe.h"
 #include "TestSupport.h"
 #include "X11Session.h"
@@ -11,10 +12,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +43,7 @@ protected:
         QSettings settings(QStringLiteral("Morphlane"), QStringLiteral("Morphlane"));
         settings.setValue(QStringLiteral("onboardingComplete"), true);
         settings.setValue(QStringLiteral("shareUsage"), false);
+        configure(settings);
         settings.sync();
 
         folder = dir / "Photos";
@@ -69,6 +73,8 @@ protected:
         morphlane.waitForFinished(5000);
     }
 
+    virtual void configure(QSettings&) {}
+
     std::optional<ProbedWindow> panel()
     {
         const auto windows = probe.panels(morphlane.processId());
@@ -90,13 +96,23 @@ protected:
 
     void tap() { xdotool({"keydown", "shift", "keydown", "ctrl", "keyup", "ctrl", "keyup", "shift"}); }
 
+    /// Closes the panel with Escape and waits until it is gone.
+    void escape()
+    {
+        xdotool({"key", "Escape"});
+        EXPECT_TRUE(waitUntil([&] { return !panel(); }, 5000)) << "Escape did not close the panel";
+    }
+
     /// Taps and waits for the panel; checks what every showing keeps: the file manager stays the active window
     /// and the window has no black corners (translucent with a compositor, cut to its shape without one).
-    ProbedWindow tapAndWait()
+    ProbedWindow tapAndWait(const std::function<void()>& trigger = {})
     {
         const unsigned long active = probe.activeWindow();
         EXPECT_EQ(probe.windowClass(active), QStringLiteral("Thunar"));
-        tap();
+        if (trigger)
+            trigger();
+        else
+            tap();
         std::optional<ProbedWindow> shown;
         EXPECT_TRUE(waitUntil([&] { return (shown = panel()).has_value(); })) << "the panel never mapped";
         if (!shown)
@@ -141,6 +157,8 @@ TEST_F(QuickPanelEndToEnd, TapConvertsWithTheKeysUndoesAndCloses)
     EXPECT_LE((QRectF(ring.geometry).center() - QPointF(pointerSpot)).manhattanLength(), 1.0);
     EXPECT_EQ(probe.pointer(), pointerSpot);
 
+    const int thunarWindows = windowCount(QStringLiteral("Thunar"));
+    const unsigned long activeBefore = probe.activeWindow();
     xdotool({"key", "Right", "Right", "Left", "Return"});
     std::vector<fs::path> written;
     ASSERT_TRUE(waitUntil([&] { return (written = results()).size() == 2; }, 20000)) << "no results";
@@ -148,8 +166,11 @@ TEST_F(QuickPanelEndToEnd, TapConvertsWithTheKeysUndoesAndCloses)
         EXPECT_TRUE(file.stem() == "a" || file.stem() == "b") << file;
     EXPECT_TRUE(panel()) << "the panel closed before the undo";
 
-    // The results are shown in the file manager 0.45 s after the run; the user undoes after that.
-    settle(800);
+    // The results would be selected 0.45 s after the run; Thunar has no call that selects without opening a
+    // window, so nothing opens and the user's window stays active.
+    settle(1500);
+    EXPECT_EQ(windowCount(QStringLiteral("Thunar")), thunarWindows) << "a file-manager window opened";
+    EXPECT_EQ(probe.activeWindow(), activeBefore) << "the run took the active window";
     xdotool({"key", "ctrl+z"});
     EXPECT_TRUE(waitUntil([&] { return results().empty(); })) << "the results were not moved to the trash";
     const fs::path trash = fs::path(std::getenv("HOME")) / ".local/share/Trash/files";
@@ -189,6 +210,99 @@ TEST_F(QuickPanelEndToEnd, TapWithNothingSelectedShowsTheMessage)
     xdotool({"mousemove", QString::number(elsewhere.x()), QString::number(elsewhere.y()), "click", "1"});
     EXPECT_TRUE(waitUntil([&] { return !panel(); }, 2000)) << "a click outside left the message open";
     EXPECT_EQ(probe.windowClass(probe.activeWindow()), QStringLiteral("Thunar"));
+}
+
+// The window manager grabs the keyboard for Alt+F4 and Alt+Tab, and a click on the desktop takes the focus from
+// every window: after each, the next tap still opens the ring.
+TEST_F(QuickPanelEndToEnd, TapOpensTheRingAfterTheWindowManagerUsedTheKeyboard)
+{
+    selectAll();
+    const fs::path other = dir / "Other";
+    fs::create_directories(other);
+    const auto openSecondWindow = [&] {
+        const int before = windowCount(QStringLiteral("Thunar"));
+        FileManagerWindow second(other);
+        EXPECT_TRUE(waitUntil([&] { return windowCount(QStringLiteral("Thunar")) == before + 1; }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return probe.windowTitle(probe.activeWindow()).startsWith("Other"); }, 20000));
+    };
+    const auto expectRing = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const ProbedWindow ring = tapAndWait();
+        EXPECT_NE(ring.geometry.height(), 56) << "the message instead of the ring";
+        escape();
+    };
+
+    openSecondWindow();
+    xdotool({"keydown", "alt", "sleep", "0.2", "key", "F4", "sleep", "0.1", "keyup", "alt"});
+    ASSERT_TRUE(waitUntil([&] { return windowCount(QStringLiteral("Thunar")) == 1; }, 20000));
+    ASSERT_TRUE(fileManager->waitFrontmost());
+    expectRing("Alt+F4");
+
+    openSecondWindow();
+    xdotool({"keydown", "alt", "sleep", "0.2", "key", "Tab", "sleep", "0.3", "keyup", "alt"});
+    ASSERT_TRUE(waitUntil([&] { return probe.windowTitle(probe.activeWindow()).startsWith("Photos"); }, 20000));
+    expectRing("Alt+Tab");
+
+    const unsigned long photosWindow = probe.activeWindow();
+    xdotool({"mousemove", "1275", "795", "click", "1", "mousemove", "640", "400"});
+    xdotool({"windowactivate", QString::number(photosWindow)});
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == photosWindow; }, 20000));
+    expectRing("a click on the desktop");
+}
+
+class QuickPanelKeyShortcut : public QuickPanelEndToEnd {
+protected:
+    void configure(QSettings& settings) override
+    {
+        // Ctrl+Alt+Space.
+        settings.setValue(QStringLiteral("shortcut.v2"),
+                          QStringLiteral(R"({"modifiers":1572864,"keyCode":49,"keyLabel":"Space"})"));
+    }
+};
+
+TEST_F(QuickPanelKeyShortcut, HeldLikeAPersonReadsTheSelectionEveryTime)
+{
+    selectAll();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i + 1);
+        const ProbedWindow ring = tapAndWait([] {
+            xdotool({"keydown", "ctrl", "keydown", "alt", "keydown", "space", "sleep", "0.15", "keyup", "space",
+                     "keyup", "alt", "keyup", "ctrl"});
+        });
+        EXPECT_EQ(ring.geometry.size(), QSize(312, 380)) << "the message instead of the ring";
+        escape();
+    }
+}
+
+// Taps in a row over selections of 1 to 500 files: the file manager's answer is never taken for "nothing selected".
+TEST_F(QuickPanelEndToEnd, ManyTapsNeverMissARealSelection)
+{
+    constexpr int tapsPerSelection = 50;
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    for (int count : {1, 20, 100, 500}) {
+        SCOPED_TRACE(std::to_string(count) + " files");
+        const fs::path photos = dir / ("Set " + std::to_string(count));
+        fs::create_directories(photos);
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(image.save(QString::fromStdString((photos / ("p" + std::to_string(i) + ".jpg")).string())));
+        FileManagerWindow window(photos);
+        ASSERT_TRUE(waitUntil([&] { return probe.windowTitle(probe.activeWindow()).startsWith("Set"); }, 60000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                xdotool({"key", "ctrl+a"});
+                return FinderSelection::fetch().files.size() == static_cast<std::size_t>(count);
+            },
+            60000));
+        int missed = 0;
+        for (int i = 0; i < tapsPerSelection; ++i) {
+            const ProbedWindow shown = tapAndWait();
+            if (shown.geometry.height() == 56)
+                ++missed;
+            escape();
+        }
+        EXPECT_EQ(missed, 0) << "taps answered with the message although files were selected";
+    }
 }
 
 } // namespace

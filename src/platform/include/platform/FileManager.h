@@ -23,6 +23,14 @@ public:
     /// Asks the desktop's file manager to show and select `items`; best effort, returns at once.
     /// False when the request could not be sent.
     virtual bool showItems(const std::vector<std::filesystem::path>& items) = 0;
+    /// Selects `items` (all in one folder) in the window of the file manager the last selection came from,
+    /// which shows that folder; never opens a window. Best effort, returns at once: false when this file
+    /// manager offers no way to do it (then nothing happens).
+    virtual bool selectItems(const std::vector<std::filesystem::path>& items)
+    {
+        (void)items;
+        return false;
+    }
 };
 
 } // namespace morphlane
