@@ -18,6 +18,7 @@ libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev li
 libwv-dev libgsf-1-dev
 libx11-dev libxi-dev libxtst-dev libxfixes-dev
 libcanberra-dev
+libxkbcommon-dev
 librsvg2-bin
 shared-mime-info dbus fonts-dejavu-core adwaita-icon-theme
 imagemagick
@@ -30,6 +31,7 @@ libgtest-dev libgmock-dev googletest
 libvips-tools poppler-utils pandoc
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
+gnome-settings-daemon-common
 time hyperfine
 "
 

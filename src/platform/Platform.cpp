@@ -10,7 +10,10 @@
 #include "platform/GlobalInput.h"
 #include "platform/Haptics.h"
 #include "platform/PointerPresses.h"
+#include "platform/TriggerBinding.h"
 #include "platform/WindowSystem.h"
+#include "wayland/WaylandDesktop.h"
+#include "wayland/WaylandTriggerBinding.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
 #include "x11/X11FileManager.h"
@@ -19,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QRegion>
 #include <QWindow>
 
@@ -88,6 +92,16 @@ public:
     }
 };
 
+/// The application watches the keys itself (X11): any shortcut, taps included; nothing to ask the desktop.
+class ApplicationTriggerBinding final : public TriggerBinding {
+public:
+    Mechanism mechanism() const override { return Mechanism::application; }
+    bool modifierTapWorks() const override { return true; }
+    QString boundShortcut() const override { return {}; }
+    QString configLine(const TriggerShortcut&) const override { return {}; }
+    void bind(const TriggerShortcut&) override {}
+};
+
 Platform* platformInstance = nullptr;
 
 void destroyPlatform()
@@ -118,6 +132,11 @@ Platform::Platform()
     , m_sounds(std::make_unique<CanberraSounds>())
     , m_haptics(std::make_unique<NoHaptics>())
 {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        m_triggerBinding = std::make_unique<wayland::WaylandTriggerBinding>(
+            wayland::waylandDesktopOf(QProcessEnvironment::systemEnvironment()), wayland::triggerCommand());
+    else
+        m_triggerBinding = std::make_unique<ApplicationTriggerBinding>();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto connection = x11::X11Connection::open()) {
             m_x11 = true;
@@ -147,6 +166,7 @@ Platform::Platform()
 
 Platform::~Platform()
 {
+    m_triggerBinding.reset();
     // The facilities use the connection: they go first.
     m_windowSystem.reset();
     m_fileManager.reset();

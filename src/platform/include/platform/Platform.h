@@ -13,6 +13,7 @@ class PointerPresses;
 class Previewer;
 class Sounds;
 class Trash;
+class TriggerBinding;
 class WindowSystem;
 
 /// The desktop facilities of this session, chosen once: the X11 ones when Qt runs on X11 (the "xcb"
@@ -43,6 +44,8 @@ public:
     Haptics& haptics() { return *m_haptics; }
     AccessTrust& accessTrust() { return *m_accessTrust; }
     WindowSystem& windowSystem() { return *m_windowSystem; }
+    /// How this desktop binds the trigger shortcut (the settings window's shortcut card reads it).
+    TriggerBinding& triggerBinding() { return *m_triggerBinding; }
 
 private:
     Platform();
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<Haptics> m_haptics;
     std::unique_ptr<AccessTrust> m_accessTrust;
     std::unique_ptr<WindowSystem> m_windowSystem;
+    std::unique_ptr<TriggerBinding> m_triggerBinding;
 };
 
 } // namespace morphlane
