@@ -100,6 +100,7 @@ public:
     QString boundShortcut() const override { return {}; }
     QString configLine(const TriggerShortcut&) const override { return {}; }
     void bind(const TriggerShortcut&) override {}
+    void setShortcut(const TriggerShortcut&) override {}
 };
 
 Platform* platformInstance = nullptr;

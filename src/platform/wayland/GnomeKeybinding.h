@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ModifierTap.h"
+#include "platform/TriggerShortcut.h"
 
 #include <QString>
 

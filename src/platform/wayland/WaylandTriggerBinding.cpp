@@ -77,4 +77,11 @@ void WaylandTriggerBinding::bind(const TriggerShortcut& shortcut)
     }
 }
 
+void WaylandTriggerBinding::setShortcut(const TriggerShortcut& shortcut)
+{
+    // The portal keeps the wish until its probe has answered; without a portal nothing comes of it.
+    if (m_desktop != WaylandDesktop::wlroots && shortcut.keyCode)
+        m_portal->bind(ShortcutNotation::portalTrigger(shortcut));
+}
+
 } // namespace morphlane::wayland

@@ -29,6 +29,7 @@ public:
     QString boundShortcut() const override;
     QString configLine(const TriggerShortcut& shortcut) const override;
     void bind(const TriggerShortcut& shortcut) override;
+    void setShortcut(const TriggerShortcut& shortcut) override;
 
     PortalGlobalShortcuts& portal() { return *m_portal; }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ModifierTap.h"
+#include "platform/TriggerShortcut.h"
 
 #include <QObject>
 #include <QString>
@@ -39,9 +39,12 @@ public:
     virtual QString boundShortcut() const = 0;
     /// The configuration line that binds `shortcut` (`compositorConfig` only; empty otherwise).
     virtual QString configLine(const TriggerShortcut& shortcut) const = 0;
-    /// Asks the desktop to bind `shortcut` (the portal's binding request, or writing the desktop's keyboard
-    /// setting); returns at once, `changed` follows the answer. Nothing for the other mechanisms.
+    /// The user asks the desktop to bind `shortcut` (the portal's binding request, or writing the desktop's
+    /// keyboard setting); returns at once, `changed` follows the answer. Nothing for the other mechanisms.
     virtual void bind(const TriggerShortcut& shortcut) = 0;
+    /// The stored shortcut, at start and after each change: where the desktop binds it without being asked
+    /// (the portal, for a shortcut with a key) it is bound now, or once the desktop has answered the probe.
+    virtual void setShortcut(const TriggerShortcut& shortcut) = 0;
 
 Q_SIGNALS:
     /// The mechanism or the bound shortcut changed.
