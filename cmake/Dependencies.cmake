@@ -18,6 +18,10 @@ pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 # Wayland desktops: GNOME's keyboard settings (GSettings) and key symbol names.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+# Wayland sessions: our own client connection, with protocol code generated from the XML in
+# src/platform/wayland/protocols.
+pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Test)
 

@@ -17,6 +17,7 @@ libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg
 libwv-dev libgsf-1-dev
 libx11-dev libxi-dev libxtst-dev libxfixes-dev
+libwayland-dev qt6-wayland
 libcanberra-dev
 libxkbcommon-dev
 librsvg2-bin
@@ -32,6 +33,7 @@ libvips-tools poppler-utils pandoc
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
 gnome-settings-daemon-common
+sway wl-clipboard
 time hyperfine
 "
 

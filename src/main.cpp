@@ -10,6 +10,8 @@
 #include "app/ToolMode.h"
 #include "engine/NewFile.h"
 #include "onboarding/OnboardingController.h"
+#include "platform/ModifierTap.h"
+#include "platform/Session.h"
 #include "quick/QuickConvertController.h"
 #include "settings/SettingsController.h"
 
@@ -49,6 +51,8 @@ int main(int argc, char** argv)
     case SingleInstance::ForwardResult::noInstance: break;
     }
 
+    // In a Wayland session the windows are Wayland's own: Qt is told before it picks its platform.
+    Session::chooseWindowSystem();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstanceServer instances;
@@ -63,6 +67,10 @@ int main(int argc, char** argv)
     routes.shrinkFiles = [](const AppRoutes::Files& files) { QuickConvertController::shared().shrink(files); };
     routes.reopen = [] { QuickConvertController::shared().showReadyIfHidden(); };
     routes.openDropWindow = [] { MainWindowController::shared().show(); };
+    routes.trigger = [] {
+        if (ModifierTap* trigger = ModifierTap::current())
+            trigger->requestFromDesktop();
+    };
     routes.openWelcome = [] { OnboardingController::shared().show(); };
     // The quick panel opens the guide while onboarding is incomplete, and waits for it to close before it shows
     // its own ready message.

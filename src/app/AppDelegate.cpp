@@ -64,6 +64,8 @@ void AppDelegate::handle(const LaunchRequest& request, bool laterLaunch)
         AppLogging::call(m_routes.openWelcome, "open welcome");
     if (request.window)
         AppLogging::call(m_routes.openDropWindow, "open drop window");
+    if (request.trigger)
+        AppLogging::call(m_routes.trigger, "trigger");
 }
 
 void AppDelegate::openFiles(const AppRoutes::Files& files)

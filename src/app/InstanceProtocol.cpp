@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::string_view magic = "MLR1";
 
-constexpr std::array<std::string_view, 5> switches = {"--convert", "--shrink", "--settings", "--welcome", "--window"};
+constexpr std::array<std::string_view, 6> switches = {"--convert", "--shrink", "--settings",
+                                                      "--welcome", "--window", "--trigger"};
 
 bool isSwitch(std::string_view field)
 {

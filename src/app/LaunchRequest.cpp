@@ -4,7 +4,7 @@ namespace morphlane {
 
 bool LaunchRequest::isEmpty() const
 {
-    return openedFiles.empty() && !convertFiles && !shrinkFiles && !settings && !welcome && !window;
+    return openedFiles.empty() && !convertFiles && !shrinkFiles && !settings && !welcome && !window && !trigger;
 }
 
 LaunchRequest LaunchRequest::fromArguments(const std::vector<std::string>& arguments, const std::filesystem::path& cwd)
@@ -23,6 +23,8 @@ LaunchRequest LaunchRequest::fromArguments(const std::vector<std::string>& argum
             request.welcome = true;
         } else if (argument == "--window") {
             request.window = true;
+        } else if (argument == "--trigger") {
+            request.trigger = true;
         } else if (argument == "--run") {
             ++i; // "--run TOOL" without a file: ignored with its tool identifier.
         } else if (argument.starts_with("--") || argument.empty()) {
@@ -47,8 +49,8 @@ std::vector<std::string> LaunchRequest::toArguments() const
         for (const auto& file : **list)
             arguments.push_back(file.string());
     }
-    for (const auto& [name, on] :
-         {std::pair{"--settings", settings}, std::pair{"--welcome", welcome}, std::pair{"--window", window}})
+    for (const auto& [name, on] : {std::pair{"--settings", settings}, std::pair{"--welcome", welcome},
+                                   std::pair{"--window", window}, std::pair{"--trigger", trigger}})
         if (on)
             arguments.emplace_back(name);
     return arguments;

@@ -120,11 +120,16 @@ void ModifierTap::shortcutChanged()
 void ModifierTap::followBinding(TriggerBinding& binding)
 {
     m_binding = &binding;
-    connect(&binding, &TriggerBinding::activated, this, [this] {
-        if (!pausedFlag && m_activeApplication.isFileManagerFrontmost())
-            fire();
-    });
+    connect(&binding, &TriggerBinding::activated, this, &ModifierTap::requestFromDesktop);
     binding.setShortcut(m_readShortcut());
+}
+
+void ModifierTap::requestFromDesktop()
+{
+    // Where the desktop cannot tell which window is in front, the action still runs: reading the selection
+    // then says why it cannot be done, rather than the binding doing nothing.
+    if (!pausedFlag && (!m_activeApplication.knowsFrontmost() || m_activeApplication.isFileManagerFrontmost()))
+        fire();
 }
 
 void ModifierTap::fire()

@@ -10,8 +10,14 @@
 #include "platform/GlobalInput.h"
 #include "platform/Haptics.h"
 #include "platform/PointerPresses.h"
+#include "platform/Session.h"
 #include "platform/TriggerBinding.h"
 #include "platform/WindowSystem.h"
+#include "wayland/AccessibleFileManager.h"
+#include "wayland/AtspiSelection.h"
+#include "wayland/CopyShortcutFileManager.h"
+#include "wayland/SwayIpc.h"
+#include "wayland/WaylandConnection.h"
 #include "wayland/WaylandDesktop.h"
 #include "wayland/WaylandTriggerBinding.h"
 #include "x11/X11ActiveApplication.h"
@@ -53,10 +59,11 @@ public:
     void stop() override {}
 };
 
-/// Without X11 the frontmost application cannot be known: never a file manager.
+/// Without X11 (or a compositor that tells) the frontmost application cannot be known: never a file manager.
 class NoActiveApplication final : public ActiveApplication {
 public:
     bool isFileManagerFrontmost() override { return false; }
+    bool knowsFrontmost() const override { return false; }
     void addActivationObserver(std::function<void()>) override {}
 };
 
@@ -97,10 +104,24 @@ class ApplicationTriggerBinding final : public TriggerBinding {
 public:
     Mechanism mechanism() const override { return Mechanism::application; }
     bool modifierTapWorks() const override { return true; }
+    bool isReady() const override { return true; }
     QString boundShortcut() const override { return {}; }
     QString configLine(const TriggerShortcut&) const override { return {}; }
     void bind(const TriggerShortcut&) override {}
     void setShortcut(const TriggerShortcut&) override {}
+};
+
+/// Keyboard access in a Wayland session: the desktop's mechanism can fire the trigger now.
+class BindingTrust final : public AccessTrust {
+public:
+    explicit BindingTrust(TriggerBinding& binding)
+        : m_binding(binding)
+    {
+    }
+    bool isTrusted() override { return m_binding.isReady(); }
+
+private:
+    TriggerBinding& m_binding;
 };
 
 Platform* platformInstance = nullptr;
@@ -115,6 +136,11 @@ void destroyPlatform()
 
 struct Platform::X11State {
     std::unique_ptr<x11::X11Connection> connection;
+};
+
+struct Platform::WaylandState {
+    /// Our own connection to the compositor, for the protocols Qt does not speak; null when unreachable.
+    std::unique_ptr<wayland::WaylandConnection> connection;
 };
 
 Platform& Platform::instance()
@@ -133,12 +159,13 @@ Platform::Platform()
     , m_sounds(std::make_unique<CanberraSounds>())
     , m_haptics(std::make_unique<NoHaptics>())
 {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        m_triggerBinding = std::make_unique<wayland::WaylandTriggerBinding>(
-            wayland::waylandDesktopOf(QProcessEnvironment::systemEnvironment()), wayland::triggerCommand());
-    else
-        m_triggerBinding = std::make_unique<ApplicationTriggerBinding>();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        setUpWayland();
+        return;
+    }
+    // An X11 connection inside a Wayland session (XWayland) sees only the other X11 clients: global input and
+    // synthetic keys there would only pretend to work.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !Session::isWayland()) {
         if (auto connection = x11::X11Connection::open()) {
             m_x11 = true;
             m_x11State = std::make_unique<X11State>();
@@ -153,16 +180,73 @@ Platform::Platform()
             m_fileManager = std::move(fileManager);
             m_windowSystem = std::make_unique<x11::X11WindowSystem>(*connection);
             m_x11State->connection = std::move(connection);
+            m_triggerBinding = std::make_unique<ApplicationTriggerBinding>();
             return;
         }
     }
-    m_globalInput = std::make_unique<NoGlobalInput>();
-    m_noPointerPresses = std::make_unique<NoPointerPresses>();
-    m_pointerPresses = m_noPointerPresses.get();
-    m_activeApplication = std::make_unique<NoActiveApplication>();
-    m_fileManager = std::make_unique<DBusOnlyFileManager>();
-    m_accessTrust = std::make_unique<FixedTrust>(false);
-    m_windowSystem = std::make_unique<QtWindowSystem>();
+    setUpFallbacks();
+}
+
+void Platform::setUpFallbacks()
+{
+    if (!m_globalInput)
+        m_globalInput = std::make_unique<NoGlobalInput>();
+    if (!m_pointerPresses) {
+        m_noPointerPresses = std::make_unique<NoPointerPresses>();
+        m_pointerPresses = m_noPointerPresses.get();
+    }
+    if (!m_activeApplication)
+        m_activeApplication = std::make_unique<NoActiveApplication>();
+    if (!m_fileManager)
+        m_fileManager = std::make_unique<DBusOnlyFileManager>();
+    if (!m_accessTrust)
+        m_accessTrust = std::make_unique<FixedTrust>(false);
+    if (!m_windowSystem)
+        m_windowSystem = std::make_unique<QtWindowSystem>();
+    if (!m_triggerBinding)
+        m_triggerBinding = std::make_unique<ApplicationTriggerBinding>();
+}
+
+// Wayland: no global input for clients; the trigger is the desktop's own key binding ("morphlane --trigger").
+// Each facility below is the compositor's own mechanism where it offers one; what stays unset gets the
+// fallback.
+void Platform::setUpWayland()
+{
+    m_wayland = true;
+    m_waylandState = std::make_unique<WaylandState>();
+    m_waylandState->connection = wayland::WaylandConnection::open();
+    wayland::WaylandConnection* connection = m_waylandState->connection.get();
+
+    // The trigger: the desktop's GlobalShortcuts portal, GNOME's keyboard settings or the compositor's line.
+    const wayland::WaylandDesktop desktop = wayland::waylandDesktopOf(QProcessEnvironment::systemEnvironment());
+    auto binding = std::make_unique<wayland::WaylandTriggerBinding>(desktop, wayland::triggerCommand());
+    // Keyboard access: the trigger can fire through the desktop's mechanism.
+    m_accessTrust = std::make_unique<BindingTrust>(*binding);
+    m_triggerBinding = std::move(binding);
+
+    // Which window is in front: sway's IPC; on GNOME, where no protocol tells it, the accessibility tree.
+    if (const QString sway = wayland::SwayActiveApplication::socketFromEnvironment(); !sway.isEmpty())
+        m_activeApplication = std::make_unique<wayland::SwayActiveApplication>(sway);
+    else if (desktop == wayland::WaylandDesktop::gnome)
+        m_activeApplication = std::make_unique<wayland::AtspiActiveWindow>();
+
+    // The selection: the accessibility tree where it gives full paths, else Ctrl+C through the virtual keyboard
+    // with the clipboard through data control (wlroots).
+    std::unique_ptr<FileManager> copying;
+    if (connection && m_activeApplication) {
+        auto fileManager = std::make_unique<wayland::CopyShortcutFileManager>(*connection, *m_activeApplication);
+        if (fileManager->isUsable()) {
+            m_canReadSelection = true;
+            copying = std::move(fileManager);
+        }
+    }
+    m_fileManager = std::make_unique<wayland::AccessibleFileManager>(std::move(copying));
+    // The accessibility bus answers later; until then only the copy shortcut counts.
+    wayland::AccessibleFileManager::probeAccessibilityBus([this](bool reachable) {
+        if (reachable)
+            m_canReadSelection = true;
+    });
+    setUpFallbacks();
 }
 
 Platform::~Platform()
@@ -175,6 +259,7 @@ Platform::~Platform()
     m_pointerPresses = nullptr;
     m_globalInput.reset();
     m_x11State.reset();
+    m_waylandState.reset();
 }
 
 } // namespace morphlane

@@ -34,6 +34,7 @@ struct Recorder {
             .showFiles = recordFiles("show"),
             .shrinkFiles = recordFiles("shrink"),
             .reopen = record("reopen"),
+            .trigger = record("trigger"),
             .openSettings = record("settings"),
             .openWelcome = record("welcome"),
             .openDropWindow = record("window"),
@@ -60,6 +61,8 @@ TEST(AppDelegate, WindowSwitchesOpenInTheirOwnOrder)
         {{"--window", "--welcome", "--settings"}, {"settings", "welcome", "window"}},
         {{"--welcome", "--welcome"}, {"welcome"}},
         {{"/a.jpg", "--window"}, {"show: /a.jpg", "window"}},
+        // The desktop's key binding asks for the shortcut's action after the windows.
+        {{"--trigger", "--settings"}, {"settings", "trigger"}},
     };
     for (const Case& c : cases) {
         Recorder recorder;
@@ -108,9 +111,9 @@ TEST(AppDelegate, WithoutATrayAStartOpensTheDropWindowSoTheApplicationStaysReach
 TEST(AppDelegate, UnsetRoutesDoNothing)
 {
     AppDelegate delegate;
-    delegate.handle(
-        LaunchRequest::fromArguments({"/a.jpg", "--convert", "--shrink", "--settings", "--welcome", "--window"}, "/"),
-        true);
+    delegate.handle(LaunchRequest::fromArguments(
+                        {"/a.jpg", "--convert", "--shrink", "--settings", "--welcome", "--window", "--trigger"}, "/"),
+                    true);
     delegate.reopen();
     drainEvents();
 }

@@ -24,6 +24,7 @@ TEST(LaunchRequest, ArgumentsGiveFilesListsAndWindows)
         {{"--convert", "a", "--shrink", "b", "--convert", "c"},
          {.convertFiles = Files{cwd / "c"}, .shrinkFiles = Files{cwd / "b"}}},
         {{"--window", "--settings", "--welcome"}, {.settings = true, .welcome = true, .window = true}},
+        {{"--trigger", "a.jpg"}, {.openedFiles = {cwd / "a.jpg"}, .trigger = true}},
         // Other readers' switches are not files; a "--run" that did not start the tool mode keeps its tool.
         {{"--onboarding-step=2", "--run", "crop.1x1", "x.jpg"}, {.openedFiles = {cwd / "x.jpg"}}},
     };
@@ -37,6 +38,7 @@ TEST(LaunchRequest, EmptyOnlyWhenNothingIsAsked)
     EXPECT_TRUE(LaunchRequest::fromArguments({"--practice=1"}, "/").isEmpty());
     EXPECT_FALSE(LaunchRequest::fromArguments({"--convert"}, "/").isEmpty());
     EXPECT_FALSE(LaunchRequest::fromArguments({"--window"}, "/").isEmpty());
+    EXPECT_FALSE(LaunchRequest::fromArguments({"--trigger"}, "/").isEmpty());
 }
 
 namespace {
@@ -62,6 +64,7 @@ TEST(InstanceProtocol, RequestsSurviveTheTrip)
         {.openedFiles = {"/a b/ç.jpg", "/tmp/--convert"}, .settings = true},
         {.convertFiles = Files{}, .shrinkFiles = Files{"/x/Folder", "/y/z.mov"}, .window = true},
         {.convertFiles = Files{"/1", "/2", "/3"}, .welcome = true},
+        {.trigger = true},
     };
     for (const LaunchRequest& request : requests) {
         const QByteArray frame = InstanceProtocol::encode(request);

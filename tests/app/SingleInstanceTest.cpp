@@ -250,6 +250,7 @@ TEST(SingleInstanceProgram, SecondLaunchIsForwardedAndExits)
     EXPECT_EQ(launch({"--convert", "a.jpg", "/tmp/b c.png"}), 0);
     EXPECT_EQ(launch({}), 0);
     EXPECT_EQ(launch({"--window", "--settings"}), 0);
+    EXPECT_EQ(launch({"--trigger"}), 0);
     const auto logged = [&](const char* line) {
         return spinUntil([&] {
             log += first.readAll();
@@ -262,8 +263,10 @@ TEST(SingleInstanceProgram, SecondLaunchIsForwardedAndExits)
     EXPECT_TRUE(logged("reopen")) << log.toStdString();
     EXPECT_TRUE(logged("open settings")) << log.toStdString();
     EXPECT_TRUE(logged("open drop window")) << log.toStdString();
+    EXPECT_TRUE(logged("trigger")) << log.toStdString();
     EXPECT_FALSE(log.contains("nothing handles open settings")) << log.toStdString();
     EXPECT_FALSE(log.contains("nothing handles open drop window")) << log.toStdString();
+    EXPECT_FALSE(log.contains("nothing handles trigger")) << log.toStdString();
 
     first.kill();
     first.waitForFinished();

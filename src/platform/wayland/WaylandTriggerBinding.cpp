@@ -43,6 +43,16 @@ bool WaylandTriggerBinding::modifierTapWorks() const
     return mechanism() == Mechanism::compositorConfig;
 }
 
+bool WaylandTriggerBinding::isReady() const
+{
+    switch (mechanism()) {
+    case Mechanism::compositorConfig: return true;
+    case Mechanism::portal: return m_portal->state() == PortalGlobalShortcuts::State::bound;
+    case Mechanism::desktopKeybinding: return !GnomeKeybinding::boundAccelerator().isEmpty();
+    default: return false;
+    }
+}
+
 QString WaylandTriggerBinding::boundShortcut() const
 {
     switch (mechanism()) {

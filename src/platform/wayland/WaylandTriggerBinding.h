@@ -26,6 +26,7 @@ public:
 
     Mechanism mechanism() const override;
     bool modifierTapWorks() const override;
+    bool isReady() const override;
     QString boundShortcut() const override;
     QString configLine(const TriggerShortcut& shortcut) const override;
     void bind(const TriggerShortcut& shortcut) override;

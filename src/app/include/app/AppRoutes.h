@@ -19,6 +19,8 @@ struct AppRoutes {
     std::function<void(const Files&)> shrinkFiles;
     /// The application was launched again while running: the quick panel's ready message when it is hidden.
     std::function<void()> reopen;
+    /// The desktop's own key binding asked for the shortcut's action ("morphlane --trigger").
+    std::function<void()> trigger;
     std::function<void()> openSettings;
     std::function<void()> openWelcome;
     std::function<void()> openDropWindow;

@@ -20,6 +20,8 @@ struct LaunchRequest {
     bool settings = false; ///< "--settings"
     bool welcome = false;  ///< "--welcome"
     bool window = false;   ///< "--window"
+    /// "--trigger": what a tap of the shortcut does, asked for by the desktop's own key binding.
+    bool trigger = false;
 
     /// True when the launch asks for nothing: a second bare launch is a reopen of the running application.
     bool isEmpty() const;
@@ -28,12 +30,12 @@ struct LaunchRequest {
 
     /// Reads the arguments that follow the program path. File arguments go to the list of the last "--convert"
     /// or "--shrink" before them (to `openedFiles` before either); relative paths are resolved against `cwd`.
-    /// "--settings", "--welcome" and "--window" count anywhere. Other switches are left to their own readers
-    /// and ignored here; a "--run" that did not start the tool mode takes the argument after it along.
+    /// "--settings", "--welcome", "--window" and "--trigger" count anywhere. Other switches are left to their own
+    /// readers and ignored here; a "--run" that did not start the tool mode takes the argument after it along.
     static LaunchRequest fromArguments(const std::vector<std::string>& arguments, const std::filesystem::path& cwd);
 
     /// The arguments that give this request back through `fromArguments` (files first, then "--convert" and
-    /// its files, "--shrink" and its files, then the window switches).
+    /// its files, "--shrink" and its files, then the window switches, then "--trigger").
     std::vector<std::string> toArguments() const;
 };
 

@@ -11,6 +11,9 @@ public:
 
     /// Whether the active window belongs to a known file manager (its desktop window included).
     virtual bool isFileManagerFrontmost() = 0;
+    /// Whether this desktop tells which window is in front at all; where it cannot, `isFileManagerFrontmost`
+    /// is always false.
+    virtual bool knowsFrontmost() const { return true; }
     /// Adds `changed`, called after every change of the active window for the life of the process.
     virtual void addActivationObserver(std::function<void()> changed) = 0;
 };

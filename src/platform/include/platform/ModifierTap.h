@@ -45,10 +45,12 @@ public:
     void shortcutChanged();
 
     /// Follows `binding` as well, where the desktop binds the shortcut (a Wayland session): the stored shortcut is
-    /// handed to it now and after every change, and the desktop's report that the shortcut was used fires the
-    /// action like a hot-key press (not while paused, only with a file manager in front). The platform
-    /// constructor follows the session's binding.
+    /// handed to it now and after every change, and the desktop's report that the shortcut was used is
+    /// `requestFromDesktop()`. The platform constructor follows the session's binding.
     void followBinding(TriggerBinding& binding);
+    /// The desktop's own key binding was used ("morphlane --trigger"): fires as a tap does, not while paused and
+    /// only with a file manager in front (or where the desktop cannot tell what is in front).
+    void requestFromDesktop();
 
     /// Whether the global input monitor is installed.
     bool monitorInstalled() const { return m_monitorInstalled; }

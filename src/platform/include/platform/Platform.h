@@ -17,7 +17,9 @@ class TriggerBinding;
 class WindowSystem;
 
 /// The desktop facilities of this session, chosen once: the X11 ones when Qt runs on X11 (the "xcb"
-/// platform), honest fallbacks otherwise (no global input, no file-manager selection, not trusted).
+/// platform) outside a Wayland session, the Wayland ones when Qt runs on Wayland (each compositor's own
+/// mechanism where it has one), honest fallbacks otherwise (no global input, no file-manager selection, not
+/// trusted).
 /// Made on first use, which needs the QGuiApplication; destroyed with it. GUI thread only.
 class Platform final {
 public:
@@ -30,8 +32,10 @@ public:
 
     /// True when the X11 facilities are in use.
     bool isX11() const { return m_x11; }
-    /// True when the file manager's selection can be read: X11 with the XTest extension, which sends the file
-    /// manager the copy shortcut.
+    /// True when the windows run natively on Wayland and the Wayland facilities are in use.
+    bool isWayland() const { return m_wayland; }
+    /// True when the file manager's selection can be read: X11 with the XTest extension, or a Wayland compositor
+    /// with a virtual keyboard and data control; both send the file manager the copy shortcut.
     bool canReadFileManagerSelection() const { return m_canReadSelection; }
 
     GlobalInput& globalInput() { return *m_globalInput; }
@@ -50,10 +54,16 @@ public:
 private:
     Platform();
 
+    void setUpWayland();
+    void setUpFallbacks();
+
     struct X11State;
+    struct WaylandState;
     bool m_x11 = false;
+    bool m_wayland = false;
     bool m_canReadSelection = false;
     std::unique_ptr<X11State> m_x11State;
+    std::unique_ptr<WaylandState> m_waylandState;
     std::unique_ptr<GlobalInput> m_globalInput;
     /// The global input's press watcher on X11, else `m_noPointerPresses`.
     PointerPresses* m_pointerPresses = nullptr;

@@ -34,6 +34,10 @@ public:
     virtual Mechanism mechanism() const = 0;
     /// Whether a tap of modifiers alone can fire the trigger; false where the desktop needs a key.
     virtual bool modifierTapWorks() const = 0;
+    /// Whether the trigger can fire through this mechanism now: the portal or the desktop's keyboard settings hold
+    /// it, or a compositor configuration line can hold it (the compositor does not say whether it does); false
+    /// where nothing binds it.
+    virtual bool isReady() const = 0;
     /// The shortcut the desktop actually bound, in the desktop's own words ("Ctrl+Alt+Space"); empty while
     /// nothing is bound or where the desktop does not say.
     virtual QString boundShortcut() const = 0;

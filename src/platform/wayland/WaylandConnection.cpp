@@ -1,0 +1,112 @@
+#include "wayland/WaylandConnection.h"
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-data-control-unstable-v1-client-protocol.h"
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+Q_LOGGING_CATEGORY(lcWayland, "morphlane.wayland")
+
+namespace morphlane::wayland {
+
+std::unique_ptr<WaylandConnection> WaylandConnection::open()
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        qCInfo(lcWayland) << "the Wayland compositor cannot be reached";
+        return nullptr;
+    }
+    return std::unique_ptr<WaylandConnection>(new WaylandConnection(display));
+}
+
+WaylandConnection::WaylandConnection(wl_display* display)
+    : m_display(display)
+{
+    static const wl_registry_listener listener = {
+        .global = &WaylandConnection::global,
+        .global_remove = &WaylandConnection::globalRemove,
+    };
+    m_registry = wl_display_get_registry(m_display);
+    wl_registry_add_listener(m_registry, &listener, this);
+    // The globals, then the answers of the objects bound for them.
+    roundtrip();
+    roundtrip();
+    m_notifier = new QSocketNotifier(wl_display_get_fd(m_display), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &WaylandConnection::readEvents);
+}
+
+WaylandConnection::~WaylandConnection()
+{
+    delete m_notifier;
+    if (m_dataControlManager)
+        zwlr_data_control_manager_v1_destroy(m_dataControlManager);
+    // The virtual keyboard manager has no destructor request: the proxy only goes away on our side.
+    if (m_virtualKeyboardManager)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_virtualKeyboardManager));
+    if (m_seat)
+        wl_seat_destroy(m_seat);
+    if (m_registry)
+        wl_registry_destroy(m_registry);
+    wl_display_disconnect(m_display);
+}
+
+void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                               std::uint32_t version)
+{
+    auto* self = static_cast<WaylandConnection*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->m_seat) {
+        self->m_seat = static_cast<wl_seat*>(
+            wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 1)));
+    } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+        self->m_virtualKeyboardManager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
+        self->m_dataControlManager = static_cast<zwlr_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
+    }
+}
+
+void WaylandConnection::globalRemove(void*, wl_registry*, std::uint32_t) {}
+
+void WaylandConnection::flush()
+{
+    if (m_alive && wl_display_flush(m_display) < 0 && errno != EAGAIN)
+        m_alive = false;
+}
+
+bool WaylandConnection::roundtrip()
+{
+    if (m_alive && wl_display_roundtrip(m_display) < 0) {
+        qCWarning(lcWayland) << "the Wayland connection failed:" << std::strerror(wl_display_get_error(m_display));
+        m_alive = false;
+    }
+    return m_alive;
+}
+
+void WaylandConnection::readEvents()
+{
+    if (!m_alive)
+        return;
+    if (wl_display_dispatch(m_display) < 0) {
+        qCWarning(lcWayland) << "the Wayland connection failed:" << std::strerror(wl_display_get_error(m_display));
+        m_alive = false;
+        m_notifier->setEnabled(false);
+    }
+}
+
+std::uint32_t WaylandConnection::timestamp()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+} // namespace morphlane::wayland

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+
+struct wl_display;
+struct wl_registry;
+struct wl_seat;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwlr_data_control_manager_v1;
+
+class QSocketNotifier;
+
+namespace morphlane::wayland {
+
+/// The application's own connection to the Wayland compositor, beside Qt's: the privileged wlroots protocols
+/// (virtual keyboard, data control) are bound here, whatever Qt does with its windows. Events are read on the
+/// GUI thread whenever the socket has data, also inside local event loops. GUI thread only.
+class WaylandConnection final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Connects to the compositor of `WAYLAND_DISPLAY` and learns its globals; null when it cannot be reached.
+    static std::unique_ptr<WaylandConnection> open();
+    ~WaylandConnection() override;
+    WaylandConnection(const WaylandConnection&) = delete;
+    WaylandConnection& operator=(const WaylandConnection&) = delete;
+
+    wl_display* display() const { return m_display; }
+    /// The first seat the compositor announced; null when it has none.
+    wl_seat* seat() const { return m_seat; }
+    /// `zwp_virtual_keyboard_manager_v1` where the compositor offers it (wlroots), else null.
+    zwp_virtual_keyboard_manager_v1* virtualKeyboardManager() const { return m_virtualKeyboardManager; }
+    /// `zwlr_data_control_manager_v1` where the compositor offers it (wlroots, KWin), else null.
+    zwlr_data_control_manager_v1* dataControlManager() const { return m_dataControlManager; }
+
+    /// Sends the requests made so far.
+    void flush();
+    /// Sends the requests made so far and handles every event the compositor sent in answer.
+    bool roundtrip();
+    /// Whether the connection still works (the compositor may have closed it after a protocol error).
+    bool isAlive() const { return m_alive; }
+
+    /// Milliseconds of a monotonic clock, as the input protocols time their events.
+    static std::uint32_t timestamp();
+
+private:
+    explicit WaylandConnection(wl_display* display);
+    void readEvents();
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
+    static void globalRemove(void* data, wl_registry* registry, std::uint32_t name);
+
+    wl_display* m_display = nullptr;
+    wl_registry* m_registry = nullptr;
+    wl_seat* m_seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* m_virtualKeyboardManager = nullptr;
+    zwlr_data_control_manager_v1* m_dataControlManager = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_alive = true;
+};
+
+} // namespace morphlane::wayland
