@@ -71,16 +71,6 @@ void PortalGlobalShortcuts::probe()
         }
         // Signals and requests go to the portal's unique name: no owner lookup that would wait for the bus.
         m_portalName = reply.reply().service();
-        m_signals = std::make_unique<PortalShortcutSignals>(m_portalName, m_bus);
-        connect(m_signals.get(), &PortalShortcutSignals::Activated, this,
-                [this](const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
-                    shortcutActivated(session, id);
-                });
-        connect(m_signals.get(), &PortalShortcutSignals::ShortcutsChanged, this,
-                [this](const QDBusObjectPath& session, const PortalShortcutList& shortcuts) {
-                    if (session.path() == m_session)
-                        takeDescription(QVariant::fromValue(shortcuts));
-                });
         setState(State::available);
         if (m_bindWanted)
             bind(m_preferredTrigger);
@@ -139,10 +129,34 @@ void PortalGlobalShortcuts::request(const QString& method, const QList<QVariant>
     });
 }
 
+PortalShortcutList PortalGlobalShortcuts::shortcuts() const
+{
+    QVariantMap properties{
+        {QStringLiteral("description"), QStringLiteral("Convert the files selected in the file manager")}};
+    if (!m_preferredTrigger.isEmpty())
+        properties.insert(QStringLiteral("preferred_trigger"), m_preferredTrigger);
+    return {{shortcutId(), properties}};
+}
+
 void PortalGlobalShortcuts::createSession()
 {
+    if (!m_signals) {
+        m_signals = std::make_unique<PortalShortcutSignals>(m_portalName, m_bus);
+        connect(m_signals.get(), &PortalShortcutSignals::Activated, this,
+                [this](const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
+                    shortcutActivated(session, id);
+                });
+        connect(m_signals.get(), &PortalShortcutSignals::ShortcutsChanged, this,
+                [this](const QDBusObjectPath& session, const PortalShortcutList& shortcuts) {
+                    if (session.path() == m_session)
+                        takeDescription(QVariant::fromValue(shortcuts));
+                });
+    }
+    // KDE's backend (xdg-desktop-portal-kde 5.27) registers a session's shortcuts with the desktop only from a
+    // "shortcuts" option of CreateSession, which the interface does not define; other backends ignore it.
     const QVariantMap options{{QStringLiteral("handle_token"), nextToken()},
-                              {QStringLiteral("session_handle_token"), QStringLiteral("morphlane")}};
+                              {QStringLiteral("session_handle_token"), QStringLiteral("morphlane")},
+                              {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts())}};
     request(QStringLiteral("CreateSession"), {options}, options.value(QStringLiteral("handle_token")).toString(),
             &PortalGlobalShortcuts::sessionCreated);
 }
@@ -159,15 +173,10 @@ void PortalGlobalShortcuts::sessionCreated(uint response, const QVariantMap& res
 
 void PortalGlobalShortcuts::sendBinding()
 {
-    QVariantMap properties{
-        {QStringLiteral("description"), QStringLiteral("Convert the files selected in the file manager")}};
-    if (!m_preferredTrigger.isEmpty())
-        properties.insert(QStringLiteral("preferred_trigger"), m_preferredTrigger);
-    const PortalShortcutList shortcuts{{shortcutId(), properties}};
     const QString token = nextToken();
     const QVariantMap options{{QStringLiteral("handle_token"), token}};
     request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString(), options},
+            {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts()), QString(), options},
             token, &PortalGlobalShortcuts::bindingAnswered);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "wayland/PortalSignals.h"
+
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -9,9 +12,6 @@
 #include <memory>
 
 namespace morphlane::wayland {
-
-class PortalRequestSignals;
-class PortalShortcutSignals;
 
 /// The trigger bound through the desktop's GlobalShortcuts portal (org.freedesktop.portal.GlobalShortcuts):
 /// one session of this process holding one shortcut, "trigger", bound with the stored shortcut as its preferred
@@ -68,6 +68,7 @@ private:
     using ResponseHandler = void (PortalGlobalShortcuts::*)(uint response, const QVariantMap& results);
     void request(const QString& method, const QList<QVariant>& arguments, const QString& token,
                  ResponseHandler handler);
+    PortalShortcutList shortcuts() const;
     void createSession();
     void sendBinding();
     void sessionCreated(uint response, const QVariantMap& results);
