@@ -15,6 +15,9 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 # X11 platform layer: XInput2 raw events, key grabs and XTest; event sounds of the desktop's sound theme.
 pkg_check_modules(X11_INPUT REQUIRED IMPORTED_TARGET x11 xi xtst xfixes)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+# Wayland desktops: GNOME's keyboard settings (GSettings) and key symbol names.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 # Wayland sessions: our own client connection, with protocol code generated from the XML in
 # src/platform/wayland/protocols.
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)

@@ -19,6 +19,7 @@ libwv-dev libgsf-1-dev
 libx11-dev libxi-dev libxtst-dev libxfixes-dev libxdamage-dev
 libwayland-dev qt6-wayland
 libcanberra-dev
+libxkbcommon-dev
 librsvg2-bin
 shared-mime-info dbus fonts-dejavu-core fonts-noto-cjk adwaita-icon-theme
 imagemagick
@@ -31,7 +32,9 @@ libgtest-dev libgmock-dev googletest
 libvips-tools poppler-utils pandoc
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
+gnome-settings-daemon-common
 sway wl-clipboard
+kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
 time hyperfine
 copyq
 libxdamage-dev

@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -107,6 +108,18 @@ MenuBarExtra::MenuBarExtra(const AppRoutes& routes, QObject* parent)
     connect(&Preferences::shared(), &Preferences::shortcutChanged, m_menu,
             [this](const Shortcut& shortcut) { m_menu->setShortcut(shortcut); });
 
+    // A StatusNotifierItem tray (Wayland) does not say where the icon is, and windows cannot place themselves: the
+    // desktop places the panel, and the icon's own menu holds every row as well.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        m_menu->setPlacedByDesktop(true);
+        m_iconMenu = std::make_unique<QMenu>();
+        connect(m_iconMenu.get(), &QMenu::aboutToShow, this, [this] {
+            m_menu->setState(currentState());
+            m_menu->fillIconMenu(*m_iconMenu);
+        });
+        m_menu->fillIconMenu(*m_iconMenu);
+        m_tray->setContextMenu(m_iconMenu.get());
+    }
     m_tray->setToolTip(QStringLiteral("Morphlane"));
     updateIcon();
     QCoreApplication::instance()->installEventFilter(this);
@@ -129,6 +142,11 @@ MenuBarExtra::MenuBarExtra(const AppRoutes& routes, QObject* parent)
 MenuBarExtra::~MenuBarExtra()
 {
     delete m_menu;
+}
+
+QMenu* MenuBarExtra::iconMenu() const
+{
+    return m_iconMenu.get();
 }
 
 bool MenuBarExtra::isAvailable()

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
@@ -86,10 +87,61 @@ void MenuBarMenu::setShortcut(const Shortcut& shortcut)
     setState(state);
 }
 
+void MenuBarMenu::fillIconMenu(QMenu& menu)
+{
+    menu.clear();
+    if (m_state.trusted) {
+        menu.addAction(shortcutHint(m_state.shortcut) + QLatin1Char(' ') + m_state.shortcut.text())->setEnabled(false);
+    } else {
+        QAction* warning = menu.addAction(QStringLiteral("The shortcut needs keyboard access: Fix"));
+        QObject::connect(warning, &QAction::triggered, this, [this] { run(m_actions.requestKeyboardAccess); });
+    }
+    menu.addSeparator();
+    const std::vector<MenuBarPanel::Row>& rows = m_panel->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i + 1 == rows.size())
+            menu.addSeparator();
+        QAction* item = menu.addAction(rows[i].title);
+        if (!rows[i].key.isEmpty())
+            item->setShortcut(QKeySequence(rows[i].key));
+        // The row's own action: it closes the panel (shown or not) and acts on the next turn.
+        QObject::connect(item, &QAction::triggered, this, [this, i] {
+            if (i < m_panel->rows().size() && m_panel->rows()[i].action)
+                m_panel->rows()[i].action();
+        });
+    }
+}
+
+void MenuBarMenu::setPlacedByDesktop(bool placed)
+{
+    m_placedByDesktop = placed;
+    const bool visible = isVisible();
+    setWindowFlags(placed ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                          : Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    if (visible)
+        show();
+}
+
+void MenuBarMenu::changeEvent(QEvent* event)
+{
+    // A window the desktop placed closes like a popup: when another window takes the focus.
+    if (m_placedByDesktop && event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+        hide();
+    QWidget::changeEvent(event);
+}
+
 void MenuBarMenu::popup(const QRect& icon)
 {
     if (m_readState)
         setState(m_readState());
+    if (m_placedByDesktop && (!icon.isValid() || icon.isEmpty())) {
+        // No icon position to go by, and the desktop decides where windows go.
+        show();
+        raise();
+        activateWindow();
+        setFocus(Qt::PopupFocusReason);
+        return;
+    }
     const QRect anchor = icon.isValid() && !icon.isEmpty() ? icon : QRect(QCursor::pos(), QSize(1, 1));
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)

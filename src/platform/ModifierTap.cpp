@@ -3,6 +3,7 @@
 #include "platform/ActiveApplication.h"
 #include "platform/GlobalInput.h"
 #include "platform/Platform.h"
+#include "platform/TriggerBinding.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -25,6 +26,7 @@ ModifierTap::ModifierTap(std::function<void()> action, std::function<TriggerShor
     : ModifierTap(std::move(action), std::move(readShortcut), Platform::instance().globalInput(),
                   Platform::instance().activeApplication(), parent)
 {
+    followBinding(Platform::instance().triggerBinding());
 }
 
 ModifierTap::ModifierTap(std::function<void()> action, std::function<TriggerShortcut()> readShortcut,
@@ -111,6 +113,15 @@ void ModifierTap::updateHotKey()
 void ModifierTap::shortcutChanged()
 {
     QTimer::singleShot(0, this, &ModifierTap::updateHotKey);
+    if (m_binding)
+        m_binding->setShortcut(m_readShortcut());
+}
+
+void ModifierTap::followBinding(TriggerBinding& binding)
+{
+    m_binding = &binding;
+    connect(&binding, &TriggerBinding::activated, this, &ModifierTap::requestFromDesktop);
+    binding.setShortcut(m_readShortcut());
 }
 
 void ModifierTap::requestFromDesktop()

@@ -12,10 +12,15 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/PointerPresses.h"
 #include "platform/Session.h"
+#include "platform/TriggerBinding.h"
 #include "platform/WindowSystem.h"
+#include "wayland/AccessibleFileManager.h"
+#include "wayland/AtspiSelection.h"
 #include "wayland/CopyShortcutFileManager.h"
 #include "wayland/SwayIpc.h"
 #include "wayland/WaylandConnection.h"
+#include "wayland/WaylandDesktop.h"
+#include "wayland/WaylandTriggerBinding.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
 #include "x11/X11FileManager.h"
@@ -25,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QRegion>
 #include <QWindow>
 
@@ -101,6 +107,31 @@ public:
     std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t, std::uint32_t) override { return std::nullopt; }
 };
 
+/// The application watches the keys itself (X11): any shortcut, taps included; nothing to ask the desktop.
+class ApplicationTriggerBinding final : public TriggerBinding {
+public:
+    Mechanism mechanism() const override { return Mechanism::application; }
+    bool modifierTapWorks() const override { return true; }
+    bool isReady() const override { return true; }
+    QString boundShortcut() const override { return {}; }
+    QString configLine(const TriggerShortcut&) const override { return {}; }
+    void bind(const TriggerShortcut&) override {}
+    void setShortcut(const TriggerShortcut&) override {}
+};
+
+/// Keyboard access in a Wayland session: the desktop's mechanism can fire the trigger now.
+class BindingTrust final : public AccessTrust {
+public:
+    explicit BindingTrust(TriggerBinding& binding)
+        : m_binding(binding)
+    {
+    }
+    bool isTrusted() override { return m_binding.isReady(); }
+
+private:
+    TriggerBinding& m_binding;
+};
+
 Platform* platformInstance = nullptr;
 
 void destroyPlatform()
@@ -158,6 +189,7 @@ Platform::Platform()
             m_windowSystem = std::make_unique<x11::X11WindowSystem>(*connection);
             m_keyboardLayout = std::make_unique<x11::X11KeyboardLayout>(*connection);
             m_x11State->connection = std::move(connection);
+            m_triggerBinding = std::make_unique<ApplicationTriggerBinding>();
             return;
         }
     }
@@ -182,6 +214,8 @@ void Platform::setUpFallbacks()
         m_windowSystem = std::make_unique<QtWindowSystem>();
     if (!m_keyboardLayout)
         m_keyboardLayout = std::make_unique<NoKeyboardLayout>();
+    if (!m_triggerBinding)
+        m_triggerBinding = std::make_unique<ApplicationTriggerBinding>();
 }
 
 // Wayland: no global input for clients; the trigger is the desktop's own key binding ("morphlane --trigger").
@@ -194,24 +228,41 @@ void Platform::setUpWayland()
     m_waylandState->connection = wayland::WaylandConnection::open();
     wayland::WaylandConnection* connection = m_waylandState->connection.get();
 
-    // Which window is in front: sway's IPC.
+    // The trigger: the desktop's GlobalShortcuts portal, GNOME's keyboard settings or the compositor's line.
+    const wayland::WaylandDesktop desktop = wayland::waylandDesktopOf(QProcessEnvironment::systemEnvironment());
+    auto binding = std::make_unique<wayland::WaylandTriggerBinding>(desktop, wayland::triggerCommand());
+    // Keyboard access: the trigger can fire through the desktop's mechanism.
+    m_accessTrust = std::make_unique<BindingTrust>(*binding);
+    m_triggerBinding = std::move(binding);
+
+    // Which window is in front: sway's IPC; on GNOME, where no protocol tells it, the accessibility tree.
     if (const QString sway = wayland::SwayActiveApplication::socketFromEnvironment(); !sway.isEmpty())
         m_activeApplication = std::make_unique<wayland::SwayActiveApplication>(sway);
+    else if (desktop == wayland::WaylandDesktop::gnome)
+        m_activeApplication = std::make_unique<wayland::AtspiActiveWindow>();
 
-    // The selection: Ctrl+C through the virtual keyboard, the clipboard through data control (wlroots).
+    // The selection: the accessibility tree where it gives full paths, else Ctrl+C through the virtual keyboard
+    // with the clipboard through data control (wlroots).
+    std::unique_ptr<FileManager> copying;
     if (connection && m_activeApplication) {
         auto fileManager = std::make_unique<wayland::CopyShortcutFileManager>(*connection, *m_activeApplication);
         if (fileManager->isUsable()) {
             m_canReadSelection = true;
-            m_fileManager = std::move(fileManager);
+            copying = std::move(fileManager);
         }
     }
-    m_accessTrust = std::make_unique<FixedTrust>(m_canReadSelection);
+    m_fileManager = std::make_unique<wayland::AccessibleFileManager>(std::move(copying));
+    // The accessibility bus answers later; until then only the copy shortcut counts.
+    wayland::AccessibleFileManager::probeAccessibilityBus([this](bool reachable) {
+        if (reachable)
+            m_canReadSelection = true;
+    });
     setUpFallbacks();
 }
 
 Platform::~Platform()
 {
+    m_triggerBinding.reset();
     // The facilities use the connection: they go first.
     m_keyboardLayout.reset();
     m_windowSystem.reset();

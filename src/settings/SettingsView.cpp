@@ -11,6 +11,8 @@
 #include "SoftButtonStyle.h"
 #include "app/Preferences.h"
 #include "engine/ConvertOptions.h"
+#include "platform/Platform.h"
+#include "platform/TriggerBinding.h"
 #include "settings/ShortcutRecording.h"
 #include "ui/LogoMark.h"
 #include "ui/LookGeometry.h"
@@ -74,7 +76,9 @@ SettingsView::SettingsView(Context context, QWidget* parent)
     column->setContentsMargins(20, 34, 20, 18);
     column->setSpacing(14);
     column->addWidget(makeHeader());
-    m_shortcutCard = new ShortcutCard(*m_context.prefs, *m_recorder, content);
+    TriggerBinding& binding =
+        m_context.triggerBinding ? *m_context.triggerBinding : Platform::instance().triggerBinding();
+    m_shortcutCard = new ShortcutCard(*m_context.prefs, *m_recorder, binding, content);
     column->addWidget(m_shortcutCard);
     column->addWidget(makeConvertingCard());
     column->addWidget(makeComputerCard());

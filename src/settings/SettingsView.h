@@ -20,6 +20,7 @@ class Preferences;
 class SettingsRow;
 class ShortcutCard;
 class ShortcutRecording;
+class TriggerBinding;
 
 /// The content of the settings window, 480 × 640: the header, the shortcut card, the "Converting" and "Your
 /// computer" cards and the footer, in a scroll area without scroll bars, over the dimmed backdrop with its two
@@ -41,6 +42,8 @@ public:
         std::function<void()> checkForUpdates;
         /// Lets the user choose the output folder (the store's folder dialog).
         std::function<void()> chooseOutputFolder;
+        /// How the desktop binds the trigger; the session's own when null.
+        TriggerBinding* triggerBinding = nullptr;
     };
 
     explicit SettingsView(Context context, QWidget* parent = nullptr);

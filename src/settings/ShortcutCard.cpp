@@ -6,17 +6,24 @@
 #include "SettingsCard.h"
 #include "SettingsLook.h"
 #include "SettingsTexts.h"
+#include "ShortcutOffer.h"
 #include "app/Preferences.h"
+#include "platform/TriggerBinding.h"
 #include "settings/ShortcutRecording.h"
 
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace morphlane {
-ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, QWidget* parent)
+ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, TriggerBinding& binding, QWidget* parent)
     : QWidget(parent)
     , m_prefs(prefs)
     , m_recorder(recorder)
@@ -25,6 +32,10 @@ ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, QWid
     , m_message(
           settingslook::makeLabel({}, settingslook::font(12, QFont::Medium), QColor::fromRgbF(1.0f, 0.58f, 0.0f), this))
     , m_wide(new QPushButton(this))
+    , m_binding(binding)
+    , m_note(settingslook::makeLabel({}, settingslook::font(11), settingslook::white(0.55), this))
+    , m_line(settingslook::makeLabel({}, settingslook::font(11), settingslook::white(0.85), this))
+    , m_noteAction(new QPushButton(this))
 {
     setAccessibleName(QStringLiteral("Shortcut"));
     auto* column = new QVBoxLayout(this);
@@ -46,13 +57,11 @@ ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, QWid
     chips->setSpacing(8);
     chips->addStretch(1);
     for (std::size_t i = 0; i < m_presets.size(); ++i) {
-        const Shortcut preset = Shortcut::presets()[i];
-        auto* chip = new QPushButton(SettingsTexts::presetLabel(preset), this);
+        auto* chip = new QPushButton(this);
         ChipStyle::apply(chip, false, false);
-        chip->setAccessibleName(SettingsTexts::presetLabel(preset));
-        connect(chip, &QPushButton::clicked, this, [this, preset] {
+        connect(chip, &QPushButton::clicked, this, [this, i] {
             m_recorder.stop();
-            m_prefs.setShortcut(preset);
+            m_prefs.setShortcut(ShortcutOffer::presets(keysOnly())[i]);
         });
         chips->addWidget(chip);
         m_presets[i] = chip;
@@ -69,6 +78,20 @@ ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, QWid
     wideRow->addStretch(1);
     column->addSpacing(8 - column->spacing());
     column->addLayout(wideRow);
+
+    // How the desktop binds the trigger, where the desktop binds it.
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_note);
+    m_line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_line->setAlignment(Qt::AlignCenter);
+    m_line->setWordWrap(true);
+    column->addWidget(m_line);
+    ChipStyle::apply(m_noteAction, false, true);
+    connect(m_noteAction, &QPushButton::clicked, this, &ShortcutCard::bindingChipClicked);
+    column->addWidget(m_noteAction, 0, Qt::AlignHCenter);
+    connect(&m_binding, &TriggerBinding::changed, this, [this] { refresh(false); });
 
     connect(&m_prefs, &Preferences::shortcutChanged, this, [this] { refresh(true); });
     connect(&m_recorder, &ShortcutRecording::changed, this, [this] { refresh(false); });
@@ -95,10 +118,35 @@ void ShortcutCard::wideChipClicked()
     m_recorder.start([this](const Shortcut& shortcut) { m_prefs.setShortcut(shortcut); });
 }
 
+bool ShortcutCard::keysOnly() const
+{
+    return !m_binding.modifierTapWorks();
+}
+
+void ShortcutCard::bindingChipClicked()
+{
+    const Shortcut& stored = m_prefs.shortcut();
+    if (m_binding.mechanism() == TriggerBinding::Mechanism::compositorConfig)
+        QGuiApplication::clipboard()->setText(m_line->text());
+    else
+        m_binding.bind(TriggerShortcut{stored.modifiers, stored.keyCode});
+}
+
 void ShortcutCard::refresh(bool storedChanged)
 {
     const bool recording = m_recorder.recording();
     const Shortcut& stored = m_prefs.shortcut();
+    m_recorder.setKeyRequired(keysOnly());
+    const ShortcutOffer::Note note =
+        ShortcutOffer::note(m_binding.mechanism(), stored, m_binding.boundShortcut(),
+                            m_binding.configLine(TriggerShortcut{stored.modifiers, stored.keyCode}));
+    m_note->setText(note.text);
+    m_note->setVisible(!note.text.isEmpty());
+    m_line->setText(note.line);
+    m_line->setVisible(!note.line.isEmpty());
+    m_noteAction->setText(note.action);
+    m_noteAction->setAccessibleName(note.action);
+    m_noteAction->setVisible(!note.action.isEmpty());
     m_hint->setText(SettingsTexts::shortcutHint(recording, stored));
 
     // The recorder's keys move on a quicker spring than a change of the stored shortcut.
@@ -110,11 +158,18 @@ void ShortcutCard::refresh(bool storedChanged)
     m_message->setText(message.value_or(QString()));
     m_message->setVisible(message.has_value());
 
+    const auto& presets = ShortcutOffer::presets(keysOnly());
     for (std::size_t i = 0; i < m_presets.size(); ++i) {
-        ChipStyle::of(m_presets[i])->setSelected(!recording && stored == Shortcut::presets()[i]);
+        const QString label = SettingsTexts::presetLabel(presets[i]);
+        m_presets[i]->setText(label);
+        m_presets[i]->setAccessibleName(label);
+        ChipStyle::of(m_presets[i])->setSelected(!recording && stored == presets[i]);
         m_presets[i]->update();
     }
-    const SettingsTexts::WideChip wide = SettingsTexts::wideChip(recording, stored);
+    SettingsTexts::WideChip wide = SettingsTexts::wideChip(recording, stored);
+    // The key presets count as presets where the desktop needs a key.
+    if (!recording && std::find(presets.begin(), presets.end(), stored) != presets.end())
+        wide = {QStringLiteral("Record your own"), "record.circle", false};
     m_wide->setText(wide.label);
     m_wide->setAccessibleName(wide.label);
     m_wide->setProperty("symbol", wide.symbol);

@@ -84,6 +84,11 @@ QString ShortcutRecording::tapMessage()
     return QStringLiteral("Tap at least two keys, like Super+Alt");
 }
 
+QString ShortcutRecording::keyNeededMessage()
+{
+    return QStringLiteral("This desktop needs a key with the modifiers, like Shift+Ctrl+Space");
+}
+
 void ShortcutRecording::start(std::function<void(const Shortcut&)> done)
 {
     m_done = std::move(done);
@@ -181,6 +186,12 @@ void ShortcutRecording::modifiersChanged(std::uint64_t flags)
         return;
     }
     const Shortcut tap{m_peak, std::nullopt, std::nullopt};
+    if (m_keyRequired) {
+        m_message = keyNeededMessage();
+        resetAttempt();
+        Q_EMIT changed();
+        return;
+    }
     if ((m_peak & ~shiftFlag) != 0 && tap.keys().size() >= 2) {
         m_message.reset();
         if (m_done)

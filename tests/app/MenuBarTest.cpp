@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -278,6 +279,47 @@ TEST_F(MenuBarMenuTest, ARowClosesThePanelFirstAndActsOnTheNextTurn)
         EXPECT_EQ(calls.*c.counter, 1);
         calls = {};
     }
+}
+
+TEST_F(MenuBarMenuTest, TheIconsMenuHoldsTheStatusAndEveryRowAndActsAsTheRowsDo)
+{
+    auto menu = makeMenu(stateWith(true, 0, false));
+    menu->setState(stateWith(true, 0, false));
+    QMenu iconMenu;
+    menu->fillIconMenu(iconMenu);
+    QStringList texts;
+    for (QAction* action : iconMenu.actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Select files in the file manager, tap Super+Shift"), "-",
+                                  QStringLiteral("Convert files…"), QStringLiteral("Settings"),
+                                  QStringLiteral("Check for Updates"), QStringLiteral("Send Feedback"), "-",
+                                  QStringLiteral("Quit Morphlane")}));
+    EXPECT_FALSE(iconMenu.actions().front()->isEnabled());
+    iconMenu.actions()[3]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.settings, 1);
+    iconMenu.actions().back()->trigger();
+    EXPECT_EQ(calls.quit, 1);
+
+    // Without keyboard access the first item asks for it.
+    menu->setState(stateWith(false, 0, false));
+    menu->fillIconMenu(iconMenu);
+    iconMenu.actions().front()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.keyboardAccess, 1);
+}
+
+TEST_F(MenuBarMenuTest, PlacedByTheDesktopItIsAWindowThatOpensWithoutAnIconPosition)
+{
+    auto menu = makeMenu(stateWith(true, 0, false));
+    menu->setPlacedByDesktop(true);
+    EXPECT_EQ(menu->windowType(), Qt::Tool);
+    EXPECT_TRUE(menu->windowFlags().testFlag(Qt::FramelessWindowHint));
+    menu->popup(QRect());
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    menu->setPlacedByDesktop(false);
+    EXPECT_EQ(menu->windowType(), Qt::Popup);
 }
 
 TEST_F(MenuBarMenuTest, QuitActsAtOnceWithoutClosingThePanel)

@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QRect>
 
+#include <memory>
 #include <optional>
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace morphlane {
@@ -33,6 +35,8 @@ public:
     void openPanel();
 
     MenuBarMenu* menu() const { return m_menu; }
+    /// The icon's own menu, in a Wayland session (every row of the panel); null elsewhere.
+    QMenu* iconMenu() const;
     /// The icon as the tray shows it now.
     QIcon icon() const;
     /// Where the tray shows the icon (global coordinates); nothing when the tray does not say.
@@ -48,6 +52,7 @@ private:
     const AppRoutes& m_routes;
     QSystemTrayIcon* m_tray;
     MenuBarMenu* m_menu;
+    std::unique_ptr<QMenu> m_iconMenu;
 };
 
 } // namespace morphlane

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QElapsedTimer;
+class QMenu;
 
 namespace morphlane {
 
@@ -55,6 +56,15 @@ public:
     const State& state() const { return m_state; }
     void setShortcut(const Shortcut& shortcut);
 
+    /// Fills `menu` (the tray icon's own menu) with what the panel offers: the status line (the shortcut hint, or
+    /// the keyboard-access warning that asks for it), then every row in order, the quit row after a separator.
+    /// Each item acts as its row does.
+    void fillIconMenu(QMenu& menu);
+    /// Where the desktop does not say where the tray icon is and lets no window place itself (Wayland): the panel
+    /// becomes a frameless window that the desktop places, closed when it loses the focus. Off by default.
+    void setPlacedByDesktop(bool placed);
+    bool placedByDesktop() const { return m_placedByDesktop; }
+
     /// Closes the panel, then runs `action` on a later turn of the event loop.
     void run(std::function<void()> action);
     /// Milliseconds since a mouse press outside the panel last closed it; -1 when the last close was not such a
@@ -72,6 +82,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -84,6 +95,7 @@ private:
     MenuBarPanel* m_panel;
     std::unique_ptr<QElapsedTimer> m_closedByPress;
     QPoint m_closingPress;
+    bool m_placedByDesktop = false;
 };
 
 } // namespace morphlane

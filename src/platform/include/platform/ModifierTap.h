@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/TapDetector.h"
+#include "platform/TriggerBinding.h"
+#include "platform/TriggerShortcut.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -12,12 +15,6 @@ namespace morphlane {
 
 class ActiveApplication;
 class GlobalInput;
-
-/// The trigger shortcut as the trigger needs it: stored modifier bits and, for a key shortcut, the stored key code.
-struct TriggerShortcut {
-    std::uint64_t modifiers = 0;
-    std::optional<std::uint16_t> keyCode;
-};
 
 /// The global shortcut trigger: runs one action when the stored shortcut is used with a file manager in
 /// front. A modifier-only shortcut is recognised as a tap (`TapDetector`) from global input events; a
@@ -47,6 +44,10 @@ public:
     /// of the event loop.
     void shortcutChanged();
 
+    /// Follows `binding` as well, where the desktop binds the shortcut (a Wayland session): the stored shortcut is
+    /// handed to it now and after every change, and the desktop's report that the shortcut was used is
+    /// `requestFromDesktop()`. The platform constructor follows the session's binding.
+    void followBinding(TriggerBinding& binding);
     /// The desktop's own key binding was used ("morphlane --trigger"): fires as a tap does, not while paused and
     /// only with a file manager in front (or where the desktop cannot tell what is in front).
     void requestFromDesktop();
@@ -70,6 +71,7 @@ private:
     GlobalInput& m_input;
     ActiveApplication& m_activeApplication;
     TapDetector m_detector;
+    QPointer<TriggerBinding> m_binding;
     bool m_monitorInstalled = false;
 };
 

@@ -14,6 +14,7 @@ class PointerPresses;
 class Previewer;
 class Sounds;
 class Trash;
+class TriggerBinding;
 class WindowSystem;
 
 /// The desktop facilities of this session, chosen once: the X11 ones when Qt runs on X11 (the "xcb"
@@ -49,6 +50,8 @@ public:
     AccessTrust& accessTrust() { return *m_accessTrust; }
     WindowSystem& windowSystem() { return *m_windowSystem; }
     KeyboardLayout& keyboardLayout() { return *m_keyboardLayout; }
+    /// How this desktop binds the trigger shortcut (the settings window's shortcut card reads it).
+    TriggerBinding& triggerBinding() { return *m_triggerBinding; }
 
 private:
     Platform();
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<AccessTrust> m_accessTrust;
     std::unique_ptr<WindowSystem> m_windowSystem;
     std::unique_ptr<KeyboardLayout> m_keyboardLayout;
+    std::unique_ptr<TriggerBinding> m_triggerBinding;
 };
 
 } // namespace morphlane

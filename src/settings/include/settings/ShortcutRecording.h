@@ -53,6 +53,12 @@ public:
 
     /// The message of a tap of fewer than two modifiers, or of Shift alone.
     static QString tapMessage();
+    /// The message of a tap of modifiers alone where the desktop needs a key.
+    static QString keyNeededMessage();
+
+    /// Where the desktop binds only shortcuts with a key, a tap of modifiers alone is rejected with
+    /// `keyNeededMessage()` and recording goes on. Off by default.
+    void setKeyRequired(bool required) { m_keyRequired = required; }
 
 Q_SIGNALS:
     /// Something shown changed: recording, the live keys or the message.
@@ -72,6 +78,7 @@ private:
     std::optional<QString> m_message;
     bool m_monitorInstalled = false;
     std::uint64_t m_peak = 0;
+    bool m_keyRequired = false;
     std::function<void(const Shortcut&)> m_done;
 };
 

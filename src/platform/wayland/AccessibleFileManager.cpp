@@ -1,0 +1,52 @@
+#include "wayland/AccessibleFileManager.h"
+
+#include "desktop/FileManagerDBus.h"
+#include "wayland/AtspiSelection.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace morphlane::wayland {
+
+AccessibleFileManager::AccessibleFileManager(std::unique_ptr<FileManager> copying)
+    : m_copying(std::move(copying))
+{
+}
+
+AccessibleFileManager::~AccessibleFileManager() = default;
+
+FileManager::Selection AccessibleFileManager::fetchSelection()
+{
+    const std::optional<AtspiSelection::Reading> reading = AtspiSelection::read();
+    if (reading && reading->fileManagerInFront && reading->paths)
+        return Selection{true, *reading->paths};
+    if (m_copying)
+        return m_copying->fetchSelection();
+    // Another window in front has no file selection to give; a file manager whose tree gives no paths cannot be
+    // read here at all.
+    if (reading && !reading->fileManagerInFront)
+        return Selection{true, {}};
+    return Selection{false, {}};
+}
+
+bool AccessibleFileManager::showItems(const std::vector<std::filesystem::path>& items)
+{
+    return showItemsInFileManager(items);
+}
+
+void AccessibleFileManager::probeAccessibilityBus(std::function<void(bool reachable)> answer)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         const QDBusPendingReply<QString> reply = *call;
+                         answer(!reply.isError() && !reply.value().isEmpty());
+                     });
+}
+
+} // namespace morphlane::wayland

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace morphlane::wayland {
+
+/// The desktop's accessibility tree (AT-SPI over D-Bus), read with blocking calls: for a worker thread only,
+/// never the GUI thread. The session bus names the accessibility bus (org.a11y.Bus.GetAddress); its registry
+/// lists the applications, each with its windows. Nothing is sent to any application but questions.
+class AtspiTree final {
+public:
+    /// One object of the tree: the application's bus name and the object's path.
+    struct Node {
+        QString service;
+        QString path;
+    };
+    /// The window in front: its node and the name of the application it belongs to ("thunar", "nautilus").
+    struct Frame {
+        Node node;
+        QString application;
+    };
+
+    /// Connects to the accessibility bus of the session bus; `connectionName` must be unique to this object.
+    explicit AtspiTree(const QString& connectionName);
+    ~AtspiTree();
+    AtspiTree(const AtspiTree&) = delete;
+    AtspiTree& operator=(const AtspiTree&) = delete;
+
+    /// Whether the accessibility bus was reached.
+    bool isConnected() const;
+    /// The active window (the frame whose state says active) of any application; nothing when none is active.
+    std::optional<Frame> activeFrame();
+    /// The full paths of the items selected in `frame`'s file view, in the view's order: the selected rows' first
+    /// cells (or the selected children) joined to the folder that the window's location field shows; a name that
+    /// is a path or a file URI already is taken as it is. Nothing when the window shows no file view, no folder,
+    /// or a name that is not an existing file there (the tree then does not give the selection).
+    std::optional<std::vector<std::filesystem::path>> selectedPaths(const Frame& frame);
+
+private:
+    struct Answer;
+    QDBusMessage call(const Node& node, const QString& interface, const QString& method,
+                      const QList<QVariant>& arguments = {});
+    QVariant property(const Node& node, const QString& interface, const QString& name);
+    std::vector<Node> children(const Node& node);
+    std::uint64_t states(const Node& node);
+    std::uint32_t role(const Node& node);
+    QStringList interfaces(const Node& node);
+    QString name(const Node& node);
+    QString text(const Node& node);
+    QString itemName(const Node& node);
+
+    QString m_connectionName;
+    QDBusConnection m_bus;
+    int m_budget = 0;
+};
+
+} // namespace morphlane::wayland

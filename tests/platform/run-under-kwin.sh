@@ -1,0 +1,88 @@
+#!/bin/sh
+# Runs one program inside a private KDE Plasma Wayland session: KWin headless (--virtual), started from a copy of
+# its binary without file capabilities (a binary with capabilities refuses the environment a test needs), a
+# private D-Bus session bus on which xdg-desktop-portal and its KDE backend are started on demand, and a private
+# home. Every process of the session is ended afterwards.
+# Usage: run-under-kwin.sh PROGRAM [ARGUMENT...]; the exit status is the program's (77 when KWin is missing).
+set -u
+
+if [ "$#" -eq 0 ]; then
+    echo "usage: $0 PROGRAM [ARGUMENT...]" >&2
+    exit 2
+fi
+if ! command -v kwin_wayland >/dev/null 2>&1; then
+    echo "run-under-kwin: kwin_wayland is not installed" >&2
+    exit 77
+fi
+
+RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-kwin.XXXXXX")" || exit 1
+MORPHLANE_KWIN_SESSION="$(basename "$RUN_DIR")"
+export MORPHLANE_KWIN_SESSION
+
+session_pids() {
+    env -u MORPHLANE_KWIN_SESSION grep -l -s -z -x "MORPHLANE_KWIN_SESSION=$MORPHLANE_KWIN_SESSION" /proc/[0-9]*/environ |
+        env -u MORPHLANE_KWIN_SESSION sed -e 's|^/proc/||' -e 's|/environ$||'
+}
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    for signal in TERM KILL; do
+        pids="$(session_pids | grep -v -x "$$")"
+        # shellcheck disable=SC2086
+        [ -n "$pids" ] && kill -s "$signal" $pids 2>/dev/null
+        sleep 0.5
+    done
+    rm -rf "$RUN_DIR"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+export HOME="$RUN_DIR/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$RUN_DIR/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY SESSION_MANAGER
+export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true
+
+wait_for() {
+    tries=0
+    until [ -e "$1" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ]; then
+            echo "run-under-kwin: $2 did not start" >&2
+            cat "$3" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN_DIR/bus" --print-address=3 \
+    3>"$RUN_DIR/bus-address" 2>"$RUN_DIR/dbus.log" &
+until [ -s "$RUN_DIR/bus-address" ]; do sleep 0.1; done
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
+export DBUS_SESSION_BUS_ADDRESS
+
+cp "$(command -v kwin_wayland)" "$RUN_DIR/kwin_wayland"
+"$RUN_DIR/kwin_wayland" --virtual --no-lockscreen --socket morphlane-kwin --width 1280 --height 800 \
+    >"$RUN_DIR/kwin.log" 2>&1 &
+wait_for "$XDG_RUNTIME_DIR/morphlane-kwin" KWin "$RUN_DIR/kwin.log"
+# KWin's global shortcuts (kglobalaccel) live in KWin itself: wait until it is on the bus.
+tries=0
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner string:org.kde.kglobalaccel >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 600 ] && { echo "run-under-kwin: kglobalaccel did not start" >&2; cat "$RUN_DIR/kwin.log" >&2; exit 1; }
+    sleep 0.1
+done
+export WAYLAND_DISPLAY=morphlane-kwin
+# Services the bus starts later (the portal and its KDE backend, a Qt 5 program) run on this compositor.
+dbus-update-activation-environment WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR \
+    HOME MORPHLANE_KWIN_SESSION
+
+"$@"
+exit $?

@@ -1,0 +1,146 @@
+#!/bin/sh
+# Runs one program inside a private Wayland session: a headless sway (no GPU, no input devices) as an
+# unprivileged user, a private D-Bus session bus and a private home folder. Started as root, the script makes the
+# user "morphlane-wayland" (when missing) and runs everything as that user; started as anyone else it runs as
+# that user. Every process started for the session (also those the bus activates later) is ended afterwards.
+# Usage: run-under-sway.sh PROGRAM [ARGUMENT...]; the exit status is the program's. The program finds the
+# session in WAYLAND_DISPLAY and SWAYSOCK; MORPHLANE_SWAY_CONFIG names sway's configuration, which a test may
+# extend and apply with `swaymsg reload`.
+set -u
+
+if [ "$#" -eq 0 ]; then
+    echo "usage: $0 PROGRAM [ARGUMENT...]" >&2
+    exit 2
+fi
+
+TEST_USER=morphlane-wayland
+
+if [ "$(id -u)" -eq 0 ]; then
+    if ! id "$TEST_USER" >/dev/null 2>&1; then
+        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$TEST_USER" || exit 1
+    fi
+    RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-sway.XXXXXX")" || exit 1
+    chown "$TEST_USER:" "$RUN_DIR"
+    setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups \
+        env MORPHLANE_SWAY_RUN_DIR="$RUN_DIR" "$0" "$@"
+    status=$?
+    rm -rf "$RUN_DIR"
+    exit "$status"
+fi
+
+RUN_DIR="${MORPHLANE_SWAY_RUN_DIR:-}"
+if [ -z "$RUN_DIR" ]; then
+    RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-sway.XXXXXX")" || exit 1
+fi
+# Every process of this session inherits this token; cleanup ends exactly the processes that carry it.
+MORPHLANE_SWAY_SESSION="$(basename "$RUN_DIR")"
+export MORPHLANE_SWAY_SESSION
+
+session_pids() {
+    env -u MORPHLANE_SWAY_SESSION grep -l -s -z -x "MORPHLANE_SWAY_SESSION=$MORPHLANE_SWAY_SESSION" \
+        /proc/[0-9]*/environ | env -u MORPHLANE_SWAY_SESSION sed -e 's|^/proc/||' -e 's|/environ$||'
+}
+
+# Ends the session's processes, except the ones named in $1 (a space-separated list of ids).
+end_session_processes() {
+    keep=" $1 "
+    for signal in TERM KILL; do
+        tries=0
+        while [ "$tries" -lt 50 ]; do
+            pids=""
+            for pid in $(session_pids); do
+                case "$keep" in *" $pid "*) ;; *) pids="$pids $pid" ;; esac
+            done
+            [ -z "$pids" ] && return 0
+            # shellcheck disable=SC2086
+            [ "$tries" -eq 0 ] && kill -s "$signal" $pids 2>/dev/null
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+    done
+}
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    # Programs first, while the bus and the compositor are still there; then those two.
+    end_session_processes "$SWAY_PID $BUS_PID"
+    sleep 0.3
+    end_session_processes ""
+    wait 2>/dev/null
+    rm -rf "$RUN_DIR"/* 2>/dev/null
+    [ -z "${MORPHLANE_SWAY_RUN_DIR:-}" ] && rm -rf "$RUN_DIR"
+}
+SWAY_PID=""
+BUS_PID=""
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+export HOME="$RUN_DIR/home"
+export TMPDIR="$RUN_DIR/tmp"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$RUN_DIR/runtime"
+mkdir -p "$HOME" "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY SWAYSOCK SESSION_MANAGER QT_QPA_PLATFORM GDK_BACKEND
+export XDG_SESSION_TYPE=wayland
+export XDG_CURRENT_DESKTOP=sway
+export NO_AT_BRIDGE=1
+
+# Waits until FILE has content; otherwise reports WHAT did not start, with its LOG, and fails.
+wait_for_file() {
+    tries=0
+    while [ ! -s "$1" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ]; then
+            echo "run-under-sway: $2 did not start" >&2
+            cat "$3" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN_DIR/bus" --print-address=3 \
+    3>"$RUN_DIR/bus-address" 2>"$RUN_DIR/dbus.log" &
+BUS_PID=$!
+wait_for_file "$RUN_DIR/bus-address" "the session bus" "$RUN_DIR/dbus.log"
+DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
+export DBUS_SESSION_BUS_ADDRESS
+
+# One 1280x800 output, no X server, no bar; the pointer starts where the test puts it.
+MORPHLANE_SWAY_CONFIG="$XDG_CONFIG_HOME/sway/config"
+export MORPHLANE_SWAY_CONFIG
+mkdir -p "$XDG_CONFIG_HOME/sway"
+cat >"$MORPHLANE_SWAY_CONFIG" <<CONFIG
+output HEADLESS-1 resolution 1280x800 position 0 0
+xwayland disable
+default_border none
+focus_follows_mouse no
+include $XDG_CONFIG_HOME/sway/test.d/*
+CONFIG
+mkdir -p "$XDG_CONFIG_HOME/sway/test.d"
+
+WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
+    sway --config "$MORPHLANE_SWAY_CONFIG" >"$RUN_DIR/sway.log" 2>&1 &
+SWAY_PID=$!
+tries=0
+until [ -n "$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null)" ] && [ -S "$XDG_RUNTIME_DIR/wayland-1" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 600 ] || ! kill -0 "$SWAY_PID" 2>/dev/null; then
+        echo "run-under-sway: sway did not start" >&2
+        cat "$RUN_DIR/sway.log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+SWAYSOCK="$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -n 1)"
+WAYLAND_DISPLAY=wayland-1
+export SWAYSOCK WAYLAND_DISPLAY
+
+"$@"
+status=$?
+exit "$status"

@@ -1,0 +1,171 @@
+#include "SwaySession.h"
+
+#include "EventLoopWait.h"
+#include "wayland/SwayIpc.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace morphlane::test {
+
+int run(const QString& program, const QStringList& arguments, QByteArray* output)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000))
+        return -1;
+    process.closeWriteChannel();
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void type(const QStringList& arguments)
+{
+    ASSERT_EQ(run(QStringLiteral("wtype"), arguments), 0) << arguments.join(' ').toStdString();
+}
+
+QString focusedAppId()
+{
+    const auto tree = wayland::SwayIpc::request(qEnvironmentVariable("SWAYSOCK"), wayland::SwayIpc::getTree, {}, 10000);
+    if (!tree)
+        return {};
+    const auto focused = wayland::SwayIpc::focusedWindow(QJsonDocument::fromJson(*tree).object());
+    return focused ? focused->appId : QString();
+}
+
+std::optional<QByteArray> clipboardText()
+{
+    QByteArray out;
+    if (run(QStringLiteral("wl-paste"), {"--no-newline", "--type", "text/plain"}, &out) != 0)
+        return std::nullopt;
+    return out;
+}
+
+bool OtherWindow::activate()
+{
+    if (!isVisible()) {
+        resize(200, 120);
+        show();
+    }
+    requestActivate();
+    return waitUntil([this] { return QGuiApplication::focusWindow() == this; }, 60000);
+}
+
+void OtherWindow::keyPressEvent(QKeyEvent* event)
+{
+    keys.push_back(event->key());
+}
+
+namespace {
+
+class CopySource final : public QRasterWindow {
+public:
+    explicit CopySource(QList<QUrl> urls)
+        : m_urls(std::move(urls))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        std::printf("%x %x\n", event->key(), static_cast<unsigned>(event->modifiers()));
+        std::fflush(stdout);
+        if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
+            auto* data = new QMimeData;
+            data->setUrls(m_urls);
+            QGuiApplication::clipboard()->setMimeData(data);
+        }
+    }
+
+private:
+    QList<QUrl> m_urls;
+};
+
+} // namespace
+
+int runCopySource(const QStringList& files)
+{
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls.push_back(QUrl::fromLocalFile(file));
+    // sway reports this as the window's app id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("thunar"));
+    CopySource window(urls);
+    window.resize(400, 300);
+    window.show();
+    return QGuiApplication::exec();
+}
+
+CopySourceWindow::CopySourceWindow(const std::vector<std::filesystem::path>& files)
+    : m_process(std::make_unique<QProcess>())
+{
+    QStringList arguments{QStringLiteral("--copy-source")};
+    for (const auto& file : files)
+        arguments.push_back(QString::fromStdString(file.string()));
+    m_process->setProgram(QCoreApplication::applicationFilePath());
+    m_process->setArguments(arguments);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start();
+}
+
+CopySourceWindow::~CopySourceWindow()
+{
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+bool CopySourceWindow::waitFocused()
+{
+    return waitUntil([] { return focusedAppId() == QLatin1String("thunar"); }, 60000);
+}
+
+QByteArray CopySourceWindow::keys()
+{
+    m_keys += m_process->readAllStandardOutput();
+    return m_keys;
+}
+
+FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder)
+    : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProgram(QStringLiteral("Thunar"));
+    m_process->setArguments({QString::fromStdString(folder.string())});
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->start();
+}
+
+FileManagerWindow::~FileManagerWindow()
+{
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+bool FileManagerWindow::waitFocused()
+{
+    return waitUntil([] { return focusedAppId() == QLatin1String("Thunar"); }, 60000);
+}
+
+} // namespace morphlane::test

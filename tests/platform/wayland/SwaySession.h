@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace morphlane::test {
+
+/// Runs a program to its end, keeping this process's windows and clipboard answering meanwhile; its exit status
+/// (-1 when it could not run or took longer than a minute).
+int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+/// Types through a virtual keyboard of its own (wtype), e.g. {"-M", "ctrl", "a", "-m", "ctrl"}.
+void type(const QStringList& arguments);
+/// The app id of the window sway has focused; empty when none is.
+QString focusedAppId();
+/// What the clipboard holds as text, as another client reads it; nothing when it is empty.
+std::optional<QByteArray> clipboardText();
+
+/// A window of this process that stands for "another application" and records the keys it gets.
+class OtherWindow final : public QRasterWindow {
+public:
+    std::vector<int> keys;
+    /// Shows it and waits until it has the focus.
+    bool activate();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// The "--copy-source" mode of this program: a window whose app id is "thunar" that answers Ctrl+C by putting
+/// `files` on the clipboard as `text/uri-list` (from its own Wayland data source, as a file manager does) and
+/// records every key it gets on standard output. It stands in for Thunar where Thunar under headless sway does
+/// not act on Ctrl+C from a virtual keyboard. Runs until ended.
+int runCopySource(const QStringList& files);
+
+/// This program in "--copy-source" mode, copying `files`; ended with the object.
+class CopySourceWindow final {
+public:
+    explicit CopySourceWindow(const std::vector<std::filesystem::path>& files);
+    ~CopySourceWindow();
+    /// Waits (a minute at most) until sway focuses the window.
+    bool waitFocused();
+    /// The keys the window got so far, one line each ("key modifiers" in hex).
+    QByteArray keys();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_keys;
+};
+
+/// Thunar showing one folder; ended with the object.
+class FileManagerWindow final {
+public:
+    explicit FileManagerWindow(const std::filesystem::path& folder);
+    ~FileManagerWindow();
+    /// Waits (a minute at most) until sway focuses Thunar's window.
+    bool waitFocused();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+} // namespace morphlane::test
