@@ -59,8 +59,11 @@ TEST_F(SwaySelection, ThunarIsAFileManagerAndAnotherWindowIsNot)
     OtherWindow other;
     ASSERT_TRUE(other.activate());
     EXPECT_TRUE(waitUntil([&] { return !active.isFileManagerFrontmost(); }));
-    // sway's focus event reached the observer.
-    EXPECT_TRUE(waitUntil([&] { return changes > 0; }));
+    // sway's focus events reach the observer (once its subscription stands: the focus moves until one arrives).
+    EXPECT_TRUE(waitUntil([&] {
+        run(QStringLiteral("swaymsg"), {"focus prev"});
+        return changes > 0;
+    }));
 }
 
 TEST_F(SwaySelection, CopiedItemsComeBackInOrderAndTheClipboardIsPutBack)

@@ -1,0 +1,111 @@
+#include "EventLoopWait.h"
+#include "SwaySession.h"
+#include "TestSupport.h"
+#include "platform/Platform.h"
+#include "wayland/SwayIpc.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace morphlane;
+using namespace morphlane::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The app ids of the windows sway shows now, one line each.
+QByteArray appIds()
+{
+    const auto tree = wayland::SwayIpc::request(qEnvironmentVariable("SWAYSOCK"), wayland::SwayIpc::getTree, {}, 10000);
+    QByteArray ids;
+    for (const QByteArray& line : tree.value_or(QByteArray()).split(','))
+        if (line.contains("\"app_id\""))
+            ids += line.trimmed() + '\n';
+    return ids;
+}
+
+/// Windows of the program `morphlane` that sway shows now.
+int morphlaneWindows()
+{
+    return static_cast<int>(appIds().count("morphlane"));
+}
+
+std::size_t filesIn(const fs::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+} // namespace
+
+// The whole gesture as a sway user has it: the key binding in sway's configuration runs "morphlane --trigger",
+// the running Morphlane reads the window's selection through the copy shortcut, shows its ring, converts on
+// Return and closes on Escape; the clipboard is as before and the window has the focus again.
+TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
+{
+    ASSERT_TRUE(Platform::instance().isWayland());
+    TempDir dir;
+    const fs::path folder = dir / "Pictures";
+    fs::create_directories(folder);
+    const fs::path photo = folder / "photo.png";
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(QString::fromStdString(photo.string())));
+
+    {
+        // A guide already done: start-up shows only the short ready message.
+        QSettings settings(QStringLiteral("Morphlane"), QStringLiteral("Morphlane"));
+        settings.setValue(QStringLiteral("onboardingComplete"), true);
+        settings.setValue(QStringLiteral("shareUsage"), false);
+    }
+    QProcess morphlane;
+    morphlane.setProcessChannelMode(QProcess::ForwardedChannels);
+    morphlane.start(QStringLiteral(MORPHLANE_EXECUTABLE), {});
+    const QString socket =
+        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/morphlane-%1.socket").arg(::getuid());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 60000));
+    // Without a tray the drop window opens at start (the application stays reachable); the ready message comes
+    // and goes by itself. The drop window is closed, so the copying window is the one in front.
+    ASSERT_TRUE(waitUntil([] { return morphlaneWindows() == 1; }, 60000)) << appIds().toStdString();
+    settle(3000);
+    ASSERT_EQ(run(QStringLiteral("swaymsg"), {"[app_id=morphlane] kill"}), 0);
+    ASSERT_TRUE(waitUntil([] { return morphlaneWindows() == 0; }, 60000)) << appIds().toStdString();
+
+    const QString config = qEnvironmentVariable("MORPHLANE_SWAY_CONFIG");
+    const QString binding = QFileInfo(config).path() + QStringLiteral("/test.d/trigger");
+    writeFile(binding.toStdString(), "bindsym --release Shift+Control_L exec " MORPHLANE_EXECUTABLE " --trigger\n");
+    ASSERT_EQ(run(QStringLiteral("swaymsg"), {"reload"}), 0);
+
+    CopySourceWindow window({photo});
+    ASSERT_TRUE(window.waitFocused());
+    ASSERT_EQ(run(QStringLiteral("wl-copy"), {"held before"}), 0);
+
+    // The modifier-only tap: Shift held, Control pressed and let go.
+    type({"-M", "shift", "-P", "Control_L", "-p", "Control_L", "-m", "shift"});
+    EXPECT_TRUE(waitUntil([&] { return window.keys().contains("43 4000000\n"); }, 30000))
+        << "the window never got the copy shortcut";
+    ASSERT_TRUE(waitUntil([] { return morphlaneWindows() == 1; }, 30000))
+        << "the ring never showed: " << appIds().toStdString();
+    EXPECT_EQ(clipboardText(), QByteArray("held before"));
+
+    // Tab picks the first choice, Return converts: a second file appears beside the photo.
+    type({"-k", "Tab"});
+    type({"-k", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return filesIn(folder) == 2; }, 60000));
+
+    type({"-k", "Escape"});
+    EXPECT_TRUE(waitUntil([] { return morphlaneWindows() == 0; }, 30000)) << "Escape did not close the panel";
+    EXPECT_TRUE(waitUntil([] { return focusedAppId() == QLatin1String("thunar"); }, 30000));
+    EXPECT_EQ(clipboardText(), QByteArray("held before"));
+
+    morphlane.terminate();
+    if (!morphlane.waitForFinished(10000))
+        morphlane.kill();
+    morphlane.waitForFinished();
+}
