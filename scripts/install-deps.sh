@@ -17,7 +17,7 @@ libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg
 libwv-dev libgsf-1-dev
 libx11-dev libxi-dev libxtst-dev libxfixes-dev
-libwayland-dev qt6-wayland
+libwayland-dev libxkbcommon-dev qt6-wayland
 libcanberra-dev
 librsvg2-bin
 shared-mime-info dbus fonts-dejavu-core adwaita-icon-theme
@@ -31,7 +31,7 @@ libgtest-dev libgmock-dev googletest
 libvips-tools poppler-utils pandoc
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
-sway wl-clipboard
+sway wl-clipboard wtype grim
 time hyperfine
 "
 

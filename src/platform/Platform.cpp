@@ -13,6 +13,7 @@
 #include "platform/Session.h"
 #include "platform/WindowSystem.h"
 #include "wayland/CopyShortcutFileManager.h"
+#include "wayland/LayerShellPanel.h"
 #include "wayland/SwayIpc.h"
 #include "wayland/WaylandConnection.h"
 #include "x11/X11ActiveApplication.h"
@@ -196,12 +197,19 @@ void Platform::setUpWayland()
         }
     }
     m_accessTrust = std::make_unique<FixedTrust>(m_canReadSelection);
+
+    // The panel: a layer-shell overlay where offered (wlroots, KWin); elsewhere (GNOME) a window of its own.
+    if (connection) {
+        if (auto panel = std::make_unique<wayland::LayerShellPanel>(*connection); panel->isUsable())
+            m_panelSurface = std::move(panel);
+    }
     setUpFallbacks();
 }
 
 Platform::~Platform()
 {
     // The facilities use the connection: they go first.
+    m_panelSurface.reset();
     m_windowSystem.reset();
     m_fileManager.reset();
     m_activeApplication.reset();

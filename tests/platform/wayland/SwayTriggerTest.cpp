@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace morphlane;
@@ -35,6 +37,31 @@ QByteArray appIds()
 int morphlaneWindows()
 {
     return static_cast<int>(appIds().count("morphlane"));
+}
+
+/// What sway shows on its output now, overlays included (grim).
+QImage screenshot()
+{
+    QByteArray png;
+    if (run(QStringLiteral("grim"), {"-"}, &png) != 0)
+        return {};
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+/// The box around the pixels in which `now` differs from `before`; empty when none does.
+QRect changedBox(const QImage& before, const QImage& now)
+{
+    if (before.size() != now.size())
+        return {};
+    QRect box;
+    for (int y = 0; y < now.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+        for (int x = 0; x < now.width(); ++x)
+            if (a[x] != b[x])
+                box = box.united(QRect(x, y, 1, 1));
+    }
+    return box;
 }
 
 std::size_t filesIn(const fs::path& folder)
@@ -86,12 +113,35 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     ASSERT_TRUE(window.waitFocused());
     ASSERT_EQ(run(QStringLiteral("wl-copy"), {"held before"}), 0);
 
+    settle(1000);
+    const QImage before = screenshot();
+    ASSERT_FALSE(before.isNull());
+
     // The modifier-only tap: Shift held, Control pressed and let go.
     type({"-M", "shift", "-P", "Control_L", "-p", "Control_L", "-m", "shift"});
     EXPECT_TRUE(waitUntil([&] { return window.keys().contains("43 4000000\n"); }, 30000))
         << "the window never got the copy shortcut";
-    ASSERT_TRUE(waitUntil([] { return morphlaneWindows() == 1; }, 30000))
-        << "the ring never showed: " << appIds().toStdString();
+    // The ring is an overlay, no window: sway lists no window of Morphlane, and the output shows the ring centred
+    // where the pointer is (the output's centre: this seat has no pointer).
+    QRect ring;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ring = changedBox(before, screenshot());
+            return ring.width() > 100 && ring.height() > 100;
+        },
+        30000))
+        << "the ring never showed";
+    EXPECT_EQ(morphlaneWindows(), 0) << appIds().toStdString();
+    // The disc (its caption below it) is centred on the point: its row through the point is centred there, and
+    // it reaches well above and below the point.
+    const QPoint centre = before.rect().center();
+    const QImage shown = screenshot();
+    const QRect row =
+        changedBox(before.copy(0, centre.y(), before.width(), 1), shown.copy(0, centre.y(), shown.width(), 1));
+    EXPECT_LE(std::abs(row.center().x() - centre.x()), 4) << row.x() << " " << row.width();
+    EXPECT_GT(row.width(), 200);
+    for (const int dy : {-110, 110})
+        EXPECT_NE(before.pixel(centre.x(), centre.y() + dy), shown.pixel(centre.x(), centre.y() + dy)) << dy;
     EXPECT_EQ(clipboardText(), QByteArray("held before"));
 
     // Tab picks the first choice, Return converts: a second file appears beside the photo.
@@ -100,7 +150,8 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     EXPECT_TRUE(waitUntil([&] { return filesIn(folder) == 2; }, 60000));
 
     type({"-k", "Escape"});
-    EXPECT_TRUE(waitUntil([] { return morphlaneWindows() == 0; }, 30000)) << "Escape did not close the panel";
+    EXPECT_TRUE(waitUntil([&] { return changedBox(before, screenshot()).isEmpty(); }, 30000))
+        << "Escape did not close the panel";
     EXPECT_TRUE(waitUntil([] { return focusedAppId() == QLatin1String("thunar"); }, 30000));
     EXPECT_EQ(clipboardText(), QByteArray("held before"));
 

@@ -10,6 +10,7 @@ class FileManager;
 class GlobalInput;
 class Haptics;
 class PointerPresses;
+class PanelSurface;
 class Previewer;
 class Sounds;
 class Trash;
@@ -47,6 +48,9 @@ public:
     Haptics& haptics() { return *m_haptics; }
     AccessTrust& accessTrust() { return *m_accessTrust; }
     WindowSystem& windowSystem() { return *m_windowSystem; }
+    /// The overlay the quick panel is shown on where the window system places no window at the pointer by
+    /// itself (a Wayland compositor with layer-shell); null elsewhere, where the panel is a window of its own.
+    PanelSurface* panelSurface() { return m_panelSurface.get(); }
 
 private:
     Platform();
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<Haptics> m_haptics;
     std::unique_ptr<AccessTrust> m_accessTrust;
     std::unique_ptr<WindowSystem> m_windowSystem;
+    std::unique_ptr<PanelSurface> m_panelSurface;
 };
 
 } // namespace morphlane
