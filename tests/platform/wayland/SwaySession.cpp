@@ -2,6 +2,8 @@
 
 #include "EventLoopWait.h"
 #include "wayland/SwayIpc.h"
+#include "wayland/VirtualKeyboard.h"
+#include "wayland/WaylandConnection.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -38,6 +40,15 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
 void type(const QStringList& arguments)
 {
     ASSERT_EQ(run(QStringLiteral("wtype"), arguments), 0) << arguments.join(' ').toStdString();
+}
+
+void controlKey(std::uint32_t evdevKey)
+{
+    static std::unique_ptr<wayland::WaylandConnection> connection = wayland::WaylandConnection::open();
+    ASSERT_TRUE(connection);
+    static wayland::VirtualKeyboard keyboard(*connection);
+    ASSERT_TRUE(keyboard.isValid());
+    keyboard.sendControlShortcut(evdevKey);
 }
 
 QString focusedAppId()

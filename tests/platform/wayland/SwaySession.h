@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,8 +17,11 @@ namespace morphlane::test {
 /// Runs a program to its end, keeping this process's windows and clipboard answering meanwhile; its exit status
 /// (-1 when it could not run or took longer than a minute).
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
-/// Types through a virtual keyboard of its own (wtype), e.g. {"-M", "ctrl", "a", "-m", "ctrl"}.
+/// Types keys without modifiers through a virtual keyboard of its own (wtype), e.g. {"-k", "Return"}. (wtype's
+/// keymaps hold only the keys it types, and GTK then ignores the modifiers: use `controlKey` for those.)
 void type(const QStringList& arguments);
+/// Presses Ctrl with the key of Linux input code `evdevKey` through a virtual keyboard with a whole keymap.
+void controlKey(std::uint32_t evdevKey);
 /// The app id of the window sway has focused; empty when none is.
 QString focusedAppId();
 /// What the clipboard holds as text, as another client reads it; nothing when it is empty.
