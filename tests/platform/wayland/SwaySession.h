@@ -38,27 +38,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-/// The "--copy-source" mode of this program: a window whose app id is "thunar" that answers Ctrl+C by putting
-/// `files` on the clipboard as `text/uri-list` (from its own Wayland data source, as a file manager does) and
-/// records every key it gets on standard output. It stands in for Thunar where Thunar under headless sway does
-/// not act on Ctrl+C from a virtual keyboard. Runs until ended.
-int runCopySource(const QStringList& files);
-
-/// This program in "--copy-source" mode, copying `files`; ended with the object.
-class CopySourceWindow final {
-public:
-    explicit CopySourceWindow(const std::vector<std::filesystem::path>& files);
-    ~CopySourceWindow();
-    /// Waits (a minute at most) until sway focuses the window.
-    bool waitFocused();
-    /// The keys the window got so far, one line each ("key modifiers" in hex).
-    QByteArray keys();
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_keys;
-};
-
 /// Thunar showing one folder; ended with the object.
 class FileManagerWindow final {
 public:

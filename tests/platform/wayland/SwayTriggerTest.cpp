@@ -1,6 +1,7 @@
 #include "EventLoopWait.h"
 #include "SwaySession.h"
 #include "TestSupport.h"
+#include "platform/FinderSelection.h"
 #include "platform/Platform.h"
 #include "wayland/SwayIpc.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <linux/input-event-codes.h>
 #include <unistd.h>
 
 using namespace morphlane;
@@ -72,8 +74,8 @@ std::size_t filesIn(const fs::path& folder)
 } // namespace
 
 // The whole gesture as a sway user has it: the key binding in sway's configuration runs "morphlane --trigger",
-// the running Morphlane reads the window's selection through the copy shortcut, shows its ring, converts on
-// Return and closes on Escape; the clipboard is as before and the window has the focus again.
+// the running Morphlane reads Thunar's selection through the copy shortcut, shows its ring as an overlay,
+// converts on Return and closes on Escape; the clipboard is as before and Thunar still has the focus.
 TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
 {
     ASSERT_TRUE(Platform::instance().isWayland());
@@ -86,9 +88,11 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     ASSERT_TRUE(image.save(QString::fromStdString(photo.string())));
 
     {
-        // A guide already done: start-up shows only the short ready message.
+        // A guide already done: start-up shows only the short ready message. Results are not shown in the file
+        // manager (Thunar would open a second window for them).
         QSettings settings(QStringLiteral("Morphlane"), QStringLiteral("Morphlane"));
         settings.setValue(QStringLiteral("onboardingComplete"), true);
+        settings.setValue(QStringLiteral("selectResults"), false);
         settings.setValue(QStringLiteral("shareUsage"), false);
     }
     QProcess morphlane;
@@ -98,7 +102,7 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
         qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/morphlane-%1.socket").arg(::getuid());
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 60000));
     // Without a tray the drop window opens at start (the application stays reachable); the ready message comes
-    // and goes by itself. The drop window is closed, so the copying window is the one in front.
+    // and goes by itself. The drop window is closed, so Thunar is the one in front.
     ASSERT_TRUE(waitUntil([] { return morphlaneWindows() == 1; }, 60000)) << appIds().toStdString();
     settle(3000);
     ASSERT_EQ(run(QStringLiteral("swaymsg"), {"[app_id=morphlane] kill"}), 0);
@@ -109,24 +113,32 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     writeFile(binding.toStdString(), "bindsym --release Shift+Control_L exec " MORPHLANE_EXECUTABLE " --trigger\n");
     ASSERT_EQ(run(QStringLiteral("swaymsg"), {"reload"}), 0);
 
-    CopySourceWindow window({photo});
-    ASSERT_TRUE(window.waitFocused());
+    FileManagerWindow thunar(folder);
+    ASSERT_TRUE(thunar.waitFocused()) << "sway never focused Thunar";
+    // Thunar lists the folder asynchronously: select all until the photo is what it copies.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            controlKey(KEY_A);
+            return FinderSelection::fetch().files == std::vector<fs::path>{photo};
+        },
+        60000));
     ASSERT_EQ(run(QStringLiteral("wl-copy"), {"held before"}), 0);
 
+    // The middle of the output, where the ring opens; Thunar's icons stand at the top left.
     settle(1000);
     const QImage before = screenshot();
     ASSERT_FALSE(before.isNull());
+    const QRect middle(before.rect().center() - QPoint(200, 200), QSize(400, 400));
+    const auto changedInMiddle = [&] { return changedBox(before.copy(middle), screenshot().copy(middle)); };
 
     // The modifier-only tap: Shift held, Control pressed and let go.
     type({"-M", "shift", "-P", "Control_L", "-p", "Control_L", "-m", "shift"});
-    EXPECT_TRUE(waitUntil([&] { return window.keys().contains("43 4000000\n"); }, 30000))
-        << "the window never got the copy shortcut";
-    // The ring is an overlay, no window: sway lists no window of Morphlane, and the output shows the ring centred
-    // where the pointer is (the output's centre: this seat has no pointer).
+    // The ring (a pill would be 56 high) is an overlay, no window: sway lists no window of Morphlane, and the
+    // output shows the ring centred where the pointer is (the output's centre: this seat has no pointer).
     QRect ring;
     ASSERT_TRUE(waitUntil(
         [&] {
-            ring = changedBox(before, screenshot());
+            ring = changedInMiddle();
             return ring.width() > 100 && ring.height() > 100;
         },
         30000))
@@ -150,9 +162,8 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     EXPECT_TRUE(waitUntil([&] { return filesIn(folder) == 2; }, 60000));
 
     type({"-k", "Escape"});
-    EXPECT_TRUE(waitUntil([&] { return changedBox(before, screenshot()).isEmpty(); }, 30000))
-        << "Escape did not close the panel";
-    EXPECT_TRUE(waitUntil([] { return focusedAppId() == QLatin1String("thunar"); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return changedInMiddle().isEmpty(); }, 30000)) << "Escape did not close the panel";
+    EXPECT_EQ(focusedAppId(), QStringLiteral("Thunar"));
     EXPECT_EQ(clipboardText(), QByteArray("held before"));
 
     morphlane.terminate();
