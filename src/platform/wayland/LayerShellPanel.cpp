@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -118,14 +119,19 @@ struct LayerShellPanelListeners {
     }
     static void button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state)
     {
-        if (button == BTN_LEFT || button == BTN_RIGHT || button == BTN_MIDDLE)
-            static_cast<LayerShellPanel*>(data)->button(state == WL_POINTER_BUTTON_STATE_PRESSED);
+        const Qt::MouseButton qtButton = button == BTN_LEFT     ? Qt::LeftButton
+                                         : button == BTN_RIGHT  ? Qt::RightButton
+                                         : button == BTN_MIDDLE ? Qt::MiddleButton
+                                                                : Qt::NoButton;
+        if (qtButton != Qt::NoButton)
+            static_cast<LayerShellPanel*>(data)->button(qtButton, state == WL_POINTER_BUTTON_STATE_PRESSED);
     }
     static void axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
     static void frame(void*, wl_pointer*) {}
     static void axisSource(void*, wl_pointer*, std::uint32_t) {}
     static void axisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
     static void axisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+    static void axisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 };
 
 namespace {
@@ -153,6 +159,7 @@ const wl_pointer_listener pointerListener = {
     .axis_source = &LayerShellPanelListeners::axisSource,
     .axis_stop = &LayerShellPanelListeners::axisStop,
     .axis_discrete = &LayerShellPanelListeners::axisDiscrete,
+    .axis_value120 = &LayerShellPanelListeners::axisValue120,
 };
 
 } // namespace
@@ -377,12 +384,31 @@ void LayerShellPanel::key(std::uint32_t code, bool pressed)
     QCoreApplication::sendEvent(m_content, &event);
 }
 
-void LayerShellPanel::button(bool pressed)
+void LayerShellPanel::button(Qt::MouseButton button, bool pressed)
 {
-    if (!pressed || !m_layer)
+    if (!m_layer || !m_content)
         return;
-    if (!m_drawn.contains(m_lastPointer) && m_pressedOutside)
-        m_pressedOutside();
+    // A release goes where its press went.
+    QWidget* target = pressed ? nullptr : m_pressTarget.data();
+    if (pressed) {
+        if (!m_drawn.contains(m_lastPointer)) {
+            m_pressTarget = nullptr;
+            if (m_pressedOutside)
+                m_pressedOutside();
+            return;
+        }
+        const QPoint local = m_lastPointer - m_drawn.topLeft();
+        target = m_content->childAt(local);
+        if (!target)
+            target = m_content;
+        m_pressTarget = target;
+    }
+    if (!target)
+        return;
+    const QPointF at = target->mapFrom(m_content.data(), m_lastPointer - m_drawn.topLeft());
+    QMouseEvent event(pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, QPointF(m_lastPointer),
+                      button, pressed ? Qt::MouseButtons(button) : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
 }
 
 } // namespace morphlane::wayland

@@ -29,7 +29,8 @@ class WaylandConnection;
 /// The quick panel as a layer-shell overlay (`zwlr_layer_shell_v1`, overlay layer, exclusive keyboard): a
 /// surface of our own over the whole output, transparent but for what the content widget draws (rendered with
 /// QPainter into a shared-memory buffer), centred where the pointer entered the surface. Keys come from the
-/// seat's keyboard, translated through its keymap (xkbcommon) into Qt key events for the content. Scale 1.
+/// seat's keyboard, translated through its keymap (xkbcommon) into Qt key events for the content; presses and
+/// releases of the pointer's buttons on the content go to the widget under the pointer. Scale 1.
 class LayerShellPanel final : public QObject, public PanelSurface {
     Q_OBJECT
 
@@ -56,11 +57,13 @@ private:
     void dropBuffers();
     void keymap(int fd, std::uint32_t size);
     void key(std::uint32_t code, bool pressed);
-    void button(bool pressed);
+    void button(Qt::MouseButton button, bool pressed);
 
     WaylandConnection& m_connection;
     QPointer<QWidget> m_content;
     std::function<void()> m_pressedOutside;
+    /// The widget the last press on the panel went to.
+    QPointer<QWidget> m_pressTarget;
     wl_surface* m_surface = nullptr;
     zwlr_layer_surface_v1* m_layer = nullptr;
     wl_keyboard* m_keyboard = nullptr;
