@@ -17,9 +17,8 @@ libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg
 libwv-dev libgsf-1-dev
 libx11-dev libxi-dev libxtst-dev libxfixes-dev libxdamage-dev
-libwayland-dev qt6-wayland
+libwayland-dev libxkbcommon-dev qt6-wayland
 libcanberra-dev
-libxkbcommon-dev
 librsvg2-bin
 shared-mime-info dbus fonts-dejavu-core fonts-noto-cjk adwaita-icon-theme
 imagemagick
@@ -35,10 +34,9 @@ desktop-file-utils
 gnome-settings-daemon-common
 sway wl-clipboard
 kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
+wtype grim
 time hyperfine
-copyq
-libxdamage-dev
-ghostscript
+copyq ghostscript
 "
 
 if [ "${1:-}" = "--test" ]; then

@@ -17,6 +17,7 @@
 #include "wayland/AccessibleFileManager.h"
 #include "wayland/AtspiSelection.h"
 #include "wayland/CopyShortcutFileManager.h"
+#include "wayland/LayerShellPanel.h"
 #include "wayland/SwayIpc.h"
 #include "wayland/WaylandConnection.h"
 #include "wayland/WaylandDesktop.h"
@@ -257,6 +258,12 @@ void Platform::setUpWayland()
         if (reachable)
             m_canReadSelection = true;
     });
+
+    // The panel: a layer-shell overlay where offered (wlroots, KWin); elsewhere (GNOME) a window of its own.
+    if (connection) {
+        if (auto panel = std::make_unique<wayland::LayerShellPanel>(*connection); panel->isUsable())
+            m_panelSurface = std::move(panel);
+    }
     setUpFallbacks();
 }
 
@@ -265,6 +272,7 @@ Platform::~Platform()
     m_triggerBinding.reset();
     // The facilities use the connection: they go first.
     m_keyboardLayout.reset();
+    m_panelSurface.reset();
     m_windowSystem.reset();
     m_fileManager.reset();
     m_activeApplication.reset();

@@ -7,6 +7,7 @@
 #include "engine/FileItem.h"
 #include "platform/AccessTrust.h"
 #include "platform/ModifierTap.h"
+#include "platform/PanelSurface.h"
 #include "platform/Platform.h"
 #include "platform/PointerPresses.h"
 #include "platform/Sounds.h"
@@ -204,10 +205,21 @@ void QuickConvertController::present()
     m_closing = false;
     m_panel->setWindowOpacity(0);
     m_panel->show();
-    m_panel->raise();
+    PanelSurface* surface = Platform::instance().panelSurface();
+    if (surface) {
+        // The overlay draws the panel and gives it the keyboard alone; a press elsewhere resigns it.
+        QPointer<QuickConvertController> self(this);
+        surface->show(m_panel, [self] {
+            if (self)
+                self->windowDidResignKey();
+        });
+    } else {
+        m_panel->raise();
+    }
     fadeTo(1);
     installKeyMonitor();
-    m_panel->grabKeyboard();
+    if (!surface)
+        m_panel->grabKeyboard();
 }
 
 void QuickConvertController::makePanel()
@@ -217,6 +229,9 @@ void QuickConvertController::makePanel()
         if (self)
             self->close();
     });
+    // On an overlay the panel is drawn by the overlay, never shown as a window of its own.
+    if (Platform::instance().panelSurface())
+        m_panel->setAttribute(Qt::WA_DontShowOnScreen);
     m_fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
     m_fade->setDuration(fadeMs);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
@@ -232,7 +247,11 @@ void QuickConvertController::place()
     QuickConvertView* view = m_panel->view();
     const bool pill = m_model->problem().has_value();
     const QSizeF size = PanelPlacement::panelSize(QSizeF(view->sizeHint()), pill);
-    const QPoint pointer = QCursor::pos();
+    // Wayland tells no client where the pointer is outside its windows: the overlay centres the panel where
+    // the pointer enters it; a panel without one stands at the screen's centre.
+    const bool wayland = Platform::instance().isWayland();
+    const QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    const QPoint pointer = wayland && primaryScreen ? primaryScreen->geometry().center() : QCursor::pos();
     std::vector<PanelPlacement::Screen> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.push_back(placementScreen(screen));
@@ -244,7 +263,7 @@ void QuickConvertController::place()
     const QRectF& frame = placement.frame;
     m_panel->setGeometry(QRect(qRound(frame.x()), qRound(frame.y()), static_cast<int>(std::ceil(frame.width())),
                                static_cast<int>(std::ceil(frame.height()))));
-    if (placement.warpTo)
+    if (placement.warpTo && !wayland)
         QCursor::setPos(placement.warpTo->toPoint());
 }
 

@@ -1,6 +1,10 @@
+#include "platform/ActiveApplication.h"
+#include "platform/GlobalInput.h"
+#include "platform/ModifierTap.h"
 #include "platform/Session.h"
 #include "wayland/SwayIpc.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -99,5 +103,65 @@ TEST(SwayIpc, TheFocusedWindowIsFoundAnywhereInTheTree)
             continue;
         EXPECT_EQ(focused->appId, *c.appId) << c.what;
         EXPECT_EQ(focused->windowClass, c.windowClass) << c.what;
+    }
+}
+
+namespace {
+
+// The desktop as the trigger sees it in a Wayland session: no global input, and a compositor that may or may
+// not tell which window is in front.
+class NoInput final : public GlobalInput {
+public:
+    bool startMonitor(std::function<void(const InputEvent&)>) override { return false; }
+    void stopMonitor() override {}
+    bool registerHotKey(std::uint64_t, std::uint16_t, std::function<void()>) override { return false; }
+    void unregisterHotKey() override {}
+    bool hotKeyRegistered() const override { return false; }
+};
+
+class Front final : public ActiveApplication {
+public:
+    Front(bool knows, bool fileManager)
+        : m_knows(knows)
+        , m_fileManager(fileManager)
+    {
+    }
+    bool isFileManagerFrontmost() override { return m_fileManager; }
+    bool knowsFrontmost() const override { return m_knows; }
+    void addActivationObserver(std::function<void()>) override {}
+
+private:
+    bool m_knows;
+    bool m_fileManager;
+};
+
+} // namespace
+
+TEST(WaylandSession, TheDesktopsBindingFiresAsATapDoes)
+{
+    struct Case {
+        const char* what;
+        bool knows;
+        bool fileManager;
+        bool paused;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"a file manager in front", true, true, false, true},
+        {"another window in front: nothing is read from it", true, false, false, false},
+        {"the shortcut recorder records", true, true, true, false},
+        // The selection step then says why nothing can be read, rather than the key doing nothing.
+        {"a desktop that cannot tell what is in front", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        NoInput input;
+        Front front(c.knows, c.fileManager);
+        int fired = 0;
+        ModifierTap trigger([&fired] { ++fired; }, [] { return TriggerShortcut{0x60000, std::nullopt}; }, input, front);
+        ModifierTap::setPaused(c.paused);
+        trigger.requestFromDesktop();
+        QCoreApplication::processEvents();
+        ModifierTap::setPaused(false);
+        EXPECT_EQ(fired, c.fires ? 1 : 0) << c.what;
     }
 }

@@ -19,6 +19,16 @@ if [ "$(id -u)" -eq 0 ]; then
     if ! id "$TEST_USER" >/dev/null 2>&1; then
         useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$TEST_USER" || exit 1
     fi
+    # The user must reach the program (a build folder below a private home, say): folders it cannot pass
+    # through are opened for passing (not for listing) to others, and the script says so.
+    dir="$(dirname "$(readlink -f "$(command -v "$1")")")"
+    while [ "$dir" != "/" ]; do
+        if ! setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups test -x "$dir" 2>/dev/null; then
+            echo "run-under-sway: letting $TEST_USER pass through $dir" >&2
+            chmod o+x "$dir"
+        fi
+        dir="$(dirname "$dir")"
+    done
     RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-sway.XXXXXX")" || exit 1
     chown "$TEST_USER:" "$RUN_DIR"
     setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups \
@@ -30,35 +40,25 @@ fi
 
 RUN_DIR="${MORPHLANE_SWAY_RUN_DIR:-}"
 if [ -z "$RUN_DIR" ]; then
+    # The user must reach the program (a build folder below a private home, say): folders it cannot pass
+    # through are opened for passing (not for listing) to others, and the script says so.
+    dir="$(dirname "$(readlink -f "$(command -v "$1")")")"
+    while [ "$dir" != "/" ]; do
+        if ! setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups test -x "$dir" 2>/dev/null; then
+            echo "run-under-sway: letting $TEST_USER pass through $dir" >&2
+            chmod o+x "$dir"
+        fi
+        dir="$(dirname "$dir")"
+    done
     RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-sway.XXXXXX")" || exit 1
 fi
 # Every process of this session inherits this token; cleanup ends exactly the processes that carry it.
 MORPHLANE_SWAY_SESSION="$(basename "$RUN_DIR")"
 export MORPHLANE_SWAY_SESSION
 
-session_pids() {
-    env -u MORPHLANE_SWAY_SESSION grep -l -s -z -x "MORPHLANE_SWAY_SESSION=$MORPHLANE_SWAY_SESSION" \
-        /proc/[0-9]*/environ | env -u MORPHLANE_SWAY_SESSION sed -e 's|^/proc/||' -e 's|/environ$||'
-}
-
-# Ends the session's processes, except the ones named in $1 (a space-separated list of ids).
-end_session_processes() {
-    keep=" $1 "
-    for signal in TERM KILL; do
-        tries=0
-        while [ "$tries" -lt 50 ]; do
-            pids=""
-            for pid in $(session_pids); do
-                case "$keep" in *" $pid "*) ;; *) pids="$pids $pid" ;; esac
-            done
-            [ -z "$pids" ] && return 0
-            # shellcheck disable=SC2086
-            [ "$tries" -eq 0 ] && kill -s "$signal" $pids 2>/dev/null
-            sleep 0.1
-            tries=$((tries + 1))
-        done
-    done
-}
+SESSION_VARIABLE=MORPHLANE_SWAY_SESSION
+SESSION_SCRIPT=run-under-sway
+. "$(dirname "$0")/session-processes.sh"
 
 cleanup() {
     trap - EXIT INT TERM HUP
@@ -89,20 +89,6 @@ unset DISPLAY WAYLAND_DISPLAY SWAYSOCK SESSION_MANAGER QT_QPA_PLATFORM GDK_BACKE
 export XDG_SESSION_TYPE=wayland
 export XDG_CURRENT_DESKTOP=sway
 export NO_AT_BRIDGE=1
-
-# Waits until FILE has content; otherwise reports WHAT did not start, with its LOG, and fails.
-wait_for_file() {
-    tries=0
-    while [ ! -s "$1" ]; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 600 ]; then
-            echo "run-under-sway: $2 did not start" >&2
-            cat "$3" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-}
 
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN_DIR/bus" --print-address=3 \
     3>"$RUN_DIR/bus-address" 2>"$RUN_DIR/dbus.log" &

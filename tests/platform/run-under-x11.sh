@@ -15,30 +15,9 @@ RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-x11.XXXXXX")" || exit 1
 MORPHLANE_X11_SESSION="$(basename "$RUN_DIR")"
 export MORPHLANE_X11_SESSION
 
-# The scan's own commands run without the token, so that they do not find themselves.
-session_pids() {
-    env -u MORPHLANE_X11_SESSION grep -l -s -z -x "MORPHLANE_X11_SESSION=$MORPHLANE_X11_SESSION" /proc/[0-9]*/environ |
-        env -u MORPHLANE_X11_SESSION sed -e 's|^/proc/||' -e 's|/environ$||'
-}
-
-# Ends the session's processes, except the ones named in $1 (a space-separated list of ids).
-end_session_processes() {
-    keep=" $1 "
-    for signal in TERM KILL; do
-        tries=0
-        while [ "$tries" -lt 50 ]; do
-            pids=""
-            for pid in $(session_pids); do
-                case "$keep" in *" $pid "*) ;; *) pids="$pids $pid" ;; esac
-            done
-            [ -z "$pids" ] && return 0
-            # shellcheck disable=SC2086
-            [ "$tries" -eq 0 ] && kill -s "$signal" $pids 2>/dev/null
-            sleep 0.1
-            tries=$((tries + 1))
-        done
-    done
-}
+SESSION_VARIABLE=MORPHLANE_X11_SESSION
+SESSION_SCRIPT=run-under-x11
+. "$(dirname "$0")/session-processes.sh"
 
 cleanup() {
     trap - EXIT INT TERM HUP
@@ -68,20 +47,6 @@ export QT_QPA_PLATFORM=xcb
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1
 export XDG_CURRENT_DESKTOP=X-Morphlane-Test
-
-# Waits until FILE has content; otherwise reports WHAT did not start, with its LOG, and fails.
-wait_for_file() {
-    tries=0
-    while [ ! -s "$1" ]; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 600 ]; then
-            echo "run-under-x11: $2 did not start" >&2
-            cat "$3" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-}
 
 # Xvfb picks a free display itself and writes its number to the given descriptor.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$RUN_DIR/display" 2>"$RUN_DIR/xvfb.log" &

@@ -5,7 +5,14 @@
 
 #include <wayland-client.h>
 
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
 #include <fcntl.h>
+#include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,9 +21,8 @@ namespace morphlane::wayland {
 namespace {
 
 // Linux input event codes (linux/input-event-codes.h); XKB key codes are these plus 8.
-constexpr std::uint32_t leftControlCode = 29;
-constexpr std::uint32_t cCode = 46;
-// The Control modifier's bit in the keymap below (Shift, Lock, Control: the third real modifier).
+constexpr std::uint32_t leftControlCode = KEY_LEFTCTRL;
+// The Control modifier's bit: XKB's real modifiers come first, Shift, Lock, Control.
 constexpr std::uint32_t controlMask = 1u << 2;
 // wl_keyboard's keymap format and key states.
 constexpr std::uint32_t xkbV1Format = 1;
@@ -47,16 +53,21 @@ int sealedFile(const std::string& text)
 
 std::string VirtualKeyboard::keymap()
 {
-    return "xkb_keymap {\n"
-           "xkb_keycodes \"morphlane\" { minimum = 8; maximum = 255; <LCTL> = 37; <AC03> = 54; };\n"
-           "xkb_types \"morphlane\" { include \"complete\" };\n"
-           "xkb_compatibility \"morphlane\" { include \"complete\" };\n"
-           "xkb_symbols \"morphlane\" {\n"
-           "    key <LCTL> { [ Control_L ] };\n"
-           "    key <AC03> { [ c, C ] };\n"
-           "    modifier_map Control { <LCTL> };\n"
-           "};\n"
-           "};\n";
+    // A whole US keymap, compiled here: toolkits that match shortcuts against the keymap's keys (GTK) ignore a
+    // Ctrl+C from a keymap that holds only the keys pressed.
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+    xkb_keymap* keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    std::string text;
+    if (keymap) {
+        if (char* compiled = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)) {
+            text = compiled;
+            std::free(compiled);
+        }
+    }
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    return text;
 }
 
 VirtualKeyboard::VirtualKeyboard(WaylandConnection& connection)
@@ -65,6 +76,8 @@ VirtualKeyboard::VirtualKeyboard(WaylandConnection& connection)
     if (!connection.virtualKeyboardManager() || !connection.seat())
         return;
     const std::string text = keymap();
+    if (text.empty())
+        return;
     const int fd = sealedFile(text);
     if (fd < 0)
         return;
@@ -92,14 +105,19 @@ void VirtualKeyboard::key(std::uint32_t evdevCode, bool down)
 
 void VirtualKeyboard::sendCopyShortcut()
 {
+    sendControlShortcut(KEY_C);
+}
+
+void VirtualKeyboard::sendControlShortcut(std::uint32_t evdevKey)
+{
     if (!m_keyboard || !m_connection.isAlive())
         return;
     // Our keyboard's own modifier state is what the focused window sees while we type, whatever keys the
     // user still holds on the real keyboard.
     key(leftControlCode, true);
     zwp_virtual_keyboard_v1_modifiers(m_keyboard, controlMask, 0, 0, 0);
-    key(cCode, true);
-    key(cCode, false);
+    key(evdevKey, true);
+    key(evdevKey, false);
     key(leftControlCode, false);
     zwp_virtual_keyboard_v1_modifiers(m_keyboard, 0, 0, 0, 0);
     m_connection.flush();

@@ -10,11 +10,11 @@ namespace morphlane::wayland {
 class WaylandConnection;
 
 /// A keyboard of our own on the compositor's seat (`zwp_virtual_keyboard_v1`, wlroots), with a keymap of our
-/// own that holds just the keys it presses: the copy shortcut reaches the window that has the keyboard focus as
-/// if typed. Made once and kept, so the seat does not gain and lose a keyboard at every use. GUI thread only.
+/// own (the US layout, compiled with xkbcommon): the copy shortcut reaches the window that has the keyboard
+/// focus as if typed. Made once and kept, so the seat does not gain and lose a keyboard at every use. GUI thread only.
 class VirtualKeyboard final {
 public:
-    /// The keymap (XKB text) handed to the compositor: Control_L and "c".
+    /// The keymap (XKB text) handed to the compositor: the US layout; empty when xkbcommon cannot compile it.
     static std::string keymap();
 
     /// A keyboard on `connection`'s seat; `isValid()` is false when the compositor offers none.
@@ -26,6 +26,8 @@ public:
     bool isValid() const { return m_keyboard != nullptr; }
     /// Presses and releases Ctrl+C; the requests are sent at once.
     void sendCopyShortcut();
+    /// Presses and releases Ctrl with the key of Linux input code `evdevKey` (KEY_A for Ctrl+A, say).
+    void sendControlShortcut(std::uint32_t evdevKey);
 
 private:
     void key(std::uint32_t evdevCode, bool down);

@@ -2,6 +2,7 @@
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -51,6 +52,12 @@ WaylandConnection::~WaylandConnection()
     // The virtual keyboard manager has no destructor request: the proxy only goes away on our side.
     if (m_virtualKeyboardManager)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_virtualKeyboardManager));
+    if (m_layerShell)
+        zwlr_layer_shell_v1_destroy(m_layerShell);
+    if (m_shm)
+        wl_shm_destroy(m_shm);
+    if (m_compositor)
+        wl_compositor_destroy(m_compositor);
     if (m_seat)
         wl_seat_destroy(m_seat);
     if (m_registry)
@@ -64,7 +71,23 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     auto* self = static_cast<WaylandConnection*>(data);
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->m_seat) {
         self->m_seat = static_cast<wl_seat*>(
-            wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 1)));
+            wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 5)));
+        static const wl_seat_listener seatListener = {
+            .capabilities =
+                [](void* data, wl_seat*, std::uint32_t capabilities) {
+                    static_cast<WaylandConnection*>(data)->m_seatCapabilities = capabilities;
+                },
+            .name = [](void*, wl_seat*, const char*) {},
+        };
+        wl_seat_add_listener(self->m_seat, &seatListener, self);
+    } else if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+        self->m_compositor = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, std::min<std::uint32_t>(version, 4)));
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+        self->m_shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+        self->m_layerShell =
+            static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
     } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
         self->m_virtualKeyboardManager = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));

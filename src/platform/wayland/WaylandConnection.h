@@ -10,6 +10,9 @@ struct wl_registry;
 struct wl_seat;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwlr_data_control_manager_v1;
+struct zwlr_layer_shell_v1;
+struct wl_compositor;
+struct wl_shm;
 
 class QSocketNotifier;
 
@@ -36,6 +39,13 @@ public:
     /// `zwlr_data_control_manager_v1` where the compositor offers it (wlroots, KWin), else null.
     zwlr_data_control_manager_v1* dataControlManager() const { return m_dataControlManager; }
 
+    /// The seat's capabilities (`wl_seat_capability` bits) as last announced.
+    std::uint32_t seatCapabilities() const { return m_seatCapabilities; }
+    wl_compositor* compositor() const { return m_compositor; }
+    wl_shm* shm() const { return m_shm; }
+    /// `zwlr_layer_shell_v1` where the compositor offers it (wlroots, KWin), else null.
+    zwlr_layer_shell_v1* layerShell() const { return m_layerShell; }
+
     /// Sends the requests made so far.
     void flush();
     /// Sends the requests made so far and handles every event the compositor sent in answer.
@@ -56,8 +66,12 @@ private:
     wl_display* m_display = nullptr;
     wl_registry* m_registry = nullptr;
     wl_seat* m_seat = nullptr;
+    std::uint32_t m_seatCapabilities = 0;
     zwp_virtual_keyboard_manager_v1* m_virtualKeyboardManager = nullptr;
     zwlr_data_control_manager_v1* m_dataControlManager = nullptr;
+    wl_compositor* m_compositor = nullptr;
+    wl_shm* m_shm = nullptr;
+    zwlr_layer_shell_v1* m_layerShell = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     bool m_alive = true;
 };

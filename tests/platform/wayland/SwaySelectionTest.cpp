@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <memory>
 
 using namespace morphlane;
@@ -32,16 +33,23 @@ protected:
         }
     }
 
-    void openCopySource()
+    void openFileManager()
     {
-        copySource = std::make_unique<CopySourceWindow>(files);
-        ASSERT_TRUE(copySource->waitFocused()) << "sway never focused the copying window";
+        fileManager = std::make_unique<FileManagerWindow>(folder);
+        ASSERT_TRUE(fileManager->waitFocused()) << "sway never focused Thunar";
+        // Thunar lists the folder asynchronously; wait until select-all copies everything.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                controlKey(KEY_A);
+                return FinderSelection::fetch().files.size() == files.size();
+            },
+            60000));
     }
 
     TempDir dir;
     fs::path folder;
     Paths files;
-    std::unique_ptr<CopySourceWindow> copySource;
+    std::unique_ptr<FileManagerWindow> fileManager;
 };
 
 } // namespace
@@ -59,13 +67,16 @@ TEST_F(SwaySelection, ThunarIsAFileManagerAndAnotherWindowIsNot)
     OtherWindow other;
     ASSERT_TRUE(other.activate());
     EXPECT_TRUE(waitUntil([&] { return !active.isFileManagerFrontmost(); }));
-    // sway's focus event reached the observer.
-    EXPECT_TRUE(waitUntil([&] { return changes > 0; }));
+    // sway's focus events reach the observer (once its subscription stands: the focus moves until one arrives).
+    EXPECT_TRUE(waitUntil([&] {
+        run(QStringLiteral("swaymsg"), {"focus prev"});
+        return changes > 0;
+    }));
 }
 
-TEST_F(SwaySelection, CopiedItemsComeBackInOrderAndTheClipboardIsPutBack)
+TEST_F(SwaySelection, SelectedItemsComeBackInOrderAndTheClipboardIsPutBack)
 {
-    openCopySource();
+    openFileManager();
     // Another client owns the clipboard with text.
     ASSERT_EQ(run(QStringLiteral("wl-copy"), {"held before"}), 0);
     ASSERT_TRUE(waitUntil([] { return clipboardText() == QByteArray("held before"); }));
@@ -74,10 +85,9 @@ TEST_F(SwaySelection, CopiedItemsComeBackInOrderAndTheClipboardIsPutBack)
     EXPECT_TRUE(result.permitted);
     EXPECT_EQ(result.files, files);
     EXPECT_EQ(FinderSelection::lastSelectionFolder(), folder);
-    // The window got Ctrl+C from our virtual keyboard; the text is back, and the window keeps the focus.
-    EXPECT_TRUE(copySource->keys().contains("43 4000000\n")) << copySource->keys().toStdString();
+    // The text is back, and Thunar keeps the focus.
     EXPECT_EQ(clipboardText(), QByteArray("held before"));
-    EXPECT_EQ(focusedAppId(), QStringLiteral("thunar"));
+    EXPECT_EQ(focusedAppId(), QStringLiteral("Thunar"));
 
     // Our own content, offered again, is read from ourselves without asking the compositor.
     EXPECT_EQ(FinderSelection::fetch().files, files);
@@ -86,7 +96,7 @@ TEST_F(SwaySelection, CopiedItemsComeBackInOrderAndTheClipboardIsPutBack)
 
 TEST_F(SwaySelection, AnEmptyClipboardStaysEmpty)
 {
-    openCopySource();
+    openFileManager();
     ASSERT_EQ(run(QStringLiteral("wl-copy"), {"--clear"}), 0);
     ASSERT_TRUE(waitUntil([] { return !clipboardText(); }));
 

@@ -2,18 +2,14 @@
 
 #include "EventLoopWait.h"
 #include "wayland/SwayIpc.h"
+#include "wayland/VirtualKeyboard.h"
+#include "wayland/WaylandConnection.h"
 
-#include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QKeyEvent>
-#include <QMimeData>
-#include <QUrl>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace morphlane::test {
 
@@ -38,6 +34,15 @@ int run(const QString& program, const QStringList& arguments, QByteArray* output
 void type(const QStringList& arguments)
 {
     ASSERT_EQ(run(QStringLiteral("wtype"), arguments), 0) << arguments.join(' ').toStdString();
+}
+
+void controlKey(std::uint32_t evdevKey)
+{
+    static std::unique_ptr<wayland::WaylandConnection> connection = wayland::WaylandConnection::open();
+    ASSERT_TRUE(connection);
+    static wayland::VirtualKeyboard keyboard(*connection);
+    ASSERT_TRUE(keyboard.isValid());
+    keyboard.sendControlShortcut(evdevKey);
 }
 
 QString focusedAppId()
@@ -70,78 +75,6 @@ bool OtherWindow::activate()
 void OtherWindow::keyPressEvent(QKeyEvent* event)
 {
     keys.push_back(event->key());
-}
-
-namespace {
-
-class CopySource final : public QRasterWindow {
-public:
-    explicit CopySource(QList<QUrl> urls)
-        : m_urls(std::move(urls))
-    {
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        std::printf("%x %x\n", event->key(), static_cast<unsigned>(event->modifiers()));
-        std::fflush(stdout);
-        if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
-            auto* data = new QMimeData;
-            data->setUrls(m_urls);
-            QGuiApplication::clipboard()->setMimeData(data);
-        }
-    }
-
-private:
-    QList<QUrl> m_urls;
-};
-
-} // namespace
-
-int runCopySource(const QStringList& files)
-{
-    QList<QUrl> urls;
-    for (const QString& file : files)
-        urls.push_back(QUrl::fromLocalFile(file));
-    // sway reports this as the window's app id.
-    QGuiApplication::setDesktopFileName(QStringLiteral("thunar"));
-    CopySource window(urls);
-    window.resize(400, 300);
-    window.show();
-    return QGuiApplication::exec();
-}
-
-CopySourceWindow::CopySourceWindow(const std::vector<std::filesystem::path>& files)
-    : m_process(std::make_unique<QProcess>())
-{
-    QStringList arguments{QStringLiteral("--copy-source")};
-    for (const auto& file : files)
-        arguments.push_back(QString::fromStdString(file.string()));
-    m_process->setProgram(QCoreApplication::applicationFilePath());
-    m_process->setArguments(arguments);
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start();
-}
-
-CopySourceWindow::~CopySourceWindow()
-{
-    m_process->terminate();
-    if (!m_process->waitForFinished(5000)) {
-        m_process->kill();
-        m_process->waitForFinished();
-    }
-}
-
-bool CopySourceWindow::waitFocused()
-{
-    return waitUntil([] { return focusedAppId() == QLatin1String("thunar"); }, 60000);
-}
-
-QByteArray CopySourceWindow::keys()
-{
-    m_keys += m_process->readAllStandardOutput();
-    return m_keys;
 }
 
 FileManagerWindow::FileManagerWindow(const std::filesystem::path& folder)

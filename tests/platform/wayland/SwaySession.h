@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,8 +17,11 @@ namespace morphlane::test {
 /// Runs a program to its end, keeping this process's windows and clipboard answering meanwhile; its exit status
 /// (-1 when it could not run or took longer than a minute).
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
-/// Types through a virtual keyboard of its own (wtype), e.g. {"-M", "ctrl", "a", "-m", "ctrl"}.
+/// Types keys without modifiers through a virtual keyboard of its own (wtype), e.g. {"-k", "Return"}. (wtype's
+/// keymaps hold only the keys it types, and GTK then ignores the modifiers: use `controlKey` for those.)
 void type(const QStringList& arguments);
+/// Presses Ctrl with the key of Linux input code `evdevKey` through a virtual keyboard with a whole keymap.
+void controlKey(std::uint32_t evdevKey);
 /// The app id of the window sway has focused; empty when none is.
 QString focusedAppId();
 /// What the clipboard holds as text, as another client reads it; nothing when it is empty.
@@ -32,27 +36,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-};
-
-/// The "--copy-source" mode of this program: a window whose app id is "thunar" that answers Ctrl+C by putting
-/// `files` on the clipboard as `text/uri-list` (from its own Wayland data source, as a file manager does) and
-/// records every key it gets on standard output. It stands in for Thunar where Thunar under headless sway does
-/// not act on Ctrl+C from a virtual keyboard. Runs until ended.
-int runCopySource(const QStringList& files);
-
-/// This program in "--copy-source" mode, copying `files`; ended with the object.
-class CopySourceWindow final {
-public:
-    explicit CopySourceWindow(const std::vector<std::filesystem::path>& files);
-    ~CopySourceWindow();
-    /// Waits (a minute at most) until sway focuses the window.
-    bool waitFocused();
-    /// The keys the window got so far, one line each ("key modifiers" in hex).
-    QByteArray keys();
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_keys;
 };
 
 /// Thunar showing one folder; ended with the object.

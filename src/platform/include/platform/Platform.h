@@ -11,6 +11,7 @@ class GlobalInput;
 class Haptics;
 class KeyboardLayout;
 class PointerPresses;
+class PanelSurface;
 class Previewer;
 class Sounds;
 class Trash;
@@ -52,6 +53,9 @@ public:
     KeyboardLayout& keyboardLayout() { return *m_keyboardLayout; }
     /// How this desktop binds the trigger shortcut (the settings window's shortcut card reads it).
     TriggerBinding& triggerBinding() { return *m_triggerBinding; }
+    /// The overlay the quick panel is shown on where the window system places no window at the pointer by
+    /// itself (a Wayland compositor with layer-shell); null elsewhere, where the panel is a window of its own.
+    PanelSurface* panelSurface() { return m_panelSurface.get(); }
 
 private:
     Platform();
@@ -80,6 +84,7 @@ private:
     std::unique_ptr<WindowSystem> m_windowSystem;
     std::unique_ptr<KeyboardLayout> m_keyboardLayout;
     std::unique_ptr<TriggerBinding> m_triggerBinding;
+    std::unique_ptr<PanelSurface> m_panelSurface;
 };
 
 } // namespace morphlane
