@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 using namespace morphlane;
 using namespace morphlane::test;
@@ -84,6 +85,21 @@ protected:
         return id;
     }
 
+    // The Motif hints ask for no maximise on any of the program's framed windows and for minimise only where the
+    // window can be minimised (openbox draws its buttons regardless; window managers that read the hints do not).
+    void expectMotifHints(unsigned long window, bool minimisable)
+    {
+        constexpr unsigned long functionsFlag = 1, decorationsFlag = 2, minimise = 0x8, maximise = 0x10;
+        constexpr unsigned long minimiseButton = 0x20, maximiseButton = 0x40;
+        const std::vector<unsigned long> hints = probe.motifHints(window);
+        ASSERT_GE(hints.size(), 3u) << "no _MOTIF_WM_HINTS";
+        EXPECT_EQ(hints[0] & (functionsFlag | decorationsFlag), functionsFlag | decorationsFlag);
+        EXPECT_EQ(hints[1] & maximise, 0u);
+        EXPECT_EQ(hints[2] & maximiseButton, 0u);
+        EXPECT_EQ((hints[1] & minimise) != 0, minimisable);
+        EXPECT_EQ((hints[2] & minimiseButton) != 0, minimisable);
+    }
+
     bool iconic(unsigned long id)
     {
         return probe.wmState(id) == 3 &&
@@ -126,6 +142,7 @@ TEST_F(WindowFront, AFirstStartWithoutATrayKeepsTheGuideInFrontOfTheDropWindow)
     EXPECT_TRUE(waitUntil([&] { return inFront(guide); }, 10000));
     test::settle(1000);
     EXPECT_TRUE(inFront(guide)) << "the drop window came up over the guide";
+    expectMotifHints(guide, false);
     // The guide's title bar names the program.
     EXPECT_EQ(panels.windowTitle(guide), QStringLiteral("Morphlane"));
 }
@@ -140,6 +157,8 @@ TEST_F(WindowFront, AMinimisedWindowComesBackByItsRoutes)
     EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ"))) << actions.join(' ').toStdString();
     EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT"))) << actions.join(' ').toStdString();
     EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_RESIZE"))) << actions.join(' ').toStdString();
+    expectMotifHints(drop, true);
+    expectMotifHints(settingsWindow, false);
 
     struct Route {
         const char* name;
