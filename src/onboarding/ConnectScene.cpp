@@ -167,14 +167,25 @@ void ConnectScene::paintBeam(QPainter& painter, QPointF from, QPointF to, const 
     }
     if (on > 0.002) {
         painter.setOpacity(opacity * on);
-        // The glow: a wide faint stroke under the marching dashes.
-        painter.setPen(QPen(faded(color, 0.22), 9, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(from, to);
-        QPen dashes(color, 3, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
-        dashes.setDashPattern({10 / 3.0, 12 / 3.0});
-        dashes.setDashOffset(-40 * t / 3.0);
-        painter.setPen(dashes);
-        painter.drawLine(from, to);
+        // The glow (a wide faint stroke) and the marching dashes over it, drawn a short piece at a time: one long
+        // anti-aliased stroke is a fill of many spans, which the raster engine hands to its worker threads and waits
+        // for, and that hand-off costs more than the fill. The ends lie under the node's badge and the core.
+        const QLineF beam(from, to);
+        const double length = beam.length();
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(beam.dy()) / 24)));
+        painter.setPen(QPen(faded(color, 0.22), 9, Qt::SolidLine, Qt::FlatCap));
+        for (int i = 0; i < pieces; ++i)
+            painter.drawLine(QLineF(beam.pointAt(double(i) / pieces), beam.pointAt(double(i + 1) / pieces)));
+        // Dashes 10 long with gaps of 12, moving 40 a second from the node to the core.
+        constexpr double dash = 10;
+        constexpr double period = 22;
+        painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
+        for (double start = std::fmod(40 * t, period) - period; start < length; start += period) {
+            const double a = std::max(0.0, start);
+            const double b = std::min(length, start + dash);
+            if (b > a)
+                painter.drawLine(QLineF(beam.pointAt(a / length), beam.pointAt(b / length)));
+        }
     }
     painter.restore();
 }

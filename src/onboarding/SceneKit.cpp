@@ -106,7 +106,12 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap disc = ShadowCache::roundedRect(QSizeF(diameter, diameter), diameter / 2, blurRadius, color, dpr);
     const double half = diameter / 2 + std::ceil(blurRadius);
+    // A blurred picture looks the same scaled without filtering; the raster engine then copies it row by row
+    // instead of filling it span by span (which it hands to its worker threads for large pictures).
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(centre - QPointF(half, half), disc);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius,

@@ -63,6 +63,12 @@ long WindowProbe::wmState(unsigned long id)
     return values.empty() ? 0 : static_cast<long>(values.front());
 }
 
+std::vector<unsigned long> WindowProbe::motifHints(unsigned long id)
+{
+    const Atom hints = XInternAtom(display(m_display), "_MOTIF_WM_HINTS", False);
+    return items(display(m_display), id, "_MOTIF_WM_HINTS", hints);
+}
+
 bool WindowProbe::viewable(unsigned long id)
 {
     XWindowAttributes attributes;

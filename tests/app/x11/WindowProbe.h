@@ -23,6 +23,8 @@ public:
     QStringList atoms(unsigned long id, const char* name);
     /// The ICCCM state (WM_STATE): 1 normal, 3 iconic, 0 withdrawn or none.
     long wmState(unsigned long id);
+    /// The window's _MOTIF_WM_HINTS (flags, functions, decorations, input mode, status); empty when unset.
+    std::vector<unsigned long> motifHints(unsigned long id);
     /// Whether the window is mapped and all its ancestors are (it can be seen).
     bool viewable(unsigned long id);
     /// The managed windows, bottom to top (_NET_CLIENT_LIST_STACKING).

@@ -305,4 +305,19 @@ TEST_F(QuickPanelEndToEnd, ManyTapsNeverMissARealSelection)
     }
 }
 
+TEST_F(QuickPanelEndToEnd, AClickOnARingButtonWhereTheScreenShowsItConverts)
+{
+    // The press reaches both the ring and the program's watch of every click: the ring must take it as its own
+    // (where the X server has the ring, not where Qt last thought it was) and convert, not close.
+    selectAll();
+    const ProbedWindow ring = tapAndWait();
+    ASSERT_NE(ring.id, 0u);
+    constexpr int radius = 94; // the ring of up to eight choices; button 0 stands at the top
+    const QPoint top = QRect(ring.geometry).center() + QPoint(0, -radius);
+    xdotool({"mousemove", QString::number(top.x()), QString::number(top.y()), "click", "1"});
+    std::vector<fs::path> written;
+    EXPECT_TRUE(waitUntil([&] { return (written = results()).size() == 2; }, 20000))
+        << "a click on the top button converted nothing";
+}
+
 } // namespace
