@@ -136,7 +136,8 @@ BinaryPlist::Value plistDict(std::vector<std::pair<QString, BinaryPlist::Value>>
 {
     BinaryPlist::Value value;
     value.type = Type::dict;
-    value.dict = std::move(entries);
+    for (auto& [key, item] : entries)
+        value.dict.push_back({key, std::move(item)});
     return value;
 }
 

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace morphlane::test {
 
 /// `value` as a binary property list: every value its own object, 4-byte offsets, 2-byte references.

@@ -207,8 +207,7 @@ private:
                 Value key = object(refAt(at + i * m_refSize), depth + 1);
                 if (key.type != Value::Type::string)
                     fail("dictionary key is no string");
-                value.dict.emplace_back(std::move(key.string),
-                                        object(refAt(at + (entries + i) * m_refSize), depth + 1));
+                value.dict.push_back({std::move(key.string), object(refAt(at + (entries + i) * m_refSize), depth + 1)});
             }
         } else {
             value.type = Value::Type::array;
@@ -236,9 +235,9 @@ private:
 
 const Value* Value::find(const QString& key) const
 {
-    for (const auto& [name, value] : dict) {
-        if (name == key)
-            return &value;
+    for (const Entry& entry : dict) {
+        if (entry.key == key)
+            return &entry.value;
     }
     return nullptr;
 }

@@ -5,12 +5,12 @@
 #include <QString>
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace morphlane::BinaryPlist {
 
 struct Value {
+    struct Entry;
     enum class Type { null, boolean, integer, real, date, data, string, uid, array, dict };
     Type type = Type::null;
     bool boolean = false;
@@ -19,10 +19,15 @@ struct Value {
     QByteArray data;
     QString string;
     std::vector<Value> array; // arrays and sets
-    std::vector<std::pair<QString, Value>> dict;
+    std::vector<Entry> dict;
 
     /// The dictionary's value for `key`, or nothing (also when this is no dictionary).
     const Value* find(const QString& key) const;
+};
+
+struct Value::Entry {
+    QString key;
+    Value value;
 };
 
 /// Whether `bytes` start with the binary property list magic.
