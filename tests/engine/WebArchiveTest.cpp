@@ -201,6 +201,37 @@ TEST(WebArchive, damagedArchivesAreRefused)
     }
 }
 
+TEST(WebArchive, dataReferencedManyTimesIsHeldOnce)
+{
+    // An array of a thousand references to one 1 MiB data object: a copy per reference would take 1 GiB.
+    constexpr int references = 1000;
+    QByteArray list("bplist00");
+    list.append("\xaf\x12");
+    list.append(QByteArray("\0\0", 2) + char(references >> 8) + char(references & 0xFF));
+    list.append(QByteArray(references, '\x01'));
+    const auto dataOffset = static_cast<std::uint32_t>(list.size());
+    list.append(QByteArray("\x4f\x12\x00\x10\x00\x00", 6));
+    list.append(QByteArray(1 << 20, 'x'));
+    const auto table = static_cast<std::uint32_t>(list.size());
+    auto appendBigEndian = [&](std::uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            list.append(static_cast<char>(value >> (8 * i) & 0xFF));
+    };
+    appendBigEndian(8, 4);
+    appendBigEndian(dataOffset, 4);
+    list.append(QByteArray(6, '\0'));
+    list.append("\x04\x01");
+    appendBigEndian(2, 8);
+    appendBigEndian(0, 8);
+    appendBigEndian(table, 8);
+
+    const BinaryPlist::Value value = BinaryPlist::parse(list);
+    ASSERT_EQ(value.type, BinaryPlist::Value::Type::array);
+    ASSERT_EQ(value.array.size(), std::size_t(references));
+    EXPECT_EQ(value.array.back().data.size(), 1 << 20);
+    EXPECT_TRUE(value.array.front().data.isSharedWith(value.array.back().data));
+}
+
 TEST(WebArchive, everyTruncationAndCorruptionIsReadOrRefused)
 {
     // A damaged archive may still hold a readable page; what matters is that it is read or refused with the

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace morphlane::BinaryPlist {
 namespace {
@@ -12,7 +13,7 @@ constexpr qsizetype headerSize = 8;
 constexpr qsizetype trailerSize = 32;
 constexpr int maxDepth = 64;
 // Shared references let a small file unfold into an exponential tree; this bounds the unfolded values.
-constexpr std::int64_t maxValues = 1'000'000;
+constexpr std::int64_t maxValues = 250'000;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -117,6 +118,8 @@ private:
             fail("too many values");
         if (m_open[static_cast<std::size_t>(index)])
             fail("an object contains itself");
+        if (const auto cached = m_leaves.find(index); cached != m_leaves.end())
+            return cached->second;
         qsizetype at = offsetOf(index);
         const int marker = byteAt(at++);
         Value value;
@@ -166,14 +169,14 @@ private:
             need(at, length);
             value.type = Value::Type::data;
             value.data = m_bytes.mid(at, length);
-            return value;
+            return m_leaves[index] = value;
         }
         case 0x5: {
             const qsizetype length = count(marker, at);
             need(at, length);
             value.type = Value::Type::string;
             value.string = QString::fromLatin1(m_bytes.constData() + at, length);
-            return value;
+            return m_leaves[index] = value;
         }
         case 0x6: {
             const qsizetype length = count(marker, at);
@@ -183,7 +186,7 @@ private:
             value.string.resize(length);
             for (qsizetype i = 0; i < length; ++i)
                 value.string[i] = QChar(static_cast<char16_t>(unsignedAt(at + 2 * i, 2)));
-            return value;
+            return m_leaves[index] = value;
         }
         case 0x8: {
             value.type = Value::Type::uid;
@@ -229,6 +232,9 @@ private:
     qsizetype m_top = 0;
     std::int64_t m_values = 0;
     std::vector<bool> m_open; // the objects being read, to refuse one that contains itself
+    // Data and strings already read: a second reference shares their bytes instead of copying them again, so a
+    // large object referenced many times costs its size once.
+    std::unordered_map<qsizetype, Value> m_leaves;
 };
 
 } // namespace

@@ -35,7 +35,7 @@ bool recognises(const QByteArray& bytes);
 
 /// The property list's top object. Throws std::runtime_error when the magic, the trailer or an offset is wrong,
 /// when an object or a count reaches outside the file, when an object contains itself, when dictionary keys
-/// are no strings, or when the list would unfold into more than a million values or nest deeper than 64.
+/// are no strings, or when the list would unfold into more than 250 000 values or nest deeper than 64.
 Value parse(const QByteArray& bytes);
 
 } // namespace morphlane::BinaryPlist
