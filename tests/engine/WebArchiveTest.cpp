@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -59,6 +60,18 @@ TEST(WebArchive, pageConvertsToEveryDocumentTarget)
 
     DocumentConverter::convert(dir / "page.webarchive", OutputFormat::pdf, dir / "page.pdf");
     EXPECT_TRUE(pdfIsSound(dir / "page.pdf"));
+    // The picture saved with the page is drawn where the page shows it.
+    std::string images;
+    runCommand("pdfimages -list " + shellQuote((dir / "page.pdf").string()), &images);
+    std::istringstream rows(images);
+    int pictures = 0;
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::string page, number, type;
+        fields >> page >> number >> type;
+        pictures += type == "image";
+    }
+    EXPECT_EQ(pictures, 1) << images;
     const std::string pdf = pdfText(dir / "page.pdf");
     EXPECT_NE(pdf.find("Harbour notes"), std::string::npos) << pdf;
     EXPECT_NE(pdf.find("mooring fees"), std::string::npos) << pdf;

@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -61,6 +62,20 @@ void read(const QByteArray& bytes, QTextDocument& document)
     const BinaryPlist::Value* encoding = main->find(QStringLiteral("WebResourceTextEncodingName"));
     const QString html = decode(data->data, encoding && encoding->type == Type::string ? encoding->string : QString());
     DocumentModel::checkLimits(html);
+    // Pictures saved with the page, under the addresses the page names them by: relative addresses resolve
+    // against the page's own. The text layout decodes one only where the page shows it.
+    if (const BinaryPlist::Value* url = main->find(QStringLiteral("WebResourceURL")); url && url->type == Type::string)
+        document.setBaseUrl(QUrl(url->string));
+    if (const BinaryPlist::Value* subresources = archive.find(QStringLiteral("WebSubresources"))) {
+        for (const BinaryPlist::Value& resource : subresources->array) {
+            const BinaryPlist::Value* bytes = resource.find(QStringLiteral("WebResourceData"));
+            const BinaryPlist::Value* mime = resource.find(QStringLiteral("WebResourceMIMEType"));
+            const BinaryPlist::Value* url = resource.find(QStringLiteral("WebResourceURL"));
+            if (bytes && bytes->type == Type::data && mime && mime->type == Type::string &&
+                mime->string.startsWith(u"image/") && url && url->type == Type::string)
+                document.addResource(QTextDocument::ImageResource, QUrl(url->string), bytes->data);
+        }
+    }
     document.setHtml(html);
 }
 
