@@ -10,7 +10,7 @@
 #   -k           keep going past slow inputs and memory blow-ups (libFuzzer's fork mode, for long runs on a
 #                busy machine, where a 2 s limit on wall-clock time also catches inputs that were only
 #                starved); a crash still stops the target
-#   TARGET       rtf docx odt doc markdown shortcut urilist instance (default: all)
+#   TARGET       rtf docx odt doc markdown webarchive shortcut urilist instance (default: all)
 #
 # Each target reads its seeds from fuzz/corpus/TARGET/ and keeps what it learns in build-fuzz/corpus/TARGET/.
 # A crash, an input slower than 2 s or one needing more than 2 GB is written to build-fuzz/findings/TARGET/;
@@ -19,7 +19,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-ALL_TARGETS="rtf docx odt doc markdown shortcut urilist instance"
+ALL_TARGETS="rtf docx odt doc markdown webarchive shortcut urilist instance"
 SECONDS_EACH=60
 RUNS=-1
 PARALLEL=1

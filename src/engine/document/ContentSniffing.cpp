@@ -6,6 +6,7 @@
 #include "document/DocxReader.h"
 #include "document/OdtReader.h"
 #include "document/RtfReader.h"
+#include "document/WebArchive.h"
 #include "document/ZipPackage.h"
 
 #include <QStringDecoder>
@@ -84,6 +85,8 @@ void import(const QByteArray& bytes, const fs::path& source, QTextDocument& docu
         return DocReader::read(bytes, document);
     if (RtfReader::recognises(bytes))
         return RtfReader::read(bytes, document);
+    if (WebArchive::recognises(bytes))
+        return WebArchive::read(bytes, document);
     if (looksLikeHtml(bytes)) {
         QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
         const QString html = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
@@ -93,7 +96,7 @@ void import(const QByteArray& bytes, const fs::path& source, QTextDocument& docu
     // A name of a structured format on what is none of them (nothing at all, a PDF, …) is no document; only
     // their names are taken at their word here, plain text and HTML names are read as text whatever they hold.
     const std::string ext = lowerExtension(source);
-    if (ext == "docx" || ext == "doc" || ext == "odt" || ext == "rtf")
+    if (ext == "docx" || ext == "doc" || ext == "odt" || ext == "rtf" || ext == "webarchive")
         throw std::runtime_error("not a " + ext + " document");
     const auto text = decodeText(bytes);
     if (!text)

@@ -21,8 +21,9 @@ bool looksLikeHtml(const QByteArray& bytes);
 std::optional<QString> decodeText(const QByteArray& bytes);
 
 /// Reads `bytes` into `document` as the format their content shows: ODT or DOCX packages, Word 97–2003, RTF,
-/// HTML, else plain text (an .html/.htm/.xhtml name makes plain text HTML). Throws std::exception when the data
-/// is none of them, when it would be plain text under a .docx/.doc/.odt/.rtf name, when it passes the
+/// web archives, HTML, else plain text (an .html/.htm/.xhtml name makes plain text HTML). Throws std::exception
+/// when the data is none of them, when it would be plain text under a .docx/.doc/.odt/.rtf/.webarchive name, when
+/// it passes the
 /// document limits or when its reader fails. GUI thread.
 void import(const QByteArray& bytes, const std::filesystem::path& source, QTextDocument& document);
 
