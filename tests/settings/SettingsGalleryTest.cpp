@@ -181,8 +181,6 @@ TEST_P(SettingsGallery, RecordsRealKeysByTheirUnshiftedFace)
 {
     // Key events the X server itself sends (XTest through xdotool): with Shift held it delivers the shifted symbol
     // ("#" for the 3 key), yet the key is recorded as the 3 key, labelled "3".
-    if (composited())
-        GTEST_SKIP() << "the keys do not depend on the compositor";
     SettingsView& v = show();
     const Shortcut before = prefs.shortcut();
     ShortcutCard& card = v.shortcutCard();
