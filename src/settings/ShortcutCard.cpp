@@ -53,6 +53,9 @@ ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, Trig
     m_message->setWordWrap(true);
     column->addWidget(m_message);
 
+    // With Linux names ("Shift+Ctrl") the three presets and the wide chip are wider than the card together: the
+    // wide chip takes a row of its own under them, 8 apart, as wide as the presets' row so the two read as one
+    // group, centred in the card.
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     chips->addStretch(1);
@@ -67,17 +70,18 @@ ShortcutCard::ShortcutCard(Preferences& prefs, ShortcutRecording& recorder, Trig
         m_presets[i] = chip;
     }
     chips->addStretch(1);
-    column->addLayout(chips);
-    // With Linux names ("Shift+Ctrl") the three presets and the wide chip are wider than the card together: the
-    // wide chip takes a row of its own under them, 8 apart.
     ChipStyle::apply(m_wide, false, true);
+    m_wide->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(m_wide, &QPushButton::clicked, this, &ShortcutCard::wideChipClicked);
-    auto* wideRow = new QHBoxLayout;
-    wideRow->addStretch(1);
-    wideRow->addWidget(m_wide);
-    wideRow->addStretch(1);
-    column->addSpacing(8 - column->spacing());
-    column->addLayout(wideRow);
+    auto* group = new QVBoxLayout;
+    group->setSpacing(8);
+    group->addLayout(chips);
+    group->addWidget(m_wide);
+    auto* groupRow = new QHBoxLayout;
+    groupRow->addStretch(1);
+    groupRow->addLayout(group);
+    groupRow->addStretch(1);
+    column->addLayout(groupRow);
 
     // How the desktop binds the trigger, where the desktop binds it.
     m_note->setWordWrap(true);

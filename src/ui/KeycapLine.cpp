@@ -20,8 +20,25 @@ qreal keycapSizeToFit(const QStringList& keys, qreal capSize, qreal spacing, qre
     const qreal designed = keycapRowWidth(keys, capSize, spacing);
     if (designed <= width || designed <= 0)
         return capSize;
-    // Every part of the row scales with the cap height.
-    return capSize * std::max<qreal>(0, width) / designed;
+    // Every part of the row scales with the cap height, down to the smallest cap whose name stays readable.
+    return std::max(std::min(capSize, minimumKeycapSize), capSize * std::max<qreal>(0, width) / designed);
+}
+
+std::vector<QStringList> wrapKeycaps(const QStringList& keys, qreal capSize, qreal spacing, qreal width)
+{
+    // The fewest rows of equal count (earlier rows take the odd cap) that each fit.
+    for (qsizetype rows = 1; rows <= keys.size(); ++rows) {
+        const qsizetype perRow = (keys.size() + rows - 1) / rows;
+        std::vector<QStringList> split;
+        bool fits = true;
+        for (qsizetype first = 0; first < keys.size(); first += perRow) {
+            split.push_back(keys.mid(first, perRow));
+            fits = fits && keycapRowWidth(split.back(), capSize, spacing) <= width;
+        }
+        if (fits || perRow == 1)
+            return split;
+    }
+    return {};
 }
 
 namespace {
@@ -63,12 +80,19 @@ KeycapLineLayout layoutKeycapLine(const KeycapLineSpec& spec, qreal width)
     layout.stacked = true;
     layout.capSize = keycapSizeToFit(spec.keys, spec.capSize, spec.capSpacing, width);
     const qreal spacing = spec.capSpacing * layout.capSize / spec.capSize;
-    const qreal rowWidth = keycapRowWidth(spec.keys, layout.capSize, spacing);
     layout.text = QRectF(QPointF(spec.centred ? (width - text.width()) / 2 : 0, 0), text);
-    const qreal capsTop = text.height() + spec.lineGap;
-    layout.caps = placeCaps(spec.keys, layout.capSize, spacing, spec.centred ? (width - rowWidth) / 2 : 0,
-                            capsTop + layout.capSize / 2);
-    layout.height = capsTop + layout.capSize;
+    // Caps that are still too wide at the smallest readable size go onto further rows, `spacing` apart.
+    qreal top = text.height() + spec.lineGap;
+    layout.rows = 0;
+    for (const QStringList& row : wrapKeycaps(spec.keys, layout.capSize, spacing, width)) {
+        const qreal rowWidth = keycapRowWidth(row, layout.capSize, spacing);
+        const std::vector<QRectF> caps = placeCaps(row, layout.capSize, spacing,
+                                                   spec.centred ? (width - rowWidth) / 2 : 0, top + layout.capSize / 2);
+        layout.caps.insert(layout.caps.end(), caps.begin(), caps.end());
+        top += layout.capSize + spacing;
+        ++layout.rows;
+    }
+    layout.height = top - spacing;
     return layout;
 }
 

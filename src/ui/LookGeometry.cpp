@@ -30,7 +30,7 @@ QSizeF keycapFrame(const QString& k, qreal size)
 
 qreal keycapTextSize(const QString& k, qreal size)
 {
-    return k.size() == 1 ? 0.46 * size : 0.3 * size;
+    return std::max(minimumKeycapText, k.size() == 1 ? 0.46 * size : 0.3 * size);
 }
 
 qreal keycapEdgeOffset(qreal size, qreal press)

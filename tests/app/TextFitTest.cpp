@@ -5,6 +5,7 @@
 #include "app/ContentView.h"
 #include "app/MenuBarMenu.h"
 #include "platform/Keyboard.h"
+#include "ui/LookGeometry.h"
 
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
@@ -49,8 +50,8 @@ void expectFits(const look::KeycapLineLayout& layout, qreal painted, qreal width
     EXPECT_GE(layout.text.left(), 0);
     EXPECT_LE(layout.text.right(), width);
     ASSERT_EQ(layout.caps.size(), keyCount);
-    // Still readable: never below three quarters of the designed size.
-    EXPECT_GE(layout.capSize, 0.75 * layout.caps.front().height());
+    // Still readable: no cap is drawn smaller than the smallest readable cap, so no name below the least size.
+    EXPECT_GE(layout.capSize, look::minimumKeycapSize - 1e-9);
     for (std::size_t i = 0; i < layout.caps.size(); ++i) {
         const QRectF& cap = layout.caps[i];
         EXPECT_GE(cap.left(), 0);
@@ -58,8 +59,11 @@ void expectFits(const look::KeycapLineLayout& layout, qreal painted, qreal width
         EXPECT_GE(cap.top(), 0);
         EXPECT_LE(cap.bottom(), layout.height + 1e-9);
         EXPECT_FALSE(cap.intersects(layout.text)) << "a cap covers the sentence";
-        if (i > 0)
+        // Along a row, or on the next row below it.
+        if (i > 0 && layout.caps[i - 1].top() == cap.top())
             EXPECT_LE(layout.caps[i - 1].right(), cap.left()) << "caps overlap";
+        else if (i > 0)
+            EXPECT_LE(layout.caps[i - 1].bottom(), cap.top()) << "rows overlap";
     }
 }
 

@@ -5,6 +5,7 @@
 #include "GallerySupport.h"
 #include "KeySequence.h"
 #include "KeycapRow.h"
+#include "SettingsTexts.h"
 #include "SettingsView.h"
 #include "SettingsWindow.h"
 #include "ShortcutCard.h"
@@ -181,8 +182,6 @@ TEST_P(SettingsGallery, RecordsRealKeysByTheirUnshiftedFace)
 {
     // Key events the X server itself sends (XTest through xdotool): with Shift held it delivers the shifted symbol
     // ("#" for the 3 key), yet the key is recorded as the 3 key, labelled "3".
-    if (composited())
-        GTEST_SKIP() << "the keys do not depend on the compositor";
     SettingsView& v = show();
     const Shortcut before = prefs.shortcut();
     ShortcutCard& card = v.shortcutCard();
@@ -222,6 +221,61 @@ TEST_P(SettingsGallery, RecordsRealKeysByTheirUnshiftedFace)
               (Shortcut{Keyboard::shiftFlag | Keyboard::controlFlag, std::uint16_t{40}, QStringLiteral("K")}));
     const_cast<KeycapRow&>(card.keycaps()).finishAnimations();
     EXPECT_EQ(card.keycaps().keys(), (QStringList{"Super", "Shift", "K"}));
+}
+
+TEST_P(SettingsGallery, ChipsKeepTheirLabelsClearOfTheirEndsInEveryState)
+{
+    // The screen's pixels of each chip's middle rows: the label's ink (dark on a selected white capsule, light on
+    // an unselected one) keeps clear of both round ends, with every preset chosen, a custom shortcut and while
+    // recording. The record chip spans the presets' row above it.
+    SettingsView& v = show();
+    ShortcutCard& card = v.shortcutCard();
+    const auto expectClearEnds = [&](const QString& state) {
+        SCOPED_TRACE(state.toStdString());
+        const QImage image = shot(QStringLiteral("settings-chips-") + state);
+        std::vector<QPushButton*> chips(card.presetChips().begin(), card.presetChips().end());
+        chips.push_back(card.wideChip());
+        for (QPushButton* chip : chips) {
+            SCOPED_TRACE(chip->text().toStdString());
+            const QRectF rect = rectIn(chip);
+            const bool selected = ChipStyle::of(chip)->selected();
+            qreal left = rect.right();
+            qreal right = rect.left();
+            for (qreal y = rect.center().y() - 4; y <= rect.center().y() + 4; y += 1)
+                for (qreal x = rect.left() + 2; x < rect.right() - 2; x += 1) {
+                    const int lightness = at(image, x, y).lightness();
+                    if (selected ? lightness < 128 : lightness > 150) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 1);
+                    }
+                }
+            ASSERT_LT(left, right) << "no label on screen";
+            EXPECT_GE(left - rect.left(), 8) << "the label touches the left end";
+            EXPECT_GE(rect.right() - right, 8) << "the label touches the right end";
+        }
+        const QRectF first = rectIn(card.presetChips().front());
+        const QRectF last = rectIn(card.presetChips().back());
+        const QRectF wide = rectIn(card.wideChip());
+        EXPECT_NEAR(wide.top(), first.bottom() + 8, 1);
+        if (last.right() - first.left() >= card.wideChip()->sizeHint().width()) {
+            EXPECT_NEAR(wide.left(), first.left(), 0.5);
+            EXPECT_NEAR(wide.right(), last.right(), 0.5);
+        } else {
+            EXPECT_NEAR(first.left() - wide.left(), wide.right() - last.right(), 1) << "presets centred over it";
+        }
+    };
+    for (const Shortcut& preset : Shortcut::presets()) {
+        prefs.setShortcut(preset);
+        expectClearEnds(SettingsTexts::presetLabel(preset).replace(QLatin1Char('+'), QLatin1Char('-')).toLower());
+    }
+    prefs.setShortcut(
+        Shortcut{Keyboard::optionFlag | Keyboard::controlFlag, Keyboard::spaceKeyCode, QStringLiteral("Space")});
+    expectClearEnds(QStringLiteral("custom"));
+    card.wideChip()->click();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return ChipStyle::of(card.wideChip())->selected() && ChipStyle::pressAmount(card.wideChip()) == 0; },
+        5000));
+    expectClearEnds(QStringLiteral("recording"));
 }
 
 TEST_P(SettingsGallery, DevelopmentBuild)

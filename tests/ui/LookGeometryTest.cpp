@@ -82,6 +82,9 @@ TEST(KeycapGeometry, FrameAndTextSizeFollowTheKeyName)
         EXPECT_NEAR(keycapFrame(k, 40).height(), 40, 1e-9) << c.k;
         EXPECT_NEAR(keycapTextSize(k, 40), c.text, 1e-9) << c.k;
     }
+    // A small cap keeps its name readable: 9 px, not 0.3 × 22 = 6.6.
+    EXPECT_NEAR(keycapTextSize(QStringLiteral("Super"), 22), minimumKeycapText, 1e-9);
+    EXPECT_NEAR(keycapTextSize(QStringLiteral("K"), 22), 0.46 * 22, 1e-9);
 }
 
 TEST(KeycapLineGeometry, OneLineWhenItFitsElseTheCapsGoBelowAndShrinkOnlyWhenStillTooWide)
@@ -120,12 +123,34 @@ TEST(KeycapLineGeometry, OneLineWhenItFitsElseTheCapsGoBelowAndShrinkOnlyWhenSti
     EXPECT_EQ(line.caps.front().topLeft(), QPointF(0, 14 + 4));
     EXPECT_NEAR(line.height, 14 + 4 + 20, 1e-9);
 
-    // Five wide caps (5 × 38 + 4 × 5 = 210) in 150: smaller in proportion, the row exactly as wide as the box.
+    // Five wide caps (5 × 38 + 4 × 5 = 210) in 150: the designed 20 is already below the smallest readable cap,
+    // so they wrap onto rows of three and two at their size.
     line = layoutKeycapLine(spec(five, true), 150);
     EXPECT_TRUE(line.stacked);
-    EXPECT_NEAR(line.capSize, 20 * 150 / 210.0, 1e-9);
+    EXPECT_EQ(line.capSize, 20);
+    EXPECT_EQ(line.rows, 2);
+    ASSERT_EQ(line.caps.size(), 5u);
+    EXPECT_NEAR(line.caps[0].left(), (150 - 124) / 2.0, 1e-9);
+    EXPECT_NEAR(line.caps[3].top(), 14 + 4 + 20 + 5, 1e-9);
+    EXPECT_NEAR(line.caps[3].left(), (150 - 81) / 2.0, 1e-9);
+    EXPECT_NEAR(line.height, 14 + 4 + 20 + 5 + 20, 1e-9);
+
+    // Designed at 40 (76 wide, 10 apart: 420 in all): in 300 smaller in proportion on one row, the row exactly as
+    // wide as the box; in 150 no smaller than 22, three and two a row.
+    KeycapLineSpec big = spec(five, false);
+    big.capSize = 40;
+    big.capSpacing = 10;
+    line = layoutKeycapLine(big, 300);
+    EXPECT_NEAR(line.capSize, 40 * 300 / 420.0, 1e-9);
+    EXPECT_EQ(line.rows, 1);
     EXPECT_NEAR(line.caps.front().left(), 0, 1e-9);
-    EXPECT_NEAR(line.caps.back().right(), 150, 1e-9);
+    EXPECT_NEAR(line.caps.back().right(), 300, 1e-9);
+    line = layoutKeycapLine(big, 150);
+    EXPECT_NEAR(line.capSize, minimumKeycapSize, 1e-9);
+    EXPECT_EQ(line.rows, 2);
+    for (const QRectF& cap : line.caps)
+        EXPECT_LE(cap.right(), 150 + 1e-9);
+    EXPECT_EQ(wrapKeycaps(five, 40, 10, 50).size(), 5u) << "one a row when even one is too wide";
     EXPECT_NEAR(keycapSizeToFit(five, 20, 5, 300), 20, 1e-9) << "never larger than designed";
 }
 

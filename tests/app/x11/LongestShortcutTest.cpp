@@ -18,6 +18,7 @@
 #include "app/MenuBarMenu.h"
 #include "app/Preferences.h"
 #include "platform/Keyboard.h"
+#include "ui/LookGeometry.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -46,6 +47,39 @@ bool capShows(const QImage& image, const QRectF& cap)
     for (qreal x = cap.left() + 3; x < cap.right() - 3; x += 1)
         light += test::at(image, x, cap.center().y() - cap.height() / 4).lightness() > 200 ? 1 : 0;
     return light > cap.width() / 2;
+}
+
+// The dark ink of the label on the keycap whose frame is `cap` (window coordinates), as the screen shows it.
+QRect labelInk(const QImage& image, const QRectF& cap)
+{
+    // Clear of the round corners, where the window's dark background shows.
+    QRect ink;
+    const qreal corner = look::keycapCornerRadius(cap.height());
+    const QRect inside = cap.adjusted(2, corner, -2, -corner).toAlignedRect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (test::at(image, x, y).lightness() < 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Every keycap of `keys` drawn at `capSize` (frames `caps`, window coordinates) has a label no smaller than the
+// desktop's smallest readable size, drawn whole and clear of the cap's ends: a capital without descender
+// (Shift, Ctrl, Alt) stands at least 0.6 of that size high on screen.
+void expectReadableLabels(const QImage& image, const QStringList& keys, const std::vector<QRectF>& caps, qreal capSize)
+{
+    ASSERT_EQ(caps.size(), static_cast<std::size_t>(keys.size()));
+    for (std::size_t i = 0; i < caps.size(); ++i) {
+        const QString& key = keys[static_cast<qsizetype>(i)];
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_GE(look::keycapTextSize(key, capSize), look::minimumKeycapText);
+        const QRect ink = labelInk(image, caps[i]);
+        ASSERT_FALSE(ink.isEmpty()) << "no label on screen";
+        EXPECT_GE(ink.left(), caps[i].left() + 3) << "the label touches the cap's left end";
+        EXPECT_LE(ink.right(), caps[i].right() - 3) << "the label touches the cap's right end";
+        if (key == QStringLiteral("Shift") || key == QStringLiteral("Ctrl") || key == QStringLiteral("Alt"))
+            EXPECT_GE(ink.height(), 0.6 * look::minimumKeycapText) << "label " << ink.height() << " px high";
+    }
 }
 
 // The window's pixels as the X server has them, once every cap of `caps` (window coordinates) shows there (a
@@ -88,7 +122,9 @@ TEST(LongestShortcut, TrayPanelShowsEveryTextAndKeycapWhole)
         placed.push_back(cap.translated(content));
         EXPECT_TRUE(inside.contains(placed.back())) << "a keycap leaves the status box";
     }
-    fromScreen(menu, placed, QStringLiteral("longest-shortcut-tray-panel"));
+    const QImage image = fromScreen(menu, placed, QStringLiteral("longest-shortcut-tray-panel"));
+    expectReadableLabels(image, longest.keys(), placed, line.capSize);
+    EXPECT_EQ(line.rows, 2) << "five caps wrap rather than shrink below a readable size";
     EXPECT_TRUE(inside.contains(line.text.translated(content)));
     EXPECT_GE(menu.height(), layout.height);
 }
@@ -115,7 +151,8 @@ TEST(LongestShortcut, DropWindowHintShowsEveryTextAndKeycapWhole)
         placed.push_back(cap.translated(origin));
         EXPECT_TRUE(inside.contains(placed.back()));
     }
-    fromScreen(*window, placed, QStringLiteral("longest-shortcut-drop-window"));
+    const QImage image = fromScreen(*window, placed, QStringLiteral("longest-shortcut-drop-window"));
+    expectReadableLabels(image, longest.keys(), placed, line.capSize);
     EXPECT_GE(line.text.left(), 0);
     EXPECT_LE(line.text.right(), row.width());
     // The card keeps clear of the taller hint.
@@ -149,7 +186,8 @@ TEST(LongestShortcut, SettingsCardShowsEveryTextAndKeycapWhole)
         placed.push_back(cap.translated(row.mapTo(window.get(), QPoint(0, 0))));
         EXPECT_TRUE(cardRect.contains(placed.back())) << "a keycap leaves the card";
     }
-    fromScreen(*window, placed, QStringLiteral("longest-shortcut-settings-card"));
+    const QImage image = fromScreen(*window, placed, QStringLiteral("longest-shortcut-settings-card"));
+    expectReadableLabels(image, row.keys(), placed, row.shownCapSize());
     EXPECT_TRUE(inside.contains(cardRect));
     // Every label of the card: as wide as its text, inside the card.
     for (const QLabel* label : card.findChildren<QLabel*>()) {

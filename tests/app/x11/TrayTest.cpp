@@ -1,9 +1,16 @@
 // The real morphlane program on a private X server with a window manager: docked in an XEmbed tray (trayer), a
 // click on its icon opens the tray panel next to it; without any tray it says so once and opens the drop window.
+// A StatusNotifierItem host (a watcher of the test's own on the session bus) is offered the symbolic icon.
 #include "PanelProbe.h"
 #include "x11/EventLoopWait.h"
 
 #include <QColor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -21,6 +28,59 @@ using namespace morphlane::test;
 namespace {
 
 constexpr int panelWidth = 270;
+
+const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// The least of a StatusNotifierWatcher with a host: it says a host is there and keeps the items that register.
+class StatusNotifierWatcher final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override
+    {
+        return QStringLiteral("<interface name=\"org.kde.StatusNotifierWatcher\">"
+                              "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" "
+                              "direction=\"in\"/></method>"
+                              "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" "
+                              "direction=\"in\"/></method>"
+                              "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
+                              "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+                              "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+                              "</interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QString member = message.member();
+        if (member == QStringLiteral("RegisterStatusNotifierItem") ||
+            member == QStringLiteral("RegisterStatusNotifierHost")) {
+            if (member == QStringLiteral("RegisterStatusNotifierItem")) {
+                // An item names its service, or only its object path on the caller's connection.
+                QString item = message.arguments().value(0).toString();
+                if (item.startsWith(QLatin1Char('/')))
+                    item = message.service() + item;
+                items << item;
+            }
+            connection.send(message.createReply());
+            return true;
+        }
+        const QVariantMap all{{QStringLiteral("RegisteredStatusNotifierItems"), items},
+                              {QStringLiteral("IsStatusNotifierHostRegistered"), true},
+                              {QStringLiteral("ProtocolVersion"), 0}};
+        if (member == QStringLiteral("Get")) {
+            const QString name = message.arguments().value(1).toString();
+            if (!all.contains(name))
+                return false;
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(all.value(name)))));
+            return true;
+        }
+        if (member == QStringLiteral("GetAll")) {
+            connection.send(message.createReply(QVariant::fromValue(all)));
+            return true;
+        }
+        return false;
+    }
+
+    QStringList items;
+};
 
 class TrayTest : public testing::Test {
 protected:
@@ -204,6 +264,66 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
     key(QStringLiteral("Escape"));
     const auto reddish = [](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
     EXPECT_TRUE(waitUntil([&] { return count(reddish) >= 12; }, 10000)) << "the icon did not take the tray's colour";
+}
+
+TEST_F(TrayTest, AStatusNotifierHostIsOfferedTheSymbolicIcon)
+{
+    // No XEmbed tray: a StatusNotifierWatcher with a host on the session bus. The program registers its item there
+    // and names the symbolic icon installed in the hicolor theme, with the drawn mark as its pixels.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    StatusNotifierWatcher watcher;
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
+    ASSERT_TRUE(bus.registerService(watcherName));
+    startMorphlane();
+    ASSERT_TRUE(waitUntil([&] { return !watcher.items.isEmpty(); }, 20000)) << "no item registered";
+    QString service = watcher.items.front();
+    QString path = QStringLiteral("/StatusNotifierItem");
+    if (const qsizetype slash = service.indexOf(QLatin1Char('/')); slash > 0) {
+        path = service.mid(slash);
+        service.truncate(slash);
+    }
+    const auto property = [&](const QString& name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get.setArguments({QStringLiteral("org.kde.StatusNotifierItem"), name});
+        QDBusMessage reply;
+        // The program answers from its event loop; this one keeps turning meanwhile.
+        waitUntil(
+            [&] {
+                reply = bus.call(get, QDBus::Block, 5000);
+                return reply.type() == QDBusMessage::ReplyMessage;
+            },
+            20000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    };
+    EXPECT_EQ(property(QStringLiteral("IconName")).toString(), QStringLiteral("morphlane-symbolic"));
+
+    // The pixels for hosts without the theme: square images (width, height, ARGB32 in network order) with ink.
+    const QDBusArgument pixmaps = property(QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    int images = 0;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray data;
+        pixmaps.beginStructure();
+        pixmaps >> width >> height >> data;
+        pixmaps.endStructure();
+        EXPECT_EQ(width, height);
+        EXPECT_EQ(data.size(), 4 * width * height);
+        int opaque = 0;
+        for (qsizetype i = 0; i + 3 < data.size(); i += 4)
+            opaque += static_cast<unsigned char>(data[i]) > 128 ? 1 : 0;
+        EXPECT_GT(opaque, 0) << "an empty image of " << width;
+        ++images;
+    }
+    pixmaps.endArray();
+    EXPECT_GT(images, 0);
+
+    bus.unregisterService(watcherName);
+    bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
 }
 
 TEST_F(TrayTest, WithoutATrayItSaysSoOnceAndOpensTheDropWindow)

@@ -49,7 +49,12 @@ bool logoDotsVisible(qreal spread);
 
 /// The cap's frame: `size` high; 1.9 × size wide when `k` has three or more characters, else square.
 QSizeF keycapFrame(const QString& k, qreal size);
-/// Pixel size of the key's text: 0.46 × size for one character, 0.3 × size for two or more.
+/// The smallest key text drawn, in pixels: below it a name is hard to read on the desktop.
+inline constexpr qreal minimumKeycapText = 9;
+/// The smallest cap a row is made: its frame holds a five-letter name at `minimumKeycapText` with room at its ends.
+inline constexpr qreal minimumKeycapSize = 22;
+/// Pixel size of the key's text: 0.46 × size for one character, 0.3 × size for two or more, never below
+/// `minimumKeycapText`.
 qreal keycapTextSize(const QString& k, qreal size);
 /// Corner radius of the cap.
 inline qreal keycapCornerRadius(qreal size)
