@@ -18,8 +18,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QIconEngine>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
