@@ -13,24 +13,6 @@
 
 namespace morphlane::test {
 
-int run(const QString& program, const QStringList& arguments, QByteArray* output)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(30000))
-        return -1;
-    process.closeWriteChannel();
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
 void type(const QStringList& arguments)
 {
     ASSERT_EQ(run(QStringLiteral("wtype"), arguments), 0) << arguments.join(' ').toStdString();

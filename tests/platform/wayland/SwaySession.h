@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventLoopWait.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QRasterWindow>
@@ -14,9 +16,6 @@
 
 namespace morphlane::test {
 
-/// Runs a program to its end, keeping this process's windows and clipboard answering meanwhile; its exit status
-/// (-1 when it could not run or took longer than a minute).
-int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
 /// Types keys without modifiers through a virtual keyboard of its own (wtype), e.g. {"-k", "Return"}. (wtype's
 /// keymaps hold only the keys it types, and GTK then ignores the modifiers: use `controlKey` for those.)
 void type(const QStringList& arguments);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 namespace morphlane::test {
@@ -22,6 +23,28 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 void settle(int ms)
 {
     waitUntil([] { return false; }, ms);
+}
+
+int run(const QString& program, const QStringList& arguments, QByteArray* output, const QByteArray& input)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(30000))
+        return -1;
+    if (!input.isNull()) {
+        process.write(input);
+    }
+    process.closeWriteChannel();
+    // Keep this process's own windows and clipboard answering while the program runs.
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 } // namespace morphlane::test

@@ -10,28 +10,6 @@
 
 namespace morphlane::test {
 
-int run(const QString& program, const QStringList& arguments, QByteArray* output, const QByteArray& input)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(30000))
-        return -1;
-    if (!input.isNull()) {
-        process.write(input);
-    }
-    process.closeWriteChannel();
-    // Keep this process's own windows and clipboard answering while the program runs.
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
 void xdotool(const QStringList& arguments)
 {
     ASSERT_EQ(run(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();

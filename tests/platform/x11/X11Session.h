@@ -14,9 +14,6 @@
 
 namespace morphlane::test {
 
-/// Runs a program to its end with an argument list; its exit status (-1 when it could not run).
-int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
-        const QByteArray& input = {});
 /// Sends key presses and releases through XTest (xdotool), e.g. {"keydown", "shift", "keyup", "shift"}.
 void xdotool(const QStringList& arguments);
 
