@@ -1,7 +1,7 @@
-// The drop window on a real X server, idle and while a drag of files is over it, with and without a compositing
-// manager: the screen is read where the window lies (with its frame), kept as PNG in the build's gallery folder,
-// and checked at a few pixels. A plain window behind it is painted white, then black: a translucent window lets
-// the change through, an opaque one does not.
+// The drop window on a real X server, idle, while a drag of files is over it and after it left, with and without a
+// compositing manager: the screen is read where the window lies (with its frame), kept as PNG in the build's
+// gallery folder, and checked at a few pixels. A plain window behind it is painted white, then black: a
+// translucent window lets the change through, an opaque one does not.
 #include "DropLook.h"
 #include "DropWindowPicture.h"
 #include "GallerySupport.h"
@@ -155,6 +155,14 @@ TEST_P(DropWindowGallery, IdleAndTargetedOnTheScreen)
     target();
     checkCorners("targeted");
     EXPECT_NEAR(centreDotHeight(screen(&origin), origin), 34 * 1.02, 2);
+
+    // The drag leaves without a drop: the screen shows the idle window again.
+    ContentView* content = controller.content();
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(content, &leave);
+    ASSERT_TRUE(waitUntil([content] { return content->highlight() == 0; }, 5000));
+    checkCorners("left");
+    EXPECT_NEAR(centreDotHeight(screen(&origin), origin), 28, 2);
 }
 
 TEST_P(DropWindowGallery, TheRingMovesOnTheScreen)

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -198,6 +199,29 @@ QRect PanelProbe::geometry(unsigned long id)
         !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
         return {};
     return {x, y, attributes.width, attributes.height};
+}
+
+QImage PanelProbe::screenImage(const QRect& area)
+{
+    Display* display = dpy(m_display);
+    // XDestroyImage is a macro of Xutil.h.
+    const auto destroy = [](XImage* image) { XDestroyImage(image); };
+    const std::unique_ptr<XImage, decltype(destroy)> image(
+        XGetImage(display, DefaultRootWindow(display), area.x(), area.y(), static_cast<unsigned>(area.width()),
+                  static_cast<unsigned>(area.height()), AllPlanes, ZPixmap),
+        destroy);
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    // The test servers run at depth 24, whose pixels are QImage's RGB32 ones.
+    if (!image || visual->c_class != TrueColor || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+        visual->blue_mask != 0xff)
+        return {};
+    QImage result(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            line[x] = 0xff000000u | static_cast<QRgb>(XGetPixel(image.get(), x, y) & 0xffffff);
+    }
+    return result;
 }
 
 QPoint PanelProbe::pointer()

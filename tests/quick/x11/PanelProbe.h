@@ -3,6 +3,7 @@
 // What another X client sees of the quick panel: the windows a process maps past the window manager, the active
 // window, the pointer. Xlib stays inside PanelProbe.cpp (its macros clash with GoogleTest's names).
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -49,6 +50,10 @@ public:
     QRect geometry(unsigned long id);
     /// The pointer in root coordinates.
     QPoint pointer();
+
+    /// What the screen shows in `area` (root coordinates), read from the server with XGetImage; a null image
+    /// when the server refuses or its pixels are not 24-bit RGB.
+    QImage screenImage(const QRect& area);
 
     /// The window's title (_NET_WM_NAME); empty when it has none.
     QString windowTitle(unsigned long id);

@@ -1,7 +1,8 @@
 // The real morphlane program over a real file manager (Thunar) on a private X server with a window manager, with
 // or without a compositing manager: a tap of Shift+Ctrl opens the panel at the pointer without taking the active
 // window from the file manager, also after the window manager used the keyboard; keys convert, undo and close; a
-// run opens no file-manager window; a key shortcut held as a person holds it reads the selection every time.
+// run opens no file-manager window; a key shortcut held as a person holds it reads the selection every time; the
+// ring's opening moves on the screen and comes to rest.
 #include "PanelProbe.h"
 #include "TestSupport.h"
 #include "X11Session.h"
@@ -9,12 +10,14 @@
 #include "platform/Platform.h"
 #include "platform/WindowSystem.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -318,6 +321,70 @@ TEST_F(QuickPanelEndToEnd, AClickOnARingButtonWhereTheScreenShowsItConverts)
     std::vector<fs::path> written;
     EXPECT_TRUE(waitUntil([&] { return (written = results()).size() == 2; }, 20000))
         << "a click on the top button converted nothing";
+}
+
+// Whether two readings of the ring's window differ in the band where its buttons travel out (they end on a circle
+// of radius 94 around the window's centre); the hub in the middle has motions of its own.
+bool buttonsMoved(const QImage& before, const QImage& after)
+{
+    const QPointF centre = QRectF(before.rect()).center();
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const double distance = std::hypot(x - centre.x(), y - centre.y());
+            if (distance >= 60 && distance <= 130 && before.pixel(x, y) != after.pixel(x, y))
+                return true;
+        }
+    return false;
+}
+
+// The ring opens with motion the screen shows: right after the window maps, what the X server has where the
+// buttons travel changes from reading to reading, then comes to rest. A slow machine may have finished the motion
+// before the first readings; such a tap proves nothing and is tried again.
+TEST_F(QuickPanelEndToEnd, TheRingOpensWithMotionOnTheScreenAndComesToRest)
+{
+    selectAll();
+    // Over the file manager's empty file view, away from the program's own window, whose background moves.
+    xdotool({"mousemove", "200", "600"});
+    constexpr int attempts = 3;
+    bool moved = false;
+    for (int attempt = 1; attempt <= attempts && !moved; ++attempt) {
+        SCOPED_TRACE(attempt);
+        tap();
+        std::optional<ProbedWindow> ring;
+        ASSERT_TRUE(waitUntil([&] { return (ring = panel()).has_value(); }, 20000)) << "the ring never mapped";
+        ASSERT_EQ(ring->geometry.size(), QSize(312, 380)) << "the message instead of the ring";
+
+        QImage previous = probe.screenImage(ring->geometry);
+        ASSERT_FALSE(previous.isNull());
+        int changes = 0;
+        QElapsedTimer watch;
+        watch.start();
+        while (watch.elapsed() < 1000) {
+            const QImage current = probe.screenImage(ring->geometry);
+            ASSERT_FALSE(current.isNull());
+            if (buttonsMoved(previous, current))
+                ++changes;
+            previous = current;
+        }
+        // Drawing a window that simply appears changes the band once or twice (in parts); the opening, frame after
+        // frame.
+        moved = changes >= 4;
+        if (moved) {
+            // At rest: two readings 300 ms apart agree (a loaded machine may still be drawing the last frames).
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    settle(300);
+                    const QImage later = probe.screenImage(ring->geometry);
+                    const bool same = later == previous;
+                    previous = later;
+                    return same;
+                },
+                10000))
+                << "the ring never came to rest on the screen";
+        }
+        escape();
+    }
+    EXPECT_TRUE(moved) << "the ring's buttons did not move on the screen after any of " << attempts << " taps";
 }
 
 } // namespace
