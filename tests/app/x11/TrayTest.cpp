@@ -236,7 +236,16 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
                QStringLiteral("--tint"), QStringLiteral("0x202020")});
     startMorphlane();
     std::optional<ProbedWindow> icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIcon()).has_value(); })) << "the icon never docked in the tray";
+    bool readyShown = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readyShown = readyShown || !probe.panels(morphlane.processId()).empty();
+            return (icon = dockedIcon()).has_value() && readyShown;
+        },
+        30000))
+        << "the icon never docked in the tray, or the ready message never showed";
+    // The start-up ready message closes at a click outside it: the clicks below are for the icon alone.
+    ASSERT_TRUE(waitUntil([&] { return probe.panels(morphlane.processId()).empty(); }, 10000));
     const auto count = [&](const std::function<bool(const QColor&)>& test) {
         const QRect area = icon->geometry;
         const QImage image =
