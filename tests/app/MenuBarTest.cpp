@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -135,6 +136,18 @@ protected:
         return menu;
     }
 
+    // On an X server the panel is shown as a window of its own, away from the pointer, so that a snapshot is also
+    // read from the screen; offscreen it is only drawn.
+    static void showOnScreen(QWidget& widget)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        widget.move(16, 16);
+        widget.show();
+        ASSERT_TRUE(
+            test::waitUntil([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, 20000));
+    }
+
     static MenuBarPanel* panelOf(MenuBarMenu& menu)
     {
         for (QWidget* child : menu.findChildren<QWidget*>())
@@ -190,6 +203,7 @@ TEST_F(MenuBarMenuTest, DrawsTheMarkTheRowsTheKeycapsOrTheWarningAndTheDevBadge)
         auto menu = makeMenu(c.state);
         MenuBarPanel* panel = panelOf(*menu);
         ASSERT_NE(panel, nullptr);
+        showOnScreen(*menu);
         const QImage image = test::snapshot(*menu, QString::fromLatin1(c.name));
         const MenuBarPanel::Layout& layout = panel->layout();
 
@@ -240,6 +254,7 @@ TEST_F(MenuBarMenuTest, HoveringLightsARowAndLeavingClearsIt)
     auto menu = makeMenu(stateWith(true, 0, false));
     MenuBarPanel* panel = panelOf(*menu);
     const QRectF row = panel->layout().rows[1];
+    showOnScreen(*menu);
     const QImage before = menu->grab().toImage();
     QMouseEvent move(QEvent::MouseMove, row.center(), panel->mapToGlobal(row.center()), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
