@@ -150,6 +150,22 @@ protected:
         return panel;
     }
 
+    // The icon docks while start-up goes on: the short ready message of start-up shows (before or after the icon
+    // docked) and closes by itself; then the program shows nothing but its icon. The ready message closes at a
+    // click outside it, so clicks meant for the icon wait for this.
+    void waitDockedAndReady(std::optional<ProbedWindow>& icon)
+    {
+        bool readyShown = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                readyShown = readyShown || !probe.panels(morphlane.processId()).empty();
+                return (icon = dockedIcon()).has_value() && readyShown;
+            },
+            30000))
+            << "the icon never docked in the tray, or the ready message never showed";
+        ASSERT_TRUE(waitUntil([&] { return probe.panels(morphlane.processId()).empty(); }, 10000));
+    }
+
     bool waitPanelClosed()
     {
         return waitUntil([&] { return !trayPanel(); }, 5000);
@@ -177,20 +193,10 @@ TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
 {
     startTray();
     startMorphlane();
-    // The icon docks while start-up goes on: the short ready message of start-up shows (before or after the icon
-    // docked) and closes by itself; then the program shows nothing but its icon.
     std::optional<ProbedWindow> icon;
-    bool readyShown = false;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            readyShown = readyShown || !probe.panels(morphlane.processId()).empty();
-            return (icon = dockedIcon()).has_value() && readyShown;
-        },
-        30000))
-        << "the icon never docked in the tray, or the ready message never showed";
+    ASSERT_NO_FATAL_FAILURE(waitDockedAndReady(icon));
     EXPECT_LE(icon->geometry.height(), 24);
     EXPECT_GE(icon->geometry.height(), 16);
-    ASSERT_TRUE(waitUntil([&] { return probe.panels(morphlane.processId()).empty(); }, 10000));
 
     const QPoint iconCentre = icon->geometry.center();
     click(iconCentre);
@@ -236,16 +242,7 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
                QStringLiteral("--tint"), QStringLiteral("0x202020")});
     startMorphlane();
     std::optional<ProbedWindow> icon;
-    bool readyShown = false;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            readyShown = readyShown || !probe.panels(morphlane.processId()).empty();
-            return (icon = dockedIcon()).has_value() && readyShown;
-        },
-        30000))
-        << "the icon never docked in the tray, or the ready message never showed";
-    // The start-up ready message closes at a click outside it: the clicks below are for the icon alone.
-    ASSERT_TRUE(waitUntil([&] { return probe.panels(morphlane.processId()).empty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(waitDockedAndReady(icon));
     const auto count = [&](const std::function<bool(const QColor&)>& test) {
         const QRect area = icon->geometry;
         const QImage image =
