@@ -461,6 +461,134 @@ TEST(DocumentPages, rtfHeadersFootersPageSizeAndBreaks)
     EXPECT_NE(info.find("420 x 595 pts (A5)"), std::string::npos) << info;
 }
 
+/// The size of each page of `pdf` in whole points, as poppler reads its boxes.
+std::vector<std::string> pageSizes(const fs::path& pdf)
+{
+    std::string info;
+    EXPECT_EQ(runCommand("pdfinfo -f 1 -l 9999 " + shellQuote(pdf.string()), &info), 0);
+    std::vector<std::string> sizes;
+    static const std::regex line(R"(Page +\d+ size: +([\d.]+) x ([\d.]+) pts)");
+    for (auto it = std::sregex_iterator(info.begin(), info.end(), line); it != std::sregex_iterator(); ++it)
+        sizes.push_back(std::to_string(std::lround(std::stod((*it)[1]))) + "x" +
+                        std::to_string(std::lround(std::stod((*it)[2]))));
+    return sizes;
+}
+
+/// Checks that each page shows the texts expected of it, in order, and none of the texts of `absent` that are not
+/// part of them.
+void expectPages(const std::vector<std::string>& pages, const std::vector<std::vector<std::string>>& expected,
+                 const std::vector<std::string>& absent = {})
+{
+    ASSERT_EQ(pages.size(), expected.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(inOrder(pages[i], expected[i])) << "page " << i + 1;
+        for (const std::string& text : absent)
+            if (std::none_of(expected[i].begin(), expected[i].end(),
+                             [&](const std::string& shown) { return shown.find(text) != std::string::npos; }))
+                EXPECT_EQ(pages[i].find(text), std::string::npos) << "page " << i + 1 << ": " << text;
+    }
+}
+
+TEST(DocumentSections, docxSectionsKeepTheirPageSizeAndHeadersOnEveryPage)
+{
+    TempDir dir;
+    const auto header = [](const char* text) { return partXml("w:hdr", paragraph(text)); };
+    const QByteArray footer =
+        partXml("w:ftr", "<w:p><w:r><w:t xml:space=\"preserve\">Folio </w:t></w:r><w:fldSimple w:instr=\" PAGE \"><w:r>"
+                         "<w:t>9</w:t></w:r></w:fldSimple></w:p>");
+    const QByteArray pageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    const QByteArray margins = "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+                               "w:header=\"708\" w:footer=\"708\"/>";
+    // A4 portrait with its header and footer; A4 landscape with a first-page header of its own and the footer
+    // of the section before; a continuous section of the same page goes on in the landscape one.
+    writeDocx(
+        dir / "in.docx",
+        paragraph("Portrait one.") + pageBreak +
+            paragraph("Portrait two.", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+                                       "<w:footerReference w:type=\"default\" r:id=\"rId3\"/>"
+                                       "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>" +
+                                           margins + "</w:sectPr>") +
+            paragraph("Landscape one.") + pageBreak +
+            paragraph("Landscape two.", "<w:sectPr><w:type w:val=\"nextPage\"/><w:headerReference w:type=\"default\" "
+                                        "r:id=\"rId2\"/><w:headerReference w:type=\"first\" r:id=\"rId4\"/><w:pgSz "
+                                        "w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>" +
+                                            margins + "<w:titlePg/></w:sectPr>") +
+            paragraph("Continued text.") +
+            "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"16838\" w:h=\"11906\" "
+            "w:orient=\"landscape\"/>" +
+            margins + "</w:sectPr>",
+        {{QStringLiteral("header1.xml"), header("PORTRAIT HEADER"), QStringLiteral("header")},
+         {QStringLiteral("header2.xml"), header("LANDSCAPE HEADER"), QStringLiteral("header")},
+         {QStringLiteral("footer1.xml"), footer, QStringLiteral("footer")},
+         {QStringLiteral("header3.xml"), header("LANDSCAPE FIRST"), QStringLiteral("header")}});
+    DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
+    EXPECT_EQ(pageSizes(dir / "out.pdf"), (std::vector<std::string>{"595x842", "595x842", "842x595", "842x595"}));
+    expectPages(pageTexts(dir / "out.pdf"),
+                {{"PORTRAIT HEADER", "Portrait one.", "Folio 1"},
+                 {"PORTRAIT HEADER", "Portrait two.", "Folio 2"},
+                 {"LANDSCAPE FIRST", "Landscape one."}, // its first page has no footer of its own
+                 {"LANDSCAPE HEADER", "Landscape two.", "Continued text.", "Folio 4"}},
+                {"PORTRAIT HEADER", "LANDSCAPE HEADER", "LANDSCAPE FIRST", "Folio"});
+}
+
+TEST(DocumentSections, odtParagraphsNamingAMasterPageStartItsPages)
+{
+    TempDir dir;
+    const QByteArray styles =
+        "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+        "fo:page-width=\"14.8cm\" fo:page-height=\"21cm\" fo:margin-top=\"1cm\" fo:margin-bottom=\"1cm\" "
+        "fo:margin-left=\"2cm\" fo:margin-right=\"2cm\"/></style:page-layout><style:page-layout style:name=\"pm2\">"
+        "<style:page-layout-properties fo:page-width=\"21cm\" fo:page-height=\"14.8cm\" fo:margin-top=\"1cm\" "
+        "fo:margin-bottom=\"1cm\" fo:margin-left=\"2cm\" fo:margin-right=\"2cm\" style:print-orientation="
+        "\"landscape\"/></style:page-layout></office:automatic-styles><office:master-styles>"
+        "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"><style:header><text:p>Portrait "
+        "header</text:p></style:header><style:footer><text:p>Folio <text:page-number>1</text:page-number></text:p>"
+        "</style:footer></style:master-page><style:master-page style:name=\"Landscape\" "
+        "style:page-layout-name=\"pm2\"><style:header><text:p>Landscape header</text:p></style:header>"
+        "</style:master-page></office:master-styles>";
+    writeOdt(dir / "in.odt",
+             "<style:style style:name=\"Wide\" style:family=\"paragraph\" style:master-page-name=\"Landscape\"/>"
+             "<style:style style:name=\"Tall\" style:family=\"paragraph\" style:master-page-name=\"Standard\"/>"
+             "<style:style style:name=\"Next\" style:family=\"paragraph\"><style:paragraph-properties "
+             "fo:break-before=\"page\"/></style:style>",
+             "<text:p>Portrait text.</text:p><text:p text:style-name=\"Wide\">Landscape text.</text:p><text:p "
+             "text:style-name=\"Next\">More landscape text.</text:p><text:p text:style-name=\"Tall\">Portrait "
+             "again.</text:p>",
+             styles);
+    DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, dir / "out.pdf");
+    EXPECT_EQ(pageSizes(dir / "out.pdf"), (std::vector<std::string>{"420x595", "595x420", "595x420", "420x595"}));
+    expectPages(pageTexts(dir / "out.pdf"),
+                {{"Portrait header", "Portrait text.", "Folio 1"},
+                 {"Landscape header", "Landscape text."},
+                 {"Landscape header", "More landscape text."},
+                 {"Portrait header", "Portrait again.", "Folio 4"}},
+                {"Portrait header", "Landscape header", "Folio"});
+}
+
+TEST(DocumentSections, rtfSectionsTakeTheirOwnPageAndKeepTheHeadersBefore)
+{
+    TempDir dir;
+    // A5 portrait; A5 landscape with a first page of its own; back to the document's page with the landscape
+    // section's headers; a section without a break that goes on in that page.
+    writeFile(dir / "in.rtf",
+              "{\\rtf1\\ansi\\paperw8391\\paperh11906\\margl1134\\margr1134\\margt1134\\margb1134"
+              "\\sectd{\\header \\pard Portrait header\\par}"
+              "{\\footer \\pard Folio {\\field{\\*\\fldinst PAGE }{\\fldrslt 9}}\\par}"
+              "\\pard Portrait text.\\par"
+              "\\sect\\sectd\\lndscpsxn\\pgwsxn11906\\pghsxn8391\\titlepg{\\headerf \\pard Landscape opening\\par}"
+              "{\\headerr \\pard Landscape header\\par}\\pard Landscape text.\\par\\page More landscape text.\\par"
+              "\\sect\\sectd\\pard Portrait again.\\par"
+              "\\sect\\sectd\\sbknone\\pard Same page text.\\par}");
+    DocumentConverter::convert(dir / "in.rtf", OutputFormat::pdf, dir / "out.pdf");
+    EXPECT_EQ(pageSizes(dir / "out.pdf"), (std::vector<std::string>{"420x595", "595x420", "595x420", "420x595"}));
+    expectPages(pageTexts(dir / "out.pdf"),
+                {{"Portrait header", "Portrait text.", "Folio 1"},
+                 {"Landscape opening", "Landscape text."},
+                 {"Landscape header", "More landscape text.", "Folio 3"},
+                 {"Landscape header", "Portrait again.", "Same page text.", "Folio 4"}},
+                {"Portrait header", "Landscape header", "Landscape opening", "Folio"});
+}
+
 TEST(DocumentPages, tableHeaderRowsRepeatOnEveryPage)
 {
     TempDir dir;

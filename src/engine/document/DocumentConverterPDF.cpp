@@ -166,46 +166,56 @@ private:
     bool m_numbered = false;
 };
 
+QPageSize pageSizeOf(const DocumentModel::PageLayout& page)
+{
+    return QPageSize(QSizeF(page.width, page.height), QPageSize::Point, QString(), QPageSize::ExactMatch);
+}
+
+/// A part of the document laid out on pages of one size, margins, headers and footers.
+struct SectionPages {
+    QTextDocument* document;
+    DocumentModel::PageLayout page;
+    double areaWidth = 0, areaHeight = 0;
+    int pages = 0;
+};
+
 void layOut(QTextDocument& document, QPdfWriter& writer)
 {
-    const DocumentModel::PageLayout page = DocumentModel::pageLayout(document);
-    const double areaWidth = page.width - page.left - page.right;
-    const double areaHeight = page.height - page.top - page.bottom;
+    std::vector<QTextDocument*> parts = DocumentModel::sectionDocuments(document);
+    if (parts.empty())
+        parts.push_back(&document);
     writer.setResolution(72);
-    writer.setPageSize(QPageSize(QSizeF(page.width, page.height), QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setCreator(QStringLiteral("Morphlane"));
 
-    // Laid out once, at the writer's resolution, paginated into text areas: everything the layout depends on
-    // is set before the page size, which starts it.
-    document.setUndoRedoEnabled(false);
-    document.setDocumentMargin(0);
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    layout->setPaintDevice(&writer);
+    // Each section laid out once, at the writer's resolution, paginated into its text areas: everything the
+    // layout depends on is set before the page size, which starts it. All are laid out before any is drawn, as
+    // headers and footers may show the number of pages.
+    std::vector<SectionPages> sections;
     // Paragraphs keep the glyphs shaped for their layout to be drawn with; otherwise every line is shaped
     // again when its page is drawn. About 36 bytes a character: past the first few hundred pages, paragraphs
     // are shaped twice rather than hold hundreds of megabytes.
     qsizetype kept = 0;
-    for (QTextBlock block = document.begin(); block.isValid() && kept < maxKeptCharacters; block = block.next()) {
-        block.layout()->setCacheEnabled(true);
-        kept += block.length();
+    int pages = 0;
+    for (QTextDocument* part : parts) {
+        if (pages >= maxPages)
+            break;
+        SectionPages section{part, DocumentModel::pageLayout(*part)};
+        section.areaWidth = section.page.width - section.page.left - section.page.right;
+        section.areaHeight = section.page.height - section.page.top - section.page.bottom;
+        part->setUndoRedoEnabled(false);
+        part->setDocumentMargin(0);
+        part->documentLayout()->setPaintDevice(&writer);
+        for (QTextBlock block = part->begin(); block.isValid() && kept < maxKeptCharacters; block = block.next()) {
+            block.layout()->setCacheEnabled(true);
+            kept += block.length();
+        }
+        part->setPageSize(QSizeF(section.areaWidth, section.areaHeight));
+        section.pages = std::clamp(part->pageCount(), 1, maxPages - pages);
+        pages += section.pages;
+        sections.push_back(section);
     }
-    document.setPageSize(QSizeF(areaWidth, areaHeight));
-    const int pages = std::clamp(document.pageCount(), 1, maxPages);
-
-    PageFurniture headers[3] = {{page.headers[0], areaWidth, &writer},
-                                {page.headers[1], areaWidth, &writer},
-                                {page.headers[2], areaWidth, &writer}};
-    PageFurniture footers[3] = {{page.footers[0], areaWidth, &writer},
-                                {page.footers[1], areaWidth, &writer},
-                                {page.footers[2], areaWidth, &writer}};
-    const auto kindOf = [&](int index) {
-        if (index == 0 && page.titlePage)
-            return DocumentModel::PageSetup::first;
-        if (page.evenAndOdd && index % 2 == 1) // the second page is the first even one
-            return DocumentModel::PageSetup::even;
-        return DocumentModel::PageSetup::others;
-    };
+    writer.setPageSize(pageSizeOf(sections.front().page));
 
     QAbstractTextDocumentLayout::PaintContext context;
     // Text without a colour of its own is black on the white page, whatever colours the desktop uses.
@@ -213,22 +223,40 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     QPainter painter;
     if (!painter.begin(&writer))
         throw ConvertError("Failed to create PDF");
-    for (int index = 0; index < pages; ++index) {
-        if (index > 0)
-            writer.newPage();
-        painter.save();
-        painter.translate(page.left, page.top - index * areaHeight);
-        const QRectF area(0, index * areaHeight, areaWidth, areaHeight);
-        painter.setClipRect(area);
-        // Half a point inside the area: a line that starts on the page boundary belongs to the next page only.
-        context.clip = area.adjusted(0, 0.5, 0, -0.5);
-        layout->draw(&painter, context);
-        painter.restore();
-        const int kind = kindOf(index);
-        if (headers[kind])
-            headers[kind].draw(painter, page.left, page.header, false, index + 1, pages);
-        if (footers[kind])
-            footers[kind].draw(painter, page.left, page.height - page.footer, true, index + 1, pages);
+    int number = 0; // pages drawn before
+    for (const SectionPages& section : sections) {
+        const DocumentModel::PageLayout& page = section.page;
+        PageFurniture headers[3] = {{page.headers[0], section.areaWidth, &writer},
+                                    {page.headers[1], section.areaWidth, &writer},
+                                    {page.headers[2], section.areaWidth, &writer}};
+        PageFurniture footers[3] = {{page.footers[0], section.areaWidth, &writer},
+                                    {page.footers[1], section.areaWidth, &writer},
+                                    {page.footers[2], section.areaWidth, &writer}};
+        QAbstractTextDocumentLayout* layout = section.document->documentLayout();
+        for (int index = 0; index < section.pages; ++index, ++number) {
+            if (number > 0) {
+                if (index == 0)
+                    writer.setPageSize(pageSizeOf(page)); // from the page that begins now
+                writer.newPage();
+            }
+            painter.save();
+            painter.translate(page.left, page.top - index * section.areaHeight);
+            const QRectF area(0, index * section.areaHeight, section.areaWidth, section.areaHeight);
+            painter.setClipRect(area);
+            // Half a point inside the area: a line that starts on the page boundary belongs to the next page only.
+            context.clip = area.adjusted(0, 0.5, 0, -0.5);
+            layout->draw(&painter, context);
+            painter.restore();
+            // A section's first page may have its own header and footer; even pages count through the document
+            // (the second page is the first even one).
+            const int kind = index == 0 && page.titlePage         ? DocumentModel::PageSetup::first
+                             : page.evenAndOdd && number % 2 == 1 ? DocumentModel::PageSetup::even
+                                                                  : DocumentModel::PageSetup::others;
+            if (headers[kind])
+                headers[kind].draw(painter, page.left, page.header, false, number + 1, pages);
+            if (footers[kind])
+                footers[kind].draw(painter, page.left, page.height - page.footer, true, number + 1, pages);
+        }
     }
     if (!painter.end())
         throw ConvertError("Failed to create PDF");

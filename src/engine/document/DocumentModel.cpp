@@ -366,12 +366,70 @@ void copyPageSetup(const QTextDocument& from, QTextDocument& to)
 {
     to.setProperty(pageProperty, from.property(pageProperty));
     for (QTextDocument* part : from.findChildren<QTextDocument*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (part->objectName().startsWith(QLatin1String("header")) ||
-            part->objectName().startsWith(QLatin1String("footer"))) {
+        const QString name = part->objectName();
+        if (name.startsWith(QLatin1String("header")) || name.startsWith(QLatin1String("footer")) ||
+            name.startsWith(QLatin1String("section"))) {
             QTextDocument* copy = part->clone(&to);
-            copy->setObjectName(part->objectName());
+            copy->setObjectName(name);
+            copyPageSetup(*part, *copy);
         }
     }
+}
+
+namespace {
+
+QString sectionName(std::size_t index)
+{
+    return QStringLiteral("section%1").arg(index, 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+bool samePageGeometry(const PageSetup& a, const PageSetup& b)
+{
+    return a.width == b.width && a.height == b.height && a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
+           a.left == b.left;
+}
+
+void build(const std::vector<Block>& blocks, std::vector<Section> sections, QTextDocument& document)
+{
+    build(blocks, document);
+    // Sections are kept in order, within the blocks, and no more than the bound: the last ones merge.
+    std::erase_if(sections, [&](const Section& section) { return section.firstBlock >= blocks.size(); });
+    if (sections.empty() || sections.front().firstBlock != 0)
+        sections.insert(sections.begin(), Section{0, sections.empty() ? PageSetup() : sections.front().page});
+    if (sections.size() > limits::maxSections)
+        sections.resize(limits::maxSections);
+    setPageSetup(document, sections.front().page);
+    if (sections.size() < 2)
+        return;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const std::size_t end = i + 1 < sections.size() ? sections[i + 1].firstBlock : blocks.size();
+        if (end <= sections[i].firstBlock)
+            continue;
+        std::vector<Block> own(blocks.begin() + static_cast<std::ptrdiff_t>(sections[i].firstBlock),
+                               blocks.begin() + static_cast<std::ptrdiff_t>(end));
+        // Its pages begin with it: a break before it would leave the first one blank.
+        if (!own.front().table)
+            own.front().paragraph.format.setPageBreakPolicy(own.front().paragraph.format.pageBreakPolicy() &
+                                                            ~QTextFormat::PageBreak_AlwaysBefore);
+        auto* part = new QTextDocument(&document);
+        part->setObjectName(sectionName(i));
+        part->setDefaultFont(document.defaultFont());
+        build(own, *part);
+        setPageSetup(*part, sections[i].page);
+    }
+}
+
+std::vector<QTextDocument*> sectionDocuments(const QTextDocument& document)
+{
+    std::vector<QTextDocument*> sections;
+    for (QTextDocument* part : document.findChildren<QTextDocument*>(QString(), Qt::FindDirectChildrenOnly))
+        if (part->objectName().startsWith(QLatin1String("section")))
+            sections.push_back(part);
+    std::sort(sections.begin(), sections.end(),
+              [](const QTextDocument* a, const QTextDocument* b) { return a->objectName() < b->objectName(); });
+    return sections;
 }
 
 void build(const std::vector<Block>& blocks, QTextDocument& document)

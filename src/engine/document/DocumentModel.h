@@ -92,6 +92,7 @@ constexpr qsizetype maxParagraphs = 100'000;   // paragraphs, lines of Markdown 
 constexpr qsizetype maxRuns = 1'000'000;       // formatted runs
 constexpr qsizetype maxTableCells = 250'000;   // grid positions of all tables together
 constexpr int maxTableDepth = 6;               // tables inside table cells inside …
+constexpr std::size_t maxSections = 500;       // page setups: later sections go on the last one's pages
 } // namespace limits
 
 /// Throws std::runtime_error when `blocks` hold more than the limits allow.
@@ -141,8 +142,27 @@ struct PageLayout {
 };
 PageLayout pageLayout(const QTextDocument& document);
 
-/// Gives `to` (a clone of `from`) the page setup of `from`.
+/// Gives `to` (a clone of `from`) the page setup of `from`, its sections' included.
 void copyPageSetup(const QTextDocument& from, QTextDocument& to);
+
+/// Top-level blocks laid on pages of one setup: from `firstBlock` up to the next section's first block.
+struct Section {
+    std::size_t firstBlock = 0;
+    PageSetup page;
+};
+
+/// Whether two pages have the same size and margins.
+bool samePageGeometry(const PageSetup& a, const PageSetup& b);
+
+/// Fills `document` with `blocks` as build() does and keeps the page setup of each section with it: `sections`
+/// in the order of their first blocks, the first at 0. The document's own page setup is the first section's
+/// (what writers of one page setup use); with more than one section, each is also kept as a document of its
+/// own for the PDF writer to lay out on its pages, which begin on a page of their own.
+void build(const std::vector<Block>& blocks, std::vector<Section> sections, QTextDocument& document);
+
+/// The sections of `document` each as a document with its page setup, in order; empty when the whole document
+/// has one page setup.
+std::vector<QTextDocument*> sectionDocuments(const QTextDocument& document);
 
 /// The largest picture a document may place: the text area of a Letter page with its margins, in points.
 constexpr double maxPictureWidth = 504;

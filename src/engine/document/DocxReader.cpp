@@ -214,21 +214,21 @@ public:
         setPart(main, rels);
         SafeXmlReader xml(*body);
         bool hasBody = false;
+        m_body = &blocks;
         while (xml.next() != QXmlStreamReader::EndDocument) {
             if (xml.isStart() && isW(xml, u"body")) {
                 hasBody = true;
                 readBlocks(xml, blocks);
             }
         }
+        m_body = nullptr;
         if (!hasBody) // a main part of an unknown vocabulary: nothing of it could be shown
             throw std::runtime_error("DOCX: no document body");
         m_pageBreakPending = false;
         // Notes follow the text, in the order of their marks.
         appendNotes(footnotesPart, u"footnote", m_footnotes, blocks);
         appendNotes(endnotesPart, u"endnote", m_endnotes, blocks);
-        build(blocks, document);
-        readPageFurniture();
-        setPageSetup(document, m_page);
+        build(blocks, sections(blocks), document);
     }
 
 private:
@@ -412,7 +412,7 @@ private:
         SafeXmlReader xml(data);
         while (xml.next() != QXmlStreamReader::EndDocument)
             if (xml.isStart() && isW(xml, u"evenAndOddHeaders"))
-                m_page.evenAndOdd = onOff(xml);
+                m_evenAndOdd = onOff(xml);
     }
 
     static NumberingTarget readNumberingTarget(SafeXmlReader& xml)
@@ -481,8 +481,8 @@ private:
                 readParagraph(xml, blocks);
             else if (isW(xml, u"tbl"))
                 readTable(xml, blocks);
-            else if (isW(xml, u"sectPr"))
-                readSection(xml); // the last section's
+            else if (isW(xml, u"sectPr") && &blocks == m_body)
+                m_lastSection = readSection(xml); // the last section's
             else if (alternative(xml) || skipped(xml))
                 xml.skipElement();
             // other elements (sdt, customXml, ins…) are entered: their paragraphs count
@@ -520,14 +520,20 @@ private:
         return isWordNamespace(xml.namespaceUri()) && names.contains(xml.name().toString());
     }
 
-    /// Page size, margins and header references of a section; true when the section continues on the page of
-    /// the one before.
-    bool readSection(SafeXmlReader& xml)
-    {
-        bool continuous = false;
+    /// A section as its properties say: the page, the parts of its headers and footers (empty where it keeps
+    /// the section before's), and whether it goes on in the page of the section before.
+    struct SectionRead {
+        std::size_t firstBlock = 0;
         PageSetup page;
-        page.evenAndOdd = m_page.evenAndOdd;
         QString headers[3], footers[3];
+        bool continuous = false;
+    };
+
+    SectionRead readSection(SafeXmlReader& xml)
+    {
+        SectionRead section;
+        PageSetup& page = section.page;
+        page.evenAndOdd = m_evenAndOdd;
         const auto twipsOf = [&](QStringView name, double fallback) {
             bool ok = false;
             const double value = wAttr(xml, name).toDouble(&ok);
@@ -536,7 +542,7 @@ private:
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
             if (isW(xml, u"type")) {
-                continuous = wAttr(xml, u"val") == QLatin1String("continuous");
+                section.continuous = wAttr(xml, u"val") == QLatin1String("continuous");
             } else if (isW(xml, u"pgSz")) {
                 page.width = std::clamp(twipsOf(u"w", 612), 72.0, 1584.0 * 2);
                 page.height = std::clamp(twipsOf(u"h", 792), 72.0, 1584.0 * 2);
@@ -554,7 +560,8 @@ private:
                 const int kind = type == QLatin1String("first")  ? PageSetup::first
                                  : type == QLatin1String("even") ? PageSetup::even
                                                                  : PageSetup::others;
-                (xml.name() == u"headerReference" ? headers : footers)[kind] = m_rels.value(rAttr(xml, u"id"));
+                (xml.name() == u"headerReference" ? section.headers : section.footers)[kind] =
+                    m_rels.value(rAttr(xml, u"id"));
             }
         }
         // The area left for the text must hold a line.
@@ -562,45 +569,67 @@ private:
             page.left = page.right = 54;
         if (page.top + page.bottom > page.height - 72)
             page.top = page.bottom = 54;
-        // The first section's headers and page; a later section keeps them where it has none of its own.
-        if (!m_sectionRead) {
-            m_page = page;
-            for (int kind = 0; kind < 3; ++kind) {
-                m_headerParts[kind] = headers[kind];
-                m_footerParts[kind] = footers[kind];
-            }
-            m_sectionRead = true;
-        } else {
-            for (int kind = 0; kind < 3; ++kind) {
-                if (m_headerParts[kind].isEmpty())
-                    m_headerParts[kind] = headers[kind];
-                if (m_footerParts[kind].isEmpty())
-                    m_footerParts[kind] = footers[kind];
-            }
-        }
-        return continuous;
+        return section;
     }
 
-    void readPageFurniture()
+    /// The sections read, each with its headers and footers: a section without a header or footer of a kind
+    /// keeps the one of the section before, and a continuous section on a page of the same size and margins
+    /// goes on in the one before.
+    std::vector<Section> sections(std::vector<Block>& blocks)
     {
-        m_inFurniture = true;
-        for (int kind = 0; kind < 3; ++kind) {
-            for (const bool header : {true, false}) {
-                const QString part = header ? m_headerParts[kind] : m_footerParts[kind];
-                if (part.isEmpty())
-                    continue;
-                const auto data = m_package.read(part);
-                if (!data)
-                    continue;
-                setPart(part, relationships(part));
-                SafeXmlReader xml(*data);
-                auto& blocks = header ? m_page.headers[kind] : m_page.footers[kind];
-                while (xml.next() != QXmlStreamReader::EndDocument)
-                    if (xml.isStart() && (isW(xml, u"hdr") || isW(xml, u"ftr")))
-                        readBlocks(xml, blocks);
+        std::vector<SectionRead> read = std::move(m_sections);
+        read.push_back(std::move(m_lastSection));
+        read.back().firstBlock = m_sectionStart;
+        std::vector<Section> sections;
+        QHash<QString, std::vector<Block>> parts; // each part read once
+        const auto blocksOf = [&](const QString& part) -> const std::vector<Block>& {
+            auto found = parts.find(part);
+            if (found == parts.end())
+                found = parts.insert(part, readFurniture(part));
+            return *found;
+        };
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            SectionRead& section = read[i];
+            for (int kind = 0; kind < 3; ++kind) {
+                if (i > 0 && section.headers[kind].isEmpty())
+                    section.headers[kind] = read[i - 1].headers[kind];
+                if (i > 0 && section.footers[kind].isEmpty())
+                    section.footers[kind] = read[i - 1].footers[kind];
             }
+            if (!sections.empty() && section.continuous && samePageGeometry(sections.back().page, section.page)) {
+                if (section.firstBlock < blocks.size() && !blocks[section.firstBlock].table) {
+                    QTextBlockFormat& format = blocks[section.firstBlock].paragraph.format;
+                    format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+                }
+                continue;
+            }
+            Section kept{sections.empty() ? 0 : section.firstBlock, std::move(section.page)};
+            for (int kind = 0; kind < 3; ++kind) {
+                if (!section.headers[kind].isEmpty())
+                    kept.page.headers[kind] = blocksOf(section.headers[kind]);
+                if (!section.footers[kind].isEmpty())
+                    kept.page.footers[kind] = blocksOf(section.footers[kind]);
+            }
+            sections.push_back(std::move(kept));
         }
+        return sections;
+    }
+
+    /// The paragraphs of a header or footer part.
+    std::vector<Block> readFurniture(const QString& part)
+    {
+        std::vector<Block> blocks;
+        const auto data = m_package.read(part);
+        if (!data)
+            return blocks;
+        m_inFurniture = true;
+        setPart(part, relationships(part));
+        SafeXmlReader xml(*data);
+        while (xml.next() != QXmlStreamReader::EndDocument)
+            if (xml.isStart() && (isW(xml, u"hdr") || isW(xml, u"ftr")))
+                readBlocks(xml, blocks);
         m_inFurniture = false;
+        return blocks;
     }
 
     /// The notes of `part` ("footnote" or "endnote" elements) whose marks the text showed, after `blocks`.
@@ -642,7 +671,7 @@ private:
         QString styleId;
         NumberingTarget numbering;
         int outline = -1;
-        bool sectionBreak = false;
+        std::optional<SectionRead> sectionEnd;
         Spacing spacing;
         // Text boxes and shapes anchored in this paragraph: their paragraphs follow it.
         std::vector<Block> anchored;
@@ -674,7 +703,10 @@ private:
                         else if (value == QLatin1String("both") || value == QLatin1String("distribute"))
                             paragraph.format.setAlignment(Qt::AlignJustify);
                     } else if (name == u"sectPr") {
-                        sectionBreak = !readSection(xml); // the section this paragraph ends
+                        if (&blocks == m_body)
+                            sectionEnd = readSection(xml); // the section this paragraph ends
+                        else
+                            xml.skipElement();
                     } else if (name == u"rPr" || name == u"pPrChange") {
                         xml.skipElement();
                     }
@@ -745,8 +777,13 @@ private:
         for (Block& box : m_anchored)
             blocks.push_back(std::move(box));
         std::swap(anchored, m_anchored);
-        if (sectionBreak)
+        if (sectionEnd) {
+            // The next section begins on a page of its own, unless it says it continues this one.
+            sectionEnd->firstBlock = m_sectionStart;
+            m_sections.push_back(std::move(*sectionEnd));
+            m_sectionStart = blocks.size();
             m_pageBreakPending = true;
+        }
     }
 
     /// Runs hidden by w:vanish are not shown.
@@ -1026,10 +1063,11 @@ private:
     bool m_fieldResultReplaced = false;
     bool m_inFurniture = false;
     bool m_pageBreakPending = false;
-    bool m_sectionRead = false;
-    PageSetup m_page;
-    QString m_headerParts[3];
-    QString m_footerParts[3];
+    bool m_evenAndOdd = false;
+    std::vector<Block>* m_body = nullptr; // the body's blocks while they are read
+    std::vector<SectionRead> m_sections;  // the sections the body's paragraphs end
+    SectionRead m_lastSection;            // the body's own
+    std::size_t m_sectionStart = 0;       // the first block of the section being read
 };
 
 } // namespace

@@ -125,10 +125,12 @@ public:
         readStyles(*content, true);
         std::vector<Block> blocks;
         SafeXmlReader xml(*content);
+        m_body = &blocks;
         while (xml.next() != QXmlStreamReader::EndDocument) {
             if (xml.isStart() && xml.namespaceUri() == OFFICE && xml.name() == u"text")
                 readBlocks(xml, blocks, std::nullopt);
         }
+        m_body = nullptr;
         // Notes follow the text: footnotes, then endnotes, each in the order of their marks.
         for (auto* notes : {&m_footnotes, &m_endnotes}) {
             if (notes->empty())
@@ -137,11 +139,20 @@ public:
             for (Block& block : *notes)
                 blocks.push_back(std::move(block));
         }
-        build(blocks, document);
-        PageSetup page;
         if (styles)
-            readMasterPage(*styles, page);
-        setPageSetup(document, page);
+            readMasterPages(*styles);
+        // The text starts on the master page its first paragraph names, else "Standard", else the first one.
+        if (!m_masters.contains(m_firstMasterPage))
+            m_firstMasterPage = m_masters.contains(QStringLiteral("Standard")) ? QStringLiteral("Standard") : m_first;
+        std::vector<Section> sections = {{0, pageOf(m_firstMasterPage)}};
+        QString current = m_firstMasterPage;
+        for (const auto& [firstBlock, master] : m_sectionStarts) {
+            if (master == current || !m_masters.contains(master))
+                continue;
+            sections.push_back({firstBlock, pageOf(master)});
+            current = master;
+        }
+        build(blocks, std::move(sections), document);
     }
 
 private:
@@ -239,39 +250,36 @@ private:
         m_pageLayouts.insert(m_pageLayoutName, geometry);
     }
 
-    /// The page the text starts on: the master page the first paragraph names (else "Standard", else the first),
-    /// and when that one is followed by another (a first page of its own), the first page's header and footer
-    /// as the first-page ones of the next.
-    void readMasterPage(const QByteArray& data, PageSetup& page)
+    void readMasterPages(const QByteArray& data)
     {
-        QHash<QString, PageSetup> masters;
-        QHash<QString, QString> following;
-        QString first;
         SafeXmlReader xml(data);
         while (xml.next() != QXmlStreamReader::EndDocument) {
             if (!xml.isStart() || xml.namespaceUri() != STYLE || xml.name() != u"master-page")
                 continue;
             const QString name = xml.attribute(STYLE, u"name");
-            if (first.isEmpty())
-                first = name;
-            following.insert(name, xml.attribute(STYLE, u"next-style-name"));
-            masters.insert(name, readMaster(xml));
+            if (m_first.isEmpty())
+                m_first = name;
+            m_following.insert(name, xml.attribute(STYLE, u"next-style-name"));
+            m_masters.insert(name, readMaster(xml));
         }
-        QString start = m_firstMasterPage;
-        if (!masters.contains(start))
-            start = masters.contains(QStringLiteral("Standard")) ? QStringLiteral("Standard") : first;
-        if (!masters.contains(start))
-            return;
-        const QString next = following.value(start);
-        if (next.isEmpty() || next == start || !masters.contains(next)) {
-            page = std::move(masters[start]);
-            return;
-        }
-        page = std::move(masters[next]);
-        PageSetup& opening = masters[start];
-        page.headers[PageSetup::first] = std::move(opening.headers[PageSetup::others]);
-        page.footers[PageSetup::first] = std::move(opening.footers[PageSetup::others]);
+    }
+
+    /// The pages of a master page (the default page where there is none): when it is followed by another (a
+    /// first page of its own), the following one's with the first page's header and footer as its first-page
+    /// ones.
+    PageSetup pageOf(const QString& master) const
+    {
+        if (!m_masters.contains(master))
+            return {};
+        const QString next = m_following.value(master);
+        if (next.isEmpty() || next == master || !m_masters.contains(next))
+            return m_masters.value(master);
+        PageSetup page = m_masters.value(next);
+        const PageSetup& opening = *m_masters.constFind(master);
+        page.headers[PageSetup::first] = opening.headers[PageSetup::others];
+        page.footers[PageSetup::first] = opening.footers[PageSetup::others];
         page.titlePage = true;
+        return page;
     }
 
     PageSetup readMaster(SafeXmlReader& xml)
@@ -571,10 +579,13 @@ private:
                 paragraph.format.setAlignment(it->alignment);
             QTextFormat::PageBreakFlags breaks = it->pageBreak;
             if (!it->masterPage.isEmpty()) {
-                if (m_firstMasterPage.isEmpty() && !m_paragraphSeen)
+                if (m_firstMasterPage.isEmpty() && !m_paragraphSeen) {
                     m_firstMasterPage = it->masterPage;
-                else if (m_paragraphSeen)
+                } else if (m_paragraphSeen) {
                     breaks |= QTextFormat::PageBreak_AlwaysBefore; // a new master page starts a new page
+                    if (&blocks == m_body)
+                        m_sectionStarts.emplace_back(blocks.size(), it->masterPage);
+                }
             }
             paragraph.format.setPageBreakPolicy(breaks);
         }
@@ -779,6 +790,11 @@ private:
     std::optional<int> m_itemStart;
     QHash<QString, ListCounters> m_counters;
     QString m_firstMasterPage;
+    std::vector<Block>* m_body = nullptr;                         // the body's blocks while they are read
+    std::vector<std::pair<std::size_t, QString>> m_sectionStarts; // body blocks that begin a master page
+    QHash<QString, PageSetup> m_masters;
+    QHash<QString, QString> m_following; // master page → the one its pages after the first take
+    QString m_first;                     // the first master page defined
     int m_lists = 0;
     qsizetype m_spaces = 0;
     qsizetype m_cells = 0;

@@ -112,13 +112,10 @@ public:
             for (Block& block : *notes)
                 m_blocks.push_back(std::move(block));
         }
-        build(m_blocks, document);
-        // The area left for the text must hold a line.
-        if (m_page.left + m_page.right > m_page.width - 72)
-            m_page.left = m_page.right = 54;
-        if (m_page.top + m_page.bottom > m_page.height - 72)
-            m_page.top = m_page.bottom = 54;
-        setPageSetup(document, m_page);
+        endSection();
+        for (Section& section : m_sections)
+            section.page.evenAndOdd = m_evenAndOdd;
+        build(m_blocks, std::move(m_sections), document);
     }
 
 private:
@@ -205,7 +202,7 @@ private:
                                  : name.endsWith('l') ? PageSetup::even
                                                       : PageSetup::others;
                 auto& blocks = name.startsWith("header") ? m_page.headers[kind] : m_page.footers[kind];
-                blocks.clear(); // a later section's header replaces the first one's only where there was none
+                blocks.clear(); // replaces the one the section kept from the section before
                 m_divert = &blocks;
                 m_inNote = false;
             }
@@ -361,24 +358,30 @@ private:
         static const QList<QByteArray> pageWords = {"paperw",   "paperh",   "margl",   "margr",    "margt",
                                                     "margb",    "pgwsxn",   "pghsxn",  "marglsxn", "margrsxn",
                                                     "margtsxn", "margbsxn", "headery", "footery"};
-        if (pageWords.contains(name) && hasParameter && !m_sectionSeen) {
+        if (pageWords.contains(name) && hasParameter) {
+            // The document's page is what a section has until it says otherwise.
             const double points = std::clamp(parameter / 20.0, 0.0, 3168.0);
-            if (name == "paperw" || name == "pgwsxn")
-                m_page.width = std::max(points, 72.0);
-            else if (name == "paperh" || name == "pghsxn")
-                m_page.height = std::max(points, 72.0);
-            else if (name.startsWith("margl"))
-                m_page.left = points;
-            else if (name.startsWith("margr"))
-                m_page.right = points;
-            else if (name.startsWith("margt"))
-                m_page.top = points;
-            else if (name.startsWith("margb"))
-                m_page.bottom = points;
-            else if (name == "headery")
-                m_page.header = points;
-            else
-                m_page.footer = points;
+            const bool document = !name.endsWith("sxn") && !name.endsWith('y');
+            for (PageSetup* page : {&m_page, document ? &m_documentPage : nullptr}) {
+                if (!page)
+                    continue;
+                if (name == "paperw" || name == "pgwsxn")
+                    page->width = std::max(points, 72.0);
+                else if (name == "paperh" || name == "pghsxn")
+                    page->height = std::max(points, 72.0);
+                else if (name.startsWith("margl"))
+                    page->left = points;
+                else if (name.startsWith("margr"))
+                    page->right = points;
+                else if (name.startsWith("margt"))
+                    page->top = points;
+                else if (name.startsWith("margb"))
+                    page->bottom = points;
+                else if (name == "headery")
+                    page->header = points;
+                else
+                    page->footer = points;
+            }
             return;
         }
         if (name == "titlepg") {
@@ -386,11 +389,24 @@ private:
             return;
         }
         if (name == "facingp") {
-            m_page.evenAndOdd = true;
+            m_evenAndOdd = true;
             return;
         }
-        if (name == "sect")
-            m_sectionSeen = true;
+        if (name == "sectd" && m_noteDepth == 0) {
+            // The section's page as the document's; it keeps the headers and footers of the one before.
+            PageSetup page = m_documentPage;
+            for (int kind = 0; kind < 3; ++kind) {
+                page.headers[kind] = std::move(m_page.headers[kind]);
+                page.footers[kind] = std::move(m_page.footers[kind]);
+            }
+            m_page = std::move(page);
+            m_continuous = false;
+            return;
+        }
+        if (name == "sbknone") {
+            m_continuous = true;
+            return;
+        }
         if (name == "pagebb") {
             m_paragraph.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             return;
@@ -447,9 +463,16 @@ private:
         else if (name == "ansicpg" && hasParameter)
             setCodePage(parameter);
         // Special characters.
-        else if (name == "par" || name == "sect")
+        else if (name == "par")
             endParagraph(state);
-        else if (name == "page")
+        else if (name == "sect") {
+            endParagraph(state);
+            if (m_noteDepth == 0 && !m_inTable) {
+                closeTable();
+                endSection();
+                m_sectionStart = m_blocks.size();
+            }
+        } else if (name == "page")
             pageBreak(state);
         else if (name == "ftnalt" && m_inNote)
             m_endnote = true;
@@ -696,6 +719,24 @@ private:
         return paragraph;
     }
 
+    /// Keeps the section read up to here; the next one starts with its page, headers and footers.
+    void endSection()
+    {
+        // The area left for the text must hold a line.
+        PageSetup page = m_page;
+        if (page.left + page.right > page.width - 72)
+            page.left = page.right = 54;
+        if (page.top + page.bottom > page.height - 72)
+            page.top = page.bottom = 54;
+        // A section without a break of its own goes on in the page of the one before when that is the same.
+        if (!m_sections.empty() && m_continuous && samePageGeometry(m_sections.back().page, page))
+            return;
+        if (!m_sections.empty() && m_sections.back().firstBlock == m_sectionStart)
+            m_sections.back().page = std::move(page); // no text of its own: the next one's page
+        else
+            m_sections.push_back({m_sectionStart, std::move(page)});
+    }
+
     void endParagraph(State& state)
     {
         flushText(state);
@@ -766,10 +807,14 @@ private:
     std::size_t m_noteStart = 0;
     std::vector<Block> m_endnotes;
     int m_endnoteCount = 0;
-    PageSetup m_page;
+    PageSetup m_page;         // the section's being read
+    PageSetup m_documentPage; // what \sectd takes the section's back to
+    std::vector<Section> m_sections;
+    std::size_t m_sectionStart = 0;
+    bool m_continuous = false; // the section goes on in the page of the one before
+    bool m_evenAndOdd = false;
     bool m_pageGiven = false;
     QString m_fieldInstruction;
-    bool m_sectionSeen = false;
     QByteArray m_shapeProperty;
     int m_noteCount = 0;
     Paragraph m_interrupted;
