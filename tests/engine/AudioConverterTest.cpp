@@ -190,7 +190,24 @@ TEST(AudioConverter, RefusesTargetsThatNeedFFmpegBeforeWriting)
     }
 }
 
-TEST(AudioConverter, UnreadableSourcesFailWithTheLibrarysSentence)
+/// A WAV file whose header gives `channels` and `rate` over a second of silence.
+std::string wavWithHeader(std::uint16_t channels, std::uint32_t rate)
+{
+    const auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string data(2000, '\0');
+    const std::string format =
+        le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * channels * 2, 4) + le(channels * 2, 2) + le(16, 2);
+    const std::string body =
+        "WAVEfmt " + le(16, 4) + format + "data" + le(static_cast<std::uint32_t>(data.size()), 4) + data;
+    return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+TEST(AudioConverter, UnreadableSourcesFailWithOneSentenceForEveryTarget)
 {
     TempDir dir;
     std::string noise(30000, '\0');
@@ -201,21 +218,23 @@ TEST(AudioConverter, UnreadableSourcesFailWithTheLibrarysSentence)
     }
     test::writeFile(dir / "noise.mp3", noise);
     test::writeFile(dir / "empty.mp3", "");
-    for (const char* file : {"noise.mp3", "empty.mp3", "missing.wav"}) {
-        // ffprobe ends its complaint with "<path>: <the library's sentence>".
-        std::string complaint;
-        test::runCommand("ffprobe -v error " + test::shellQuote((dir / file).string()), &complaint);
-        while (!complaint.empty() && complaint.back() == '\n')
-            complaint.pop_back();
-        const std::string sentence = complaint.substr(complaint.rfind(": ") + 2);
-        const fs::path out = dir / "out.m4a";
-        try {
-            AudioConverter::convert(dir / file, OutputFormat::m4a, 0.5, out, nullptr);
-            ADD_FAILURE() << file << " should not convert";
-        } catch (const ConvertError& error) {
-            EXPECT_EQ(std::string(error.what()), sentence) << file;
+    test::writeFile(dir / "no-channels.wav", wavWithHeader(0, 44100)); // the decoder refuses to open
+    test::writeFile(dir / "no-rate.wav", wavWithHeader(2, 0));         // the container refuses it
+    for (OutputFormat target : {OutputFormat::m4a, OutputFormat::wav, OutputFormat::aiff, OutputFormat::caf}) {
+        for (const char* file : {"noise.mp3", "empty.mp3", "no-channels.wav", "no-rate.wav", "missing.wav"}) {
+            // A file that is not there is the system's to say; whatever the library says of the others is not
+            // for the user.
+            const std::string sentence =
+                std::string(file) == "missing.wav" ? "No such file or directory" : "Couldn't read this audio file";
+            const fs::path out = dir / ("out." + fileExtension(target));
+            try {
+                AudioConverter::convert(dir / file, target, 0.5, out, nullptr);
+                ADD_FAILURE() << file << " should not convert to " << rawValue(target);
+            } catch (const ConvertError& error) {
+                EXPECT_EQ(std::string(error.what()), sentence) << file << " to " << rawValue(target);
+            }
+            EXPECT_FALSE(fs::exists(out)) << file;
         }
-        EXPECT_FALSE(fs::exists(out)) << file;
     }
 }
 

@@ -5,7 +5,9 @@
 #include "media/Libav.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -36,13 +38,30 @@ using libav::Output;
 using libav::Packet;
 using libav::Resampler;
 
-/// The library's own sentence for a failed call (its "Error number N occurred" too: the platform error,
-/// unchanged, where the media export says "Export failed").
+/// A failed call on the way to the result: the library's own words are for the log, the user reads that the
+/// conversion failed.
 int check(int result)
 {
     if (result >= 0)
         return result;
-    throw ConvertError(libav::errorText(result));
+    if (result == AVERROR(ENOMEM))
+        throw ConvertError("Out of memory");
+    std::fprintf(stderr, "morphlane: audio conversion failed: %s\n", libav::errorText(result).c_str());
+    throw ConvertError("Export failed");
+}
+
+/// A failed call reading the source: the library's own words are for the log, the user reads that the file
+/// cannot be read. The system's refusal to open it (missing, not allowed) is the user's to mend, and said as the
+/// system says it.
+int checkSource(int result, const fs::path& source)
+{
+    if (result >= 0)
+        return result;
+    const int error = AVUNERROR(result);
+    if (error == ENOENT || error == EACCES || error == EPERM || error == ENOTDIR || error == EISDIR)
+        throw ConvertError(libav::errorText(result));
+    std::fprintf(stderr, "morphlane: couldn't read %s: %s\n", source.c_str(), libav::errorText(result).c_str());
+    throw ConvertError(unreadable);
 }
 
 struct TargetSettings {
@@ -80,6 +99,7 @@ public:
               const Progress& progress)
         : m_progress(progress)
     {
+        m_source = source;
         openSource(source);
         const TargetSettings settings = settingsFor(target);
         openOutput(settings, quality, out);
@@ -108,7 +128,7 @@ public:
             const int read = av_read_frame(m_input.get(), m_packet.get());
             if (read == AVERROR_EOF)
                 break;
-            check(read);
+            checkSource(read, m_source);
             const bool ours = m_packet->stream_index == m_stream->index;
             const int sent = ours ? avcodec_send_packet(m_decoder.get(), m_packet.get()) : 0;
             av_packet_unref(m_packet.get());
@@ -116,14 +136,14 @@ public:
                 damaged = sent;
                 continue;
             }
-            check(sent);
+            checkSource(sent, m_source);
             if (ours)
                 decodedAny |= receiveDecoded(damaged);
         }
-        check(avcodec_send_packet(m_decoder.get(), nullptr));
+        checkSource(avcodec_send_packet(m_decoder.get(), nullptr), m_source);
         decodedAny |= receiveDecoded(damaged);
         if (damaged && !decodedAny)
-            check(damaged); // nothing at all could be decoded: not a damaged file but an unreadable one
+            checkSource(damaged, m_source); // nothing at all could be decoded: not a damaged file but an unreadable one
         // A file that tells a length but holds no sound data (an AIFF without its sound chunk) would give a
         // result without sound: that is no conversion. A file that says it is empty gives an empty result.
         if (m_position == 0 && libav::declaresDuration(m_input.get(), m_stream))
@@ -141,21 +161,29 @@ private:
     {
         if (libav::aiffWithoutSampleSize(source))
             throw ConvertError(unreadable);
-        check(libav::openInput(source, m_input));
+        checkSource(libav::openInput(source, m_input), source);
         AVFormatContext* input = m_input.get();
         const AVCodec* decoder = nullptr;
         const int index = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-        if (index == AVERROR_STREAM_NOT_FOUND)
+        if (index == AVERROR_STREAM_NOT_FOUND) {
+            // Sound streams none of whose parameters can be decoded (no channels, no decoder) are sound that
+            // cannot be read.
+            for (unsigned i = 0; i < input->nb_streams; ++i)
+                if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                    throw ConvertError(unreadable);
             throw ConvertError(noSound);
+        }
         if (index == AVERROR_DECODER_NOT_FOUND)
             throw ConvertError(unreadable);
-        check(index);
+        checkSource(index, source);
         m_stream = input->streams[index];
         m_decoder.reset(avcodec_alloc_context3(decoder));
         if (!m_decoder)
             throw ConvertError("Out of memory");
-        check(avcodec_parameters_to_context(m_decoder.get(), m_stream->codecpar));
-        check(avcodec_open2(m_decoder.get(), decoder, nullptr));
+        checkSource(avcodec_parameters_to_context(m_decoder.get(), m_stream->codecpar), source);
+        checkSource(avcodec_open2(m_decoder.get(), decoder, nullptr), source);
+        if (m_decoder->sample_rate <= 0 || m_decoder->ch_layout.nb_channels <= 0)
+            throw ConvertError(unreadable);
         if (m_decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&m_decoder->ch_layout, m_decoder->ch_layout.nb_channels);
         m_total = lengthInFrames(input, m_stream, m_decoder->sample_rate);
@@ -216,7 +244,7 @@ private:
                 damaged = got;
                 continue;
             }
-            check(got);
+            checkSource(got, m_source);
             any = true;
             store(m_decoded.get());
             av_frame_unref(m_decoded.get());
@@ -313,6 +341,7 @@ private:
     }
 
     const Progress& m_progress;
+    fs::path m_source;
     Input m_input;
     AVStream* m_stream = nullptr;
     Codec m_decoder;
@@ -349,7 +378,9 @@ fs::path convert(const fs::path& source, OutputFormat target, double quality, co
             Reencoder reencoder(source, target, quality, temporary, progress);
             reencoder.run();
         } catch (const libav::Failure& failure) {
-            throw ConvertError(failure.what()); // the library's own sentence, as the other failures here
+            // writing the result failed otherwise than by a refused write: the library's words go to the log
+            std::fprintf(stderr, "morphlane: audio conversion failed: %s\n", failure.what());
+            throw ConvertError("Export failed");
         }
     });
 }
