@@ -7,6 +7,8 @@ pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 # qpdf's headers warn unless told that the code uses std::shared_ptr only.
 set_property(TARGET PkgConfig::QPDF APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS POINTERHOLDER_TRANSITION=4)
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# poppler's own renderer, which can stop a page that draws too long (Debian: libpoppler-private-dev).
+pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET

@@ -11,7 +11,7 @@ PACKAGES="
 build-essential cmake ninja-build pkg-config git
 libvips-dev
 libqpdf-dev qpdf
-libpoppler-cpp-dev
+libpoppler-cpp-dev libpoppler-private-dev
 qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
 libzip-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev ffmpeg

@@ -3,6 +3,7 @@
 #include "PDFFixtures.h"
 #include "TestSupport.h"
 #include "engine/ConvertError.h"
+#include "pdf/PageDrawer.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,9 @@
 #include <memory>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <thread>
 #include <vips/vips8>
 
@@ -45,6 +49,24 @@ PDFConverter::PageBitmap renderFirstPage(const fs::path& file)
     return PDFConverter::render(*page, 2);
 }
 
+/// The first page as the conversion draws it (poppler's own renderer, which can stop a page).
+PDFConverter::PageBitmap drawFirstPage(const fs::path& file)
+{
+    // The C++ interface's document keeps poppler's settings alive while the page is drawn.
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file.string()));
+    std::unique_ptr<poppler::page> page(document->create_page(0));
+    const poppler::rectf box = page->page_rect(poppler::crop_box);
+    const bool turned =
+        page->orientation() == poppler::page::landscape || page->orientation() == poppler::page::seascape;
+    const int width = static_cast<int>((turned ? box.height() : box.width()) * 2);
+    const int height = static_cast<int>((turned ? box.width() : box.height()) * 2);
+    PDFConverter::PageDrawer drawer(file);
+    auto bitmap = drawer.draw(0, 2, width, height, std::chrono::seconds(60));
+    if (!bitmap)
+        throw std::runtime_error("page not drawn");
+    return *bitmap;
+}
+
 struct RenderCase {
     std::optional<int> own;
     std::optional<int> inherited;
@@ -68,13 +90,14 @@ TEST_P(PDFRenderTest, PagesShowUprightOnWhitePaper)
     fixture.inheritedRotate = c.inherited;
     writePDF(dir / "p.pdf", fixture);
 
-    const auto bitmap = renderFirstPage(dir / "p.pdf");
-
-    ASSERT_EQ(bitmap.width, c.width);
-    ASSERT_EQ(bitmap.height, c.height);
-    EXPECT_TRUE(isRed(pixelAt(bitmap, c.markerX, c.markerY)));
-    EXPECT_TRUE(isWhite(pixelAt(bitmap, c.width - 1 - c.markerX, c.height - 1 - c.markerY)));
-    EXPECT_TRUE(isWhite(pixelAt(bitmap, c.width / 2, c.height / 2)));
+    // Previews draw with the C++ interface, conversions with poppler's renderer: both show the page upright.
+    for (const auto& bitmap : {renderFirstPage(dir / "p.pdf"), drawFirstPage(dir / "p.pdf")}) {
+        ASSERT_EQ(bitmap.width, c.width);
+        ASSERT_EQ(bitmap.height, c.height);
+        EXPECT_TRUE(isRed(pixelAt(bitmap, c.markerX, c.markerY)));
+        EXPECT_TRUE(isWhite(pixelAt(bitmap, c.width - 1 - c.markerX, c.height - 1 - c.markerY)));
+        EXPECT_TRUE(isWhite(pixelAt(bitmap, c.width / 2, c.height / 2)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotations, PDFRenderTest,
@@ -335,6 +358,83 @@ TEST(PDFConvert, APageTooLargeToRenderStopsTheRunAndLeavesNoPagesFolder)
         EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"Poster.pdf"});
         EXPECT_TRUE(rising(progress));
         EXPECT_TRUE(progress.empty() || progress.back() < 1);
+    }
+}
+
+/// A PDF of `pages` pages, each a red square; page `slow` (from 0) instead draws a square through forms nested
+/// four deep, each drawing the one inside 200 times: a few kilobytes that take poppler far longer than a minute.
+void writeSlowPDF(const fs::path& file, int pages, int slow)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    const auto repeated = [](const std::string& line, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += line;
+        return text;
+    };
+    QPDFObjectHandle inner;
+    for (int depth = 0; depth < 3; ++depth) {
+        QPDFObjectHandle form =
+            QPDFObjectHandle::newStream(&pdf, depth == 0 ? repeated("0 0 1 1 re f\n", 200) : repeated("/X Do\n", 200));
+        QPDFObjectHandle dict = form.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+        if (depth > 0)
+            dict.replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
+        if (depth > 0)
+            dict.getKey("/Resources").getKey("/XObject").replaceKey("/X", inner);
+        inner = form;
+    }
+    QPDFPageDocumentHelper helper(pdf);
+    for (int i = 0; i < pages; ++i) {
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>");
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+        resources.getKey("/XObject").replaceKey("/X", inner);
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents",
+                        QPDFObjectHandle::newStream(&pdf, i == slow ? "1 0 0 rg\n" + repeated("/X Do\n", 200)
+                                                                    : std::string("1 0 0 rg 50 50 100 100 re f\n")));
+        helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    }
+    QPDFWriter writer(pdf, file.c_str());
+    writer.write();
+}
+
+// A page slow to draw by its content, not its size, is stopped after the time allowed: the other pages are
+// written into their folder, which stays, and the run ends with a sentence saying why one is missing. Alone, it
+// leaves nothing.
+TEST(PDFConvert, APageThatTakesTooLongToDrawIsLeftOutAndTold)
+{
+    const struct {
+        int pages;
+        int slow;
+        std::vector<std::string> written; // in the pages folder
+    } cases[] = {{3, 1, {"Slow - page 1.png", "Slow - page 3.png"}},
+                 {3, 0, {"Slow - page 2.png", "Slow - page 3.png"}},
+                 {1, 0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.slow << " of " << c.pages);
+        TempDir dir;
+        writeSlowPDF(dir / "Slow.pdf", c.pages, c.slow);
+        try {
+            PDFConverter::convertWithPageTimeLimit(dir / "Slow.pdf", OutputFormat::png, 0.8, dir.path(), "Slow",
+                                                   nullptr, std::chrono::milliseconds(500));
+            ADD_FAILURE() << "no error";
+        } catch (const ConvertError& error) {
+            EXPECT_EQ(error.message(), "A page of this PDF takes too long to draw");
+        }
+        if (c.pages == 1) {
+            EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"Slow.pdf"});
+            continue;
+        }
+        EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"Slow pages", "Slow.pdf"}));
+        EXPECT_EQ(fileNames(dir / "Slow pages"), c.written);
+        for (const std::string& name : c.written) {
+            const std::vector<double> centre = readImage(dir / "Slow pages" / name).getpoint(200, 200);
+            EXPECT_TRUE(isRed({int(centre[0]), int(centre[1]), int(centre[2])})) << name;
+        }
     }
 }
 

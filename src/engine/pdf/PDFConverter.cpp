@@ -7,6 +7,7 @@
 #include "engine/ImageConverter.h"
 #include "engine/NewFile.h"
 #include "pdf/PDFFile.h"
+#include "pdf/PageDrawer.h"
 
 #include <algorithm>
 #include <climits>
@@ -142,6 +143,23 @@ public:
         m_changed.notify_all();
     }
 
+    /// Page `index` was left out: drawing it took too long.
+    void tooSlow(std::size_t index)
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_done;
+        m_slow = true;
+        m_results[index] = std::nullopt;
+        m_changed.notify_all();
+    }
+
+    /// Whether a page was left out for taking too long to draw.
+    bool anyTooSlow() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_slow;
+    }
+
     void failed(std::size_t index, std::exception_ptr error)
     {
         const std::lock_guard lock(m_mutex);
@@ -236,6 +254,7 @@ private:
     std::exception_ptr m_error;
     std::uint64_t m_budget;
     std::uint64_t m_held = 0; // bytes the pages under way hold
+    bool m_slow = false;
 };
 
 /// The page images of one conversion.
@@ -247,6 +266,7 @@ struct PageJob {
     const std::string& base;
     std::size_t pageCount;
     std::uint64_t memoryBudget; // what the pages under way may hold together
+    std::chrono::milliseconds pageTimeLimit;
 };
 
 /// One worker: takes pages until none is left, each rendered with its own document (poppler documents are not
@@ -254,6 +274,7 @@ struct PageJob {
 /// here when not given.
 void renderPagesOf(const PageJob& job, PageRun& run, PopplerDocument document)
 {
+    std::unique_ptr<PageDrawer> drawer;
     while (const std::optional<std::size_t> index = run.next()) {
         try {
             if (!document)
@@ -272,12 +293,21 @@ void renderPagesOf(const PageJob& job, PageRun& run, PopplerDocument document)
                 break;
             std::optional<fs::path> written;
             try {
-                const PageBitmap bitmap = render(*page, 2);
+                if (!drawer)
+                    drawer = std::make_unique<PageDrawer>(job.source);
+                const std::optional<PageBitmap> bitmap =
+                    drawer->draw(static_cast<int>(*index), 2, size->first, size->second, job.pageTimeLimit);
+                if (!bitmap) {
+                    // Drawing took too long: the page is left out and the others are written.
+                    run.release(bytes);
+                    run.tooSlow(*index);
+                    continue;
+                }
                 if (!run.stopped(*index)) {
                     const std::string name =
                         job.pageCount == 1 ? job.base : job.base + " - page " + std::to_string(*index + 1);
-                    written = ImageConverter::encodePixels(bitmap.pixels.get(), bitmap.width, bitmap.height, 3,
-                                                           bitmap.stride, job.target, job.quality,
+                    written = ImageConverter::encodePixels(bitmap->pixels.get(), bitmap->width, bitmap->height, 3,
+                                                           bitmap->stride, job.target, job.quality,
                                                            wantedName(job.folder, name, fileExtension(job.target)));
                 }
             } catch (...) {
@@ -297,8 +327,9 @@ void renderPagesOf(const PageJob& job, PageRun& run, PopplerDocument document)
 
 /// Renders and writes every page of the job on as many threads as there are cores (no more than pages), the
 /// first of them using `document`; progress is reported on the calling thread. Returns the files written in
-/// page order, or throws the first page's error (in page order) once every worker has stopped.
-std::vector<fs::path> renderPages(const PageJob& job, PopplerDocument document, const Progress& progress)
+/// page order, or throws the first page's error (in page order) once every worker has stopped. `tooSlow` tells
+/// whether a page was left out for taking too long to draw.
+std::vector<fs::path> renderPages(const PageJob& job, PopplerDocument document, const Progress& progress, bool& tooSlow)
 {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workerCount = std::min(cores, job.pageCount);
@@ -323,6 +354,7 @@ std::vector<fs::path> renderPages(const PageJob& job, PopplerDocument document, 
         throw;
     }
     workers.clear();
+    tooSlow = run.anyTooSlow();
     return run.result();
 }
 
@@ -358,6 +390,13 @@ PageBitmap render(const poppler::page& page, double scale)
 std::vector<fs::path> convert(const fs::path& source, OutputFormat target, double quality, const fs::path& dir,
                               const std::string& base, const Progress& progress)
 {
+    return convertWithPageTimeLimit(source, target, quality, dir, base, progress, pageTimeLimit);
+}
+
+std::vector<fs::path> convertWithPageTimeLimit(const fs::path& source, OutputFormat target, double quality,
+                                               const fs::path& dir, const std::string& base, const Progress& progress,
+                                               std::chrono::milliseconds limit)
+{
     std::size_t pageCount = 0;
     {
         auto structure = PDFFile::open(source, "Couldn't open this PDF", "This PDF is password protected");
@@ -377,13 +416,15 @@ std::vector<fs::path> convert(const fs::path& source, OutputFormat target, doubl
     if (pageCount == 0)
         throw ConvertError("This PDF has no pages");
     std::vector<fs::path> written;
+    bool tooSlow = false;
+    static const char* const slowPage = "A page of this PDF takes too long to draw";
     // Writes the pages into `folder`; the pages of a single-page PDF go straight into the output folder.
     const auto writePages = [&](const fs::path& folder) {
-        const PageJob job{source, target, quality, folder, base, pageCount, memoryBudget()};
-        written = renderPages(job, std::move(document), progress);
+        const PageJob job{source, target, quality, folder, base, pageCount, memoryBudget(), limit};
+        written = renderPages(job, std::move(document), progress, tooSlow);
         // Every page passed over: no result is no success (a pages folder is then removed unfinished).
         if (written.empty())
-            throw ConvertError("Couldn't read the pages of this PDF");
+            throw ConvertError(tooSlow ? slowPage : "Couldn't read the pages of this PDF");
     };
     if (pageCount < 2) {
         writePages(dir);
@@ -391,7 +432,11 @@ std::vector<fs::path> convert(const fs::path& source, OutputFormat target, doubl
     }
     // The pages folder is filled under a hidden name and appears whole; it is the only folder ever created, and
     // only inside an output folder that exists.
-    return {writeNewFile(dir, base + " pages", "", writePages, NewFileStart::folder)};
+    fs::path folder = writeNewFile(dir, base + " pages", "", writePages, NewFileStart::folder);
+    // A page left out for its drawing time is told once the others are in their folder, which stays.
+    if (tooSlow)
+        throw ConvertError(slowPage);
+    return {folder};
 }
 
 } // namespace morphlane::PDFConverter

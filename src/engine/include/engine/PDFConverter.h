@@ -27,6 +27,8 @@ namespace morphlane::PDFConverter {
 /// without pages), "Couldn't read the pages of this PDF" (not one of its pages could be read; nothing is left), the
 /// render and encoder sentences, or the platform error when the folder or the text cannot be written. A page that fails
 /// stops the pages after it and its error is thrown (the first failing page's, in page order); no pages folder is left.
+/// A page still drawing after 20 seconds is stopped and left out while the others are written; then
+/// "A page of this PDF takes too long to draw" is thrown, after the pages folder appeared with the other pages.
 /// Synchronous, any thread.
 std::vector<std::filesystem::path> convert(const std::filesystem::path& source, OutputFormat target, double quality,
                                            const std::filesystem::path& dir, const std::string& base,
