@@ -2,7 +2,7 @@
 """Document fidelity against LibreOffice: makes a set of varied documents (pandoc, python's zipfile and
 LibreOffice itself write them), converts each to PDF with morphlane_document_engine and with LibreOffice headless,
 and prints a Markdown table: the share of LibreOffice's words found in our PDF (pdftotext of both), the page
-counts and page sizes, and the time of each side for the whole set.
+counts and page sizes (each size in page order, given once for the pages of that size that follow each other), and the time of each side for the whole set.
 
     bench/document-fidelity.py build/bench/morphlane_document_engine [WORK_DIR]
 
@@ -225,6 +225,24 @@ def docx_sections(path):
     docx(path, body)
 
 
+def docx_mixed_sections(path):
+    # Letter portrait, Letter landscape with a first page of its own, portrait again: each with its headers
+    landscape = ('<w:pgSz w:w="15840" w:h="12240" w:orient="landscape"/><w:pgMar w:top="1440" w:right="1440" '
+                 'w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/>')
+    hdr = lambda text: "<w:hdr NS>%s</w:hdr>" % p(text)
+    body = "".join(p(paragraph(5)) for _ in range(8))
+    body += p(paragraph(2), sect('<w:headerReference w:type="default" r:id="rId1"/>'))
+    body += "".join(p(paragraph(5)) for _ in range(8))
+    body += p(paragraph(2), '<w:sectPr><w:type w:val="nextPage"/><w:headerReference w:type="default" r:id="rId2"/>'
+                            '<w:headerReference w:type="first" r:id="rId3"/>%s<w:titlePg/></w:sectPr>' % landscape)
+    body += "".join(p(paragraph(5)) for _ in range(6))
+    body += sect('<w:type w:val="nextPage"/><w:headerReference w:type="default" r:id="rId4"/>')
+    docx(path, body, [("header1.xml", "header", hdr("Portrait header of the opening section")),
+                      ("header2.xml", "header", hdr("Landscape header of the wide tables")),
+                      ("header3.xml", "header", hdr("First landscape page header")),
+                      ("header4.xml", "header", hdr("Closing section header in portrait"))])
+
+
 def docx_textboxes(path):
     box = lambda text: "<w:txbxContent>%s</w:txbxContent>" % "".join(p(t) for t in text)
     shape = lambda text: ('<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor '
@@ -421,7 +439,8 @@ def make_fixtures(work):
             subprocess.run(["pandoc", "-s", "--resource-path", src, os.path.join(src, name + ".md"), "-o", target],
                            check=True, cwd=src, stderr=subprocess.DEVNULL)
             made.append(target)
-    hand = {"headers": docx_headers, "sections": docx_sections, "textboxes": docx_textboxes,
+    hand = {"headers": docx_headers, "sections": docx_sections, "mixed-sections": docx_mixed_sections,
+            "textboxes": docx_textboxes,
             "numbering": docx_numbering, "heading-numbers": docx_heading_numbers, "fields": docx_fields,
             "tracked": docx_tracked, "strict": docx_strict, "notes": docx_notes,
             "pictures": docx_pictures, "page-breaks": docx_page_breaks, "hidden": docx_hidden,
@@ -431,8 +450,8 @@ def make_fixtures(work):
         make(target)
         made.append(target)
     # LibreOffice writes the same documents as ODT and RTF
-    for fmt, names in (("odt", "headers textboxes numbering notes pictures fields"),
-                       ("rtf", "headers numbering notes pictures textboxes")):
+    for fmt, names in (("odt", "headers mixed-sections textboxes numbering notes pictures fields"),
+                       ("rtf", "headers mixed-sections numbering notes pictures textboxes")):
         sources = [os.path.join(out, "zip-%s.docx" % n) for n in names.split()]
         lo_dir = os.path.join(work, "lo-" + fmt)
         soffice(["--convert-to", fmt, "--outdir", lo_dir] + sources, work)
@@ -460,10 +479,16 @@ def words(pdf):
 
 
 def pdf_info(pdf):
-    info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
+    """The page count and the page sizes in page order, a size repeated by the pages after it given once."""
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "99999", pdf], check=True, capture_output=True,
+                          text=True).stdout
     pages = int(re.search(r"Pages:\s+(\d+)", info).group(1))
-    size = re.search(r"Page size:\s+([\d.]+) x ([\d.]+)", info)
-    return pages, (round(float(size.group(1))), round(float(size.group(2))))
+    sizes = []
+    for width, height in re.findall(r"Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)", info):
+        size = "%d×%d" % (round(float(width)), round(float(height)))
+        if not sizes or sizes[-1] != size:
+            sizes.append(size)
+    return pages, ", ".join(sizes)
 
 
 def main():
@@ -504,8 +529,7 @@ def main():
         our_pages, our_size = pdf_info(ours)
         lo_pages, lo_size = pdf_info(theirs)
         same_page = our_size == lo_size
-        rows.append((base, share, our_pages, lo_pages, "%d×%d" % our_size,
-                     "%d×%d" % lo_size if not same_page else "same"))
+        rows.append((base, share, our_pages, lo_pages, our_size, lo_size if not same_page else "same"))
     print("| document | words kept | pages (ours / LibreOffice) | page size (ours; LibreOffice) |")
     print("|---|---|---|---|")
     for base, share, our_pages, lo_pages, our_size, lo_size in rows:
