@@ -522,13 +522,18 @@ TEST(DocumentSections, docxSectionsKeepTheirPageSizeAndHeadersOnEveryPage)
          {QStringLiteral("footer1.xml"), footer, QStringLiteral("footer")},
          {QStringLiteral("header3.xml"), header("LANDSCAPE FIRST"), QStringLiteral("header")}});
     DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
-    EXPECT_EQ(pageSizes(dir / "out.pdf"), (std::vector<std::string>{"595x842", "595x842", "842x595", "842x595"}));
-    expectPages(pageTexts(dir / "out.pdf"),
-                {{"PORTRAIT HEADER", "Portrait one.", "Folio 1"},
-                 {"PORTRAIT HEADER", "Portrait two.", "Folio 2"},
-                 {"LANDSCAPE FIRST", "Landscape one."}, // its first page has no footer of its own
-                 {"LANDSCAPE HEADER", "Landscape two.", "Continued text.", "Folio 4"}},
-                {"PORTRAIT HEADER", "LANDSCAPE HEADER", "LANDSCAPE FIRST", "Folio"});
+    // A document loaded once and drawn later (a copy is laid out) keeps its sections too.
+    DocumentConverter::renderPDF(DocumentConverter::load(dir / "in.docx"), dir / "loaded.pdf");
+    for (const char* pdf : {"out.pdf", "loaded.pdf"}) {
+        SCOPED_TRACE(pdf);
+        EXPECT_EQ(pageSizes(dir / pdf), (std::vector<std::string>{"595x842", "595x842", "842x595", "842x595"}));
+        expectPages(pageTexts(dir / pdf),
+                    {{"PORTRAIT HEADER", "Portrait one.", "Folio 1"},
+                     {"PORTRAIT HEADER", "Portrait two.", "Folio 2"},
+                     {"LANDSCAPE FIRST", "Landscape one."}, // its first page has no footer of its own
+                     {"LANDSCAPE HEADER", "Landscape two.", "Continued text.", "Folio 4"}},
+                    {"PORTRAIT HEADER", "LANDSCAPE HEADER", "LANDSCAPE FIRST", "Folio"});
+    }
 }
 
 TEST(DocumentSections, odtParagraphsNamingAMasterPageStartItsPages)
