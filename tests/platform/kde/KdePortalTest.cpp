@@ -39,9 +39,9 @@ TEST(KdePortal, BindsTheTriggerWithThePreferredShortcut)
     EXPECT_EQ(reply.arguments().value(0).toStringList(), QStringList{PortalGlobalShortcuts::shortcutId()});
 }
 
-// Not run yet: KDE emits the portal's Activated signal (seen with dbus-monitor), but this process never subscribes to
-// it (no match rule is added for the GlobalShortcuts interface), so the trigger does not fire. Kept to show the fault.
-TEST(KdePortal, DISABLED_TheBoundTriggerFiresWhenKdeReportsItsShortcut)
+// KDE's global-shortcut service invokes the bound action as a key press does; the portal then broadcasts Activated,
+// which must reach the trigger exactly once.
+TEST(KdePortal, TheBoundTriggerFiresWhenKdeReportsItsShortcut)
 {
     PortalGlobalShortcuts portal;
     int activations = 0;
