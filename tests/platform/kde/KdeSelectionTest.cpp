@@ -73,11 +73,13 @@ private:
     QProcess m_process;
 };
 
-/// What the clipboard holds as text, as another client reads it; nothing when it is empty.
+/// What the clipboard holds as text, as another client reads it; nothing when it is empty. KWin announces no
+/// selection at all while the clipboard is empty, and wl-paste then waits for one: five seconds without an offer
+/// count as empty (an offer comes at once).
 std::optional<QByteArray> clipboardText()
 {
     QByteArray out;
-    if (run(QStringLiteral("wl-paste"), {"--no-newline", "--type", "text/plain"}, &out) != 0)
+    if (run(QStringLiteral("timeout"), {"5", "wl-paste", "--no-newline", "--type", "text/plain"}, &out) != 0)
         return std::nullopt;
     return out;
 }
