@@ -34,6 +34,12 @@ void FakeInputKeyboard::sendControlShortcut(std::uint32_t evdevKey)
 {
     if (!isValid())
         return;
+    // KWin keeps one modifier state for all its keyboards, and its global shortcuts run on the press: the user
+    // still holds the trigger's modifiers now, which would turn Ctrl+C into Ctrl+Alt+C. Letting them go here
+    // clears them from that state (the user's own release later changes nothing).
+    for (std::uint32_t modifier :
+         {KEY_LEFTALT, KEY_RIGHTALT, KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTMETA, KEY_RIGHTMETA, KEY_RIGHTCTRL})
+        org_kde_kwin_fake_input_keyboard_key(m_input, modifier, released);
     org_kde_kwin_fake_input_keyboard_key(m_input, KEY_LEFTCTRL, pressed);
     org_kde_kwin_fake_input_keyboard_key(m_input, evdevKey, pressed);
     org_kde_kwin_fake_input_keyboard_key(m_input, evdevKey, released);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
+#include <QTimer>
 
 namespace morphlane::wayland {
 
@@ -20,6 +21,9 @@ const QString kwinService = QStringLiteral("org.kde.KWin");
 const QString scriptingPath = QStringLiteral("/Scripting");
 const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 const QString pluginName = QStringLiteral("morphlane-active-window");
+// How often and how long the script is offered again while KWin cannot load it yet: a minute.
+constexpr int loadRetryMs = 1000;
+constexpr int maxLoadAttempts = 60;
 
 // KWin 5 calls the window a client (`clientActivated`, `activeClient`), KWin 6 a window; the script takes
 // whichever the running KWin has. Our own overlays (not a normal window nor a dialog) are reported with our
@@ -39,11 +43,6 @@ var activated = workspace.windowActivated !== undefined ? workspace.windowActiva
 activated.connect(report);
 report(workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient);
 )js";
-
-QString lower(const QString& text)
-{
-    return text.toLower();
-}
 
 } // namespace
 
@@ -104,7 +103,10 @@ void KWinActiveWindow::loadScript()
         call->deleteLater();
         const QDBusPendingReply<int> reply = *call;
         if (reply.isError() || reply.value() < 0) {
+            // KWin names itself on the bus before its scripting object is there (at login, say): ask again.
             qCInfo(kwinLog) << "KWin did not load the script:" << reply.error().message();
+            if (++m_loadAttempts < maxLoadAttempts)
+                QTimer::singleShot(loadRetryMs, this, &KWinActiveWindow::loadScript);
             return;
         }
         startScript(reply.reply().service());
@@ -136,7 +138,7 @@ void KWinActiveWindow::WindowActivated(const QString& resourceClass, const QStri
     if (managed != QLatin1String("1") && pid == QString::number(QCoreApplication::applicationPid()))
         return;
     const auto named = [](const QString& name) {
-        const std::string text = lower(name).toStdString();
+        const std::string text = name.toStdString();
         return !text.empty() && isFileManagerWindowClass(text, text);
     };
     m_fileManager = named(resourceClass) || named(resourceName) || named(desktopFileName);

@@ -53,6 +53,7 @@ private:
     QDBusConnection m_bus;
     std::unique_ptr<QTemporaryFile> m_script;
     QString m_kwinName;
+    int m_loadAttempts = 0;
     bool m_registered = false;
     bool m_reported = false;
     bool m_fileManager = false;

@@ -3,6 +3,7 @@
 // KWin's input emulation with the clipboard read and put back through data control.
 #include "EventLoopWait.h"
 #include "TestSupport.h"
+#include "fake-input-client-protocol.h"
 #include "platform/ActiveApplication.h"
 #include "platform/FinderSelection.h"
 #include "platform/Platform.h"
@@ -67,6 +68,7 @@ public:
         m_process.waitForFinished(10000);
     }
     Dolphin(const Dolphin&) = delete;
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
     Dolphin& operator=(const Dolphin&) = delete;
 
 private:
@@ -84,12 +86,28 @@ std::optional<QByteArray> clipboardText()
     return out;
 }
 
+/// This process's own connection, whose input emulation stands for the user's keyboard.
+wayland::WaylandConnection& userConnection()
+{
+    static const auto connection = wayland::WaylandConnection::open();
+    return *connection;
+}
+
 /// Presses Ctrl with the key of Linux input code `evdevKey`, as KWin's input emulation types it.
 void controlKey(std::uint32_t evdevKey)
 {
-    static const auto connection = wayland::WaylandConnection::open();
-    static wayland::FakeInputKeyboard keyboard(*connection);
+    static wayland::FakeInputKeyboard keyboard(userConnection());
     keyboard.sendControlShortcut(evdevKey);
+}
+
+/// Presses (or releases) keys of Linux input codes `keys` and leaves them so, as a user holding them does.
+void holdKeys(std::initializer_list<std::uint32_t> keys, bool down)
+{
+    org_kde_kwin_fake_input* input = userConnection().fakeInput();
+    ASSERT_NE(input, nullptr);
+    for (std::uint32_t key : keys)
+        org_kde_kwin_fake_input_keyboard_key(input, key, down ? 1 : 0);
+    ASSERT_TRUE(userConnection().roundtrip());
 }
 
 ActiveApplication& activeApplication()
@@ -115,7 +133,9 @@ protected:
     {
         dolphin = std::make_unique<Dolphin>(folder);
         ASSERT_TRUE(waitUntil([] { return activeApplication().isFileManagerFrontmost(); }, 60000))
-            << "KWin never reported Dolphin in front";
+            << "KWin never reported Dolphin in front (a report came: "
+            << static_cast<wayland::KWinActiveWindow&>(activeApplication()).hasReport()
+            << ", Dolphin running: " << dolphin->isRunning() << ")";
         // Dolphin lists the folder asynchronously: select all until everything is what it copies.
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -181,7 +201,7 @@ TEST_F(KdeSelection, NothingIsSentToAWindowThatIsNoFileManager)
 TEST_F(KdeSelection, DolphinsSelectionIsReadAndTheClipboardIsPutBack)
 {
     ASSERT_TRUE(Platform::instance().canReadFileManagerSelection());
-    openDolphinWithAllSelected();
+    ASSERT_NO_FATAL_FAILURE(openDolphinWithAllSelected());
 
     struct Case {
         const char* name;
@@ -203,4 +223,21 @@ TEST_F(KdeSelection, DolphinsSelectionIsReadAndTheClipboardIsPutBack)
         EXPECT_EQ(clipboardText(), c.held);
         EXPECT_TRUE(activeApplication().isFileManagerFrontmost());
     }
+}
+
+// The trigger fires while the user still holds its modifiers (KWin runs a global shortcut on the press): the copy
+// shortcut must reach Dolphin as Ctrl+C all the same, not as Ctrl+Alt+C.
+TEST_F(KdeSelection, TheShortcutsModifiersStillHeldDoNotSpoilTheCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(openDolphinWithAllSelected());
+    ASSERT_EQ(run(QStringLiteral("wl-copy"), {"held before"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return clipboardText() == QByteArray("held before"); }));
+
+    holdKeys({KEY_LEFTCTRL, KEY_LEFTALT}, true);
+    Paths copied = FinderSelection::fetch().files;
+    holdKeys({KEY_LEFTALT, KEY_LEFTCTRL}, false);
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, files);
+    EXPECT_EQ(clipboardText(), QByteArray("held before"));
+    EXPECT_TRUE(activeApplication().isFileManagerFrontmost());
 }
