@@ -17,8 +17,11 @@
 #include "wayland/AccessibleFileManager.h"
 #include "wayland/AtspiSelection.h"
 #include "wayland/CopyShortcutFileManager.h"
+#include "wayland/FakeInputKeyboard.h"
+#include "wayland/KWinActiveWindow.h"
 #include "wayland/LayerShellPanel.h"
 #include "wayland/SwayIpc.h"
+#include "wayland/VirtualKeyboard.h"
 #include "wayland/WaylandConnection.h"
 #include "wayland/WaylandDesktop.h"
 #include "wayland/WaylandTriggerBinding.h"
@@ -236,17 +239,26 @@ void Platform::setUpWayland()
     m_accessTrust = std::make_unique<BindingTrust>(*binding);
     m_triggerBinding = std::move(binding);
 
-    // Which window is in front: sway's IPC; on GNOME, where no protocol tells it, the accessibility tree.
+    // Which window is in front: sway's IPC; KWin through a script of ours; on GNOME, where nothing else tells
+    // it, the accessibility tree.
     if (const QString sway = wayland::SwayActiveApplication::socketFromEnvironment(); !sway.isEmpty())
         m_activeApplication = std::make_unique<wayland::SwayActiveApplication>(sway);
+    else if (desktop == wayland::WaylandDesktop::kde)
+        m_activeApplication = std::make_unique<wayland::KWinActiveWindow>();
     else if (desktop == wayland::WaylandDesktop::gnome)
         m_activeApplication = std::make_unique<wayland::AtspiActiveWindow>();
 
     // The selection: the accessibility tree where it gives full paths, else Ctrl+C through the virtual keyboard
-    // with the clipboard through data control (wlroots).
+    // (wlroots) or KWin's fake input, with the clipboard through data control (wlroots, KWin).
     std::unique_ptr<FileManager> copying;
     if (connection && m_activeApplication) {
-        auto fileManager = std::make_unique<wayland::CopyShortcutFileManager>(*connection, *m_activeApplication);
+        std::unique_ptr<wayland::ShortcutKeyboard> keyboard;
+        if (connection->virtualKeyboardManager())
+            keyboard = std::make_unique<wayland::VirtualKeyboard>(*connection);
+        else
+            keyboard = std::make_unique<wayland::FakeInputKeyboard>(*connection);
+        auto fileManager =
+            std::make_unique<wayland::CopyShortcutFileManager>(*connection, *m_activeApplication, std::move(keyboard));
         if (fileManager->isUsable()) {
             m_canReadSelection = true;
             copying = std::move(fileManager);

@@ -83,7 +83,9 @@ if ! desktop-file-validate "$entry" >"$work/validate" 2>&1 || [ -s "$work/valida
     fail "desktop-file-validate:"
     cat "$work/validate"
 fi
-for line in "Name=Morphlane" "Icon=morphlane" "Exec=morphlane %F" "Actions=convert;shrink;" \
+# The program by absolute path (KWin grants its input emulation only so), and the interface it asks for.
+for line in "Name=Morphlane" "Icon=morphlane" "Exec=$work/prefix/bin/morphlane %F" "Actions=convert;shrink;" \
+    "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input" \
     "Name=Convert with Morphlane" "Exec=morphlane --convert %F" "Name=Shrink with Morphlane" \
     "Exec=morphlane --shrink %F"; do
     grep -qxF "$line" "$entry" || fail "$entry has no line \"$line\""

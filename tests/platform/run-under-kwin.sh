@@ -67,6 +67,21 @@ until [ -s "$RUN_DIR/bus-address" ]; do sleep 0.1; done
 DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
 export DBUS_SESSION_BUS_ADDRESS
 
+# KWin grants its input emulation to a program whose desktop entry names it by absolute path and lists the
+# protocol, as the installed entry does for the installed program: the program under test gets such an entry.
+mkdir -p "$XDG_DATA_HOME/applications"
+program="$(command -v "$1")"
+cat >"$XDG_DATA_HOME/applications/morphlane-under-test.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Program under test
+Exec=$(readlink -f "$program")
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+ENTRY
+# KWin finds entries through KDE's service cache, which a fresh home does not have yet.
+kbuildsycoca5 --noincremental >"$RUN_DIR/sycoca.log" 2>&1
+
 cp "$(command -v kwin_wayland)" "$RUN_DIR/kwin_wayland"
 "$RUN_DIR/kwin_wayland" --virtual --no-lockscreen --socket morphlane-kwin --width 1280 --height 800 \
     >"$RUN_DIR/kwin.log" 2>&1 &
@@ -77,6 +92,13 @@ until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedes
     org.freedesktop.DBus.GetNameOwner string:org.kde.kglobalaccel >/dev/null 2>&1; do
     tries=$((tries + 1))
     [ "$tries" -gt 600 ] && { echo "run-under-kwin: kglobalaccel did not start" >&2; cat "$RUN_DIR/kwin.log" >&2; exit 1; }
+    sleep 0.1
+done
+# Its D-Bus interface (scripting) comes a little later.
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner string:org.kde.KWin >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 1200 ] && { echo "run-under-kwin: KWin's D-Bus interface did not come" >&2; cat "$RUN_DIR/kwin.log" >&2; exit 1; }
     sleep 0.1
 done
 export WAYLAND_DISPLAY=morphlane-kwin

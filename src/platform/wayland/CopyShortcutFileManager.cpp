@@ -4,7 +4,7 @@
 #include "platform/ActiveApplication.h"
 #include "platform/UriList.h"
 #include "wayland/DataControlClipboard.h"
-#include "wayland/VirtualKeyboard.h"
+#include "wayland/ShortcutKeyboard.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -32,9 +32,10 @@ std::vector<std::filesystem::path> copiedPaths(DataControlClipboard& clipboard)
 
 } // namespace
 
-CopyShortcutFileManager::CopyShortcutFileManager(WaylandConnection& connection, ActiveApplication& activeApplication)
+CopyShortcutFileManager::CopyShortcutFileManager(WaylandConnection& connection, ActiveApplication& activeApplication,
+                                                 std::unique_ptr<ShortcutKeyboard> keyboard)
     : m_activeApplication(activeApplication)
-    , m_keyboard(std::make_unique<VirtualKeyboard>(connection))
+    , m_keyboard(std::move(keyboard))
     , m_clipboard(std::make_unique<DataControlClipboard>(connection))
 {
 }
@@ -43,7 +44,7 @@ CopyShortcutFileManager::~CopyShortcutFileManager() = default;
 
 bool CopyShortcutFileManager::isUsable() const
 {
-    return m_keyboard->isValid() && m_clipboard->isValid();
+    return m_keyboard && m_keyboard->isValid() && m_clipboard->isValid();
 }
 
 FileManager::Selection CopyShortcutFileManager::fetchSelection()

@@ -1,12 +1,47 @@
 #include "wayland/PortalSignals.h"
 
+#include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QLoggingCategory>
 
 namespace morphlane::wayland {
 
 namespace {
+
+Q_LOGGING_CATEGORY(signalLog, "morphlane.platform.portal")
+
 const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+/// A QtDBus value as the type asked for: plain values come as themselves, containers as a QDBusArgument.
+template <typename T> T argumentAs(const QVariant& value)
+{
+    if (value.canConvert<QDBusArgument>() && value.userType() == qMetaTypeId<QDBusArgument>()) {
+        T result;
+        value.value<QDBusArgument>() >> result;
+        return result;
+    }
+    return value.value<T>();
 }
+
+QDBusObjectPath pathOf(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>();
+    return QDBusObjectPath(value.toString());
+}
+
+bool subscribe(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name,
+               QObject* receiver, const char* slot)
+{
+    if (bus.connect(QString(), path, interface, name, receiver, slot))
+        return true;
+    qCWarning(signalLog) << "cannot listen to" << interface << name << "at" << path << bus.lastError().message();
+    return false;
+}
+
+} // namespace
 
 QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
 {
@@ -35,14 +70,61 @@ void registerPortalTypes()
 }
 
 PortalRequestSignals::PortalRequestSignals(const QString& portalName, const QString& path, const QDBusConnection& bus)
-    : QDBusAbstractInterface(portalName, path, "org.freedesktop.portal.Request", bus, nullptr)
+    : m_portalName(portalName)
+    , m_path(path)
+    , m_bus(bus)
 {
+    subscribe(m_bus, m_path, requestInterface, QStringLiteral("Response"), this, SLOT(relay(QDBusMessage)));
+}
+
+PortalRequestSignals::~PortalRequestSignals()
+{
+    m_bus.disconnect(QString(), m_path, requestInterface, QStringLiteral("Response"), this, SLOT(relay(QDBusMessage)));
+}
+
+void PortalRequestSignals::relay(const QDBusMessage& message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (message.service() != m_portalName || arguments.size() < 2)
+        return;
+    Q_EMIT Response(arguments.at(0).toUInt(), argumentAs<QVariantMap>(arguments.at(1)));
 }
 
 PortalShortcutSignals::PortalShortcutSignals(const QString& portalName, const QDBusConnection& bus)
-    : QDBusAbstractInterface(portalName, desktopPath, "org.freedesktop.portal.GlobalShortcuts", bus, nullptr)
+    : m_portalName(portalName)
+    , m_bus(bus)
 {
     registerPortalTypes();
+    const bool activated = subscribe(m_bus, desktopPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                                     SLOT(relayActivated(QDBusMessage)));
+    const bool changed = subscribe(m_bus, desktopPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+                                   SLOT(relayShortcutsChanged(QDBusMessage)));
+    m_subscribed = activated && changed;
+}
+
+PortalShortcutSignals::~PortalShortcutSignals()
+{
+    m_bus.disconnect(QString(), desktopPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                     SLOT(relayActivated(QDBusMessage)));
+    m_bus.disconnect(QString(), desktopPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+                     SLOT(relayShortcutsChanged(QDBusMessage)));
+}
+
+void PortalShortcutSignals::relayActivated(const QDBusMessage& message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (message.service() != m_portalName || arguments.size() < 2)
+        return;
+    Q_EMIT Activated(pathOf(arguments.at(0)), arguments.at(1).toString(), arguments.value(2).toULongLong(),
+                     argumentAs<QVariantMap>(arguments.value(3)));
+}
+
+void PortalShortcutSignals::relayShortcutsChanged(const QDBusMessage& message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (message.service() != m_portalName || arguments.size() < 2)
+        return;
+    Q_EMIT ShortcutsChanged(pathOf(arguments.at(0)), argumentAs<PortalShortcutList>(arguments.at(1)));
 }
 
 } // namespace morphlane::wayland

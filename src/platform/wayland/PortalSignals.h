@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QDBusAbstractInterface>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
+
+class QDBusMessage;
 
 namespace morphlane::wayland {
 
@@ -21,31 +24,54 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
 /// Registers the list type with QtDBus; safe to call more than once.
 void registerPortalTypes();
 
-// The signals of the portal's objects, as Qt signals: QtDBus relays a D-Bus signal to the Qt signal of the same
-// name and arguments once something connects to it. Each is made on the portal's unique bus name, so that no
-// owner lookup blocks.
+// The signals of the portal's objects, as Qt signals. Each subscribes with an explicit match rule on the
+// object's path and interface, made without a sender (a sender in the rule would have QtDBus look up its owner
+// with a call that blocks); a signal is taken only from the portal's unique name and read argument by argument,
+// so that a backend's slightly different integer type still counts.
 
 /// A portal request object (org.freedesktop.portal.Request): its one answer.
-class PortalRequestSignals final : public QDBusAbstractInterface {
+class PortalRequestSignals final : public QObject {
     Q_OBJECT
 
 public:
     PortalRequestSignals(const QString& portalName, const QString& path, const QDBusConnection& bus);
+    ~PortalRequestSignals() override;
 
 Q_SIGNALS:
     void Response(uint response, const QVariantMap& results);
+
+private Q_SLOTS:
+    void relay(const QDBusMessage& message);
+
+private:
+    QString m_portalName;
+    QString m_path;
+    QDBusConnection m_bus;
 };
 
 /// The portal's GlobalShortcuts interface: a bound shortcut used, or the bindings changed by the user.
-class PortalShortcutSignals final : public QDBusAbstractInterface {
+class PortalShortcutSignals final : public QObject {
     Q_OBJECT
 
 public:
     PortalShortcutSignals(const QString& portalName, const QDBusConnection& bus);
+    ~PortalShortcutSignals() override;
+
+    /// Whether the bus took both subscriptions.
+    bool isSubscribed() const { return m_subscribed; }
 
 Q_SIGNALS:
     void Activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp, const QVariantMap& options);
     void ShortcutsChanged(const QDBusObjectPath& session, const morphlane::wayland::PortalShortcutList& shortcuts);
+
+private Q_SLOTS:
+    void relayActivated(const QDBusMessage& message);
+    void relayShortcutsChanged(const QDBusMessage& message);
+
+private:
+    QString m_portalName;
+    QDBusConnection m_bus;
+    bool m_subscribed = false;
 };
 
 } // namespace morphlane::wayland

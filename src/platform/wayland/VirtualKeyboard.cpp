@@ -8,9 +8,6 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
-#include <xkbcommon/xkbcommon.h>
-
-#include <cstdlib>
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -103,7 +100,7 @@ void VirtualKeyboard::key(std::uint32_t evdevCode, bool down)
     zwp_virtual_keyboard_v1_key(m_keyboard, WaylandConnection::timestamp(), evdevCode, down ? pressed : released);
 }
 
-void VirtualKeyboard::sendCopyShortcut()
+void ShortcutKeyboard::sendCopyShortcut()
 {
     sendControlShortcut(KEY_C);
 }

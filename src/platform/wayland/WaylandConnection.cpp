@@ -1,5 +1,6 @@
 #include "wayland/WaylandConnection.h"
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -52,6 +53,9 @@ WaylandConnection::~WaylandConnection()
     // The virtual keyboard manager has no destructor request: the proxy only goes away on our side.
     if (m_virtualKeyboardManager)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_virtualKeyboardManager));
+    // Fake input's destructor request came with version 5.
+    if (m_fakeInput)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_fakeInput));
     if (m_layerShell)
         zwlr_layer_shell_v1_destroy(m_layerShell);
     if (m_shm)
@@ -91,6 +95,10 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
         self->m_virtualKeyboardManager = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4) {
+        // Version 4 brought keys.
+        self->m_fakeInput = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
     } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
         self->m_dataControlManager = static_cast<zwlr_data_control_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));

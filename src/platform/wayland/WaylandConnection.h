@@ -11,6 +11,7 @@ struct wl_seat;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwlr_data_control_manager_v1;
 struct zwlr_layer_shell_v1;
+struct org_kde_kwin_fake_input;
 struct wl_compositor;
 struct wl_shm;
 
@@ -38,6 +39,9 @@ public:
     zwp_virtual_keyboard_manager_v1* virtualKeyboardManager() const { return m_virtualKeyboardManager; }
     /// `zwlr_data_control_manager_v1` where the compositor offers it (wlroots, KWin), else null.
     zwlr_data_control_manager_v1* dataControlManager() const { return m_dataControlManager; }
+
+    /// `org_kde_kwin_fake_input` (version 4 or later) where KWin grants it to this program, else null.
+    org_kde_kwin_fake_input* fakeInput() const { return m_fakeInput; }
 
     /// The seat's capabilities (`wl_seat_capability` bits) as last announced.
     std::uint32_t seatCapabilities() const { return m_seatCapabilities; }
@@ -72,6 +76,7 @@ private:
     wl_compositor* m_compositor = nullptr;
     wl_shm* m_shm = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
+    org_kde_kwin_fake_input* m_fakeInput = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     bool m_alive = true;
 };

@@ -1,0 +1,20 @@
+// The KDE tests need a real KWin session and a session bus: run them through run-under-kwin.sh, which provides
+// both.
+#include "platform/Session.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    morphlane::Session::chooseWindowSystem();
+    QGuiApplication app(argc, argv);
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fprintf(stderr, "these tests need a KWin session (run them through run-under-kwin.sh)\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
