@@ -60,6 +60,11 @@ protected:
         ASSERT_EQ(run(QStringLiteral("swaymsg"), {"reload"}), 0);
         thunar = std::make_unique<FileManagerWindow>(folder);
         ASSERT_TRUE(thunar->waitFocused()) << "sway never focused Thunar";
+    }
+
+    /// Selects the photo in Thunar (which lists the folder asynchronously).
+    void selectPhoto()
+    {
         ASSERT_TRUE(waitUntil(
             [&] {
                 controlKey(KEY_A);
@@ -89,9 +94,9 @@ protected:
         pointer->moveTo(at, layout);
     }
 
-    /// Puts the pointer at `at`, taps the trigger and waits until the ring is shown and at rest; the box of
-    /// what it changed on the screen, empty when it never showed. `before` is the screen without it.
-    QRect openRing(QPoint at, QImage& before, QImage& shown, QSize layout = outputSize)
+    /// Puts the pointer at `at`, taps the trigger and waits until the panel (ring or pill) is shown and at rest;
+    /// the box of what it changed on the screen, empty when it never showed. `before` is the screen without it.
+    QRect openPanel(QPoint at, QImage& before, QImage& shown, QSize layout = outputSize)
     {
         movePointer(at, layout);
         beforeAt = at;
@@ -100,7 +105,7 @@ protected:
         if (!waitUntil(
                 [&] {
                     const QRect box = changedBox(before, masked(screenshot()));
-                    return box.width() > 100 && box.height() > 100;
+                    return box.width() > 100 && box.height() > 40;
                 },
                 30000))
             return {};
@@ -174,11 +179,12 @@ std::string text(QRect r)
 
 TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
 {
+    ASSERT_NO_FATAL_FAILURE(selectPhoto());
     // In the open: centred where the pointer is.
     const QPoint free(880, 460);
     QImage before;
     QImage shown;
-    const QRect open = openRing(free, before, shown);
+    const QRect open = openPanel(free, before, shown);
     ASSERT_FALSE(open.isEmpty()) << "the ring never showed";
     EXPECT_LE(std::abs(open.center().x() - free.x()), 2) << text(open);
     // The disc reaches well above and below the pointer.
@@ -191,7 +197,7 @@ TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
     // Near the corners: pushed inside the output with a 4-pixel margin, the same picture moved.
     for (const QPoint corner : {QPoint(1275, 5), QPoint(1275, 795)}) {
         SCOPED_TRACE(text(QRect(corner, QSize(1, 1))));
-        const QRect box = openRing(corner, before, shown);
+        const QRect box = openPanel(corner, before, shown);
         ASSERT_FALSE(box.isEmpty()) << "the ring never showed";
         EXPECT_TRUE(near(box, open.translated(ringCorner(corner) - ringCorner(free)), 2))
             << text(box) << " vs " << text(open.translated(ringCorner(corner) - ringCorner(free)));
@@ -203,10 +209,11 @@ TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
 
 TEST_F(SwayOverlay, TheRingFollowsThePointerAndTakesItsClicks)
 {
+    ASSERT_NO_FATAL_FAILURE(selectPhoto());
     const QPoint at(880, 460);
     QImage before;
     QImage resting;
-    const QRect open = openRing(at, before, resting);
+    const QRect open = openPanel(at, before, resting);
     ASSERT_FALSE(open.isEmpty()) << "the ring never showed";
 
     // Over the second choice (the first is the one chosen already), the ring lights it up.
@@ -227,7 +234,7 @@ TEST_F(SwayOverlay, TheRingFollowsThePointerAndTakesItsClicks)
     EXPECT_TRUE(thunarHasTheKeyboard());
 
     // A click beside the ring closes it as a click in another window does, and the keyboard is Thunar's again.
-    const QRect again = openRing(at, before, resting);
+    const QRect again = openPanel(at, before, resting);
     ASSERT_FALSE(again.isEmpty()) << "the ring never showed again";
     movePointer(QPoint(300, 700));
     pointer->click();
@@ -240,10 +247,11 @@ TEST_F(SwayOverlay, TheRingFollowsThePointerAndTakesItsClicks)
 // logical place, with detail finer than a logical pixel.
 TEST_F(SwayOverlay, AtScaleTwoTheRingIsSharpAtTheSameLogicalPlaceAndSize)
 {
+    ASSERT_NO_FATAL_FAILURE(selectPhoto());
     const QPoint at(880, 460);
     QImage before;
     QImage shown;
-    const QRect single = openRing(at, before, shown);
+    const QRect single = openPanel(at, before, shown);
     ASSERT_FALSE(single.isEmpty()) << "the ring never showed";
     type({"-k", "Escape"});
     ASSERT_TRUE(closedWithin(before, single));
@@ -251,7 +259,7 @@ TEST_F(SwayOverlay, AtScaleTwoTheRingIsSharpAtTheSameLogicalPlaceAndSize)
     // The same logical output at scale 2: 2560x1600 device pixels.
     ASSERT_EQ(run(QStringLiteral("swaymsg"), {"output HEADLESS-1 resolution 2560x1600 scale 2"}), 0);
     ASSERT_TRUE(waitUntil([] { return screenshot().size() == QSize(2560, 1600); }, 30000));
-    const QRect doubled = openRing(at, before, shown);
+    const QRect doubled = openPanel(at, before, shown);
     ASSERT_FALSE(doubled.isEmpty()) << "the ring never showed at scale 2";
     const QRect expected(single.topLeft() * 2, single.size() * 2);
     EXPECT_TRUE(near(doubled, expected, 4)) << text(doubled) << " vs " << text(expected);
@@ -262,4 +270,31 @@ TEST_F(SwayOverlay, AtScaleTwoTheRingIsSharpAtTheSameLogicalPlaceAndSize)
     type({"-k", "Escape"});
     EXPECT_TRUE(closedWithin(before, doubled));
     EXPECT_TRUE(thunarHasTheKeyboard());
+}
+
+// With nothing selected the pill stands 24 above the pointer, or 24 below it where there is no room above.
+TEST_F(SwayOverlay, ThePillStandsAboveThePointerOrBelowItNearTheTop)
+{
+    struct Case {
+        QPoint pointer;
+        bool above;
+    };
+    for (const Case& c : {Case{QPoint(900, 460), true}, Case{QPoint(900, 40), false}}) {
+        SCOPED_TRACE(text(QRect(c.pointer, QSize(1, 1))));
+        QImage before;
+        QImage shown;
+        const QRect pill = openPanel(c.pointer, before, shown);
+        ASSERT_FALSE(pill.isEmpty()) << "the pill never showed";
+        EXPECT_LE(std::abs(pill.center().x() - c.pointer.x()), 2) << text(pill);
+        EXPECT_LE(pill.height(), 56) << text(pill);
+        if (c.above) {
+            EXPECT_LT(pill.bottom(), c.pointer.y() - 24) << text(pill);
+            EXPECT_GE(pill.bottom(), c.pointer.y() - 24 - 4) << text(pill);
+        } else {
+            EXPECT_GE(pill.top(), c.pointer.y() + 24) << text(pill);
+            EXPECT_LE(pill.top(), c.pointer.y() + 24 + 4) << text(pill);
+        }
+        type({"-k", "Escape"});
+        ASSERT_TRUE(closedWithin(before, pill)) << "Escape did not close the pill";
+    }
 }
