@@ -200,6 +200,8 @@ LayerShellPanel::LayerShellPanel(WaylandConnection& connection, QObject* parent)
 {
     m_frames->setInterval(frameMs);
     connect(m_frames, &QTimer::timeout, this, &LayerShellPanel::draw);
+    // A new scale of an output the overlay stands on: drawn again at it.
+    connect(&m_connection, &WaylandConnection::outputScaleChanged, this, &LayerShellPanel::outputsChanged);
 }
 
 LayerShellPanel::~LayerShellPanel()

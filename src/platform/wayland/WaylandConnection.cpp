@@ -96,9 +96,12 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
             .done = [](void*, wl_output*) {},
             .scale =
                 [](void* data, wl_output* output, std::int32_t factor) {
-                    for (Output& entry : static_cast<WaylandConnection*>(data)->m_outputs)
-                        if (entry.output == output)
+                    auto* self = static_cast<WaylandConnection*>(data);
+                    for (Output& entry : self->m_outputs)
+                        if (entry.output == output && entry.scale != std::max(1, factor)) {
                             entry.scale = std::max(1, factor);
+                            Q_EMIT self->outputScaleChanged();
+                        }
                 },
             .name = nullptr,
             .description = nullptr,

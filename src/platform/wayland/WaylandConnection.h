@@ -63,6 +63,10 @@ public:
     /// Milliseconds of a monotonic clock, as the input protocols time their events.
     static std::uint32_t timestamp();
 
+Q_SIGNALS:
+    /// An output's scale changed.
+    void outputScaleChanged();
+
 private:
     explicit WaylandConnection(wl_display* display);
     void readEvents();

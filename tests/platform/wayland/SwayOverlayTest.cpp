@@ -253,20 +253,39 @@ TEST_F(SwayOverlay, AtScaleTwoTheRingIsSharpAtTheSameLogicalPlaceAndSize)
     QImage shown;
     const QRect single = openPanel(at, before, shown);
     ASSERT_FALSE(single.isEmpty()) << "the ring never showed";
-    type({"-k", "Escape"});
-    ASSERT_TRUE(closedWithin(before, single));
+    const QRect expected(single.topLeft() * 2, single.size() * 2);
+    // Sharp: the steps inside the blocks are about as many as those between them.
+    const auto expectSharp = [&](const QImage& screen) {
+        const auto [inside, between] = sharpSteps(screen, expected);
+        EXPECT_GT(between, 200);
+        EXPECT_GT(inside, between / 3) << inside << " sharp steps inside blocks, " << between << " between them";
+    };
 
-    // The same logical output at scale 2: 2560x1600 device pixels.
+    // The same logical output at scale 2 (2560x1600 device pixels) while the ring is shown: it is drawn again at
+    // the new scale, in the same logical place. The desktop behind it is plain, so the screen without it is the
+    // one of scale 1 enlarged.
     ASSERT_EQ(run(QStringLiteral("swaymsg"), {"output HEADLESS-1 resolution 2560x1600 scale 2"}), 0);
     ASSERT_TRUE(waitUntil([] { return screenshot().size() == QSize(2560, 1600); }, 30000));
+    const QImage beforeDoubled = before.scaled(before.size() * 2);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto [inside, between] = sharpSteps(screenshot(), expected);
+            return between > 200 && inside > between / 3;
+        },
+        30000))
+        << "the ring was not drawn again at scale 2";
+    shown = masked(screenAtRest());
+    const QRect redrawn = changedBox(beforeDoubled, shown);
+    EXPECT_TRUE(near(redrawn, expected, 4)) << text(redrawn) << " vs " << text(expected);
+    expectSharp(shown);
+    type({"-k", "Escape"});
+    ASSERT_TRUE(closedWithin(beforeDoubled, expected));
+
+    // Opened at scale 2: the same.
     const QRect doubled = openPanel(at, before, shown);
     ASSERT_FALSE(doubled.isEmpty()) << "the ring never showed at scale 2";
-    const QRect expected(single.topLeft() * 2, single.size() * 2);
     EXPECT_TRUE(near(doubled, expected, 4)) << text(doubled) << " vs " << text(expected);
-    // Sharp: the steps inside the blocks are about as many as those between them.
-    const auto [inside, between] = sharpSteps(shown, doubled);
-    EXPECT_GT(between, 200);
-    EXPECT_GT(inside, between / 3) << inside << " sharp steps inside blocks, " << between << " between them";
+    expectSharp(shown);
     type({"-k", "Escape"});
     EXPECT_TRUE(closedWithin(before, doubled));
     EXPECT_TRUE(thunarHasTheKeyboard());
