@@ -51,8 +51,6 @@ public:
 
     /// Where the content was drawn last, in the overlay's coordinates; empty before the first frame.
     QRect contentRect() const { return m_drawn; }
-    /// The device pixels per logical pixel the overlay is drawn at.
-    int scale() const { return m_scale; }
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
