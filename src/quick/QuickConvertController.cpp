@@ -209,7 +209,15 @@ void QuickConvertController::present()
     if (surface) {
         // The overlay draws the panel and gives it the keyboard alone; a press elsewhere resigns it.
         QPointer<QuickConvertController> self(this);
-        surface->show(m_panel, [self] {
+        const bool pill = m_model->problem().has_value();
+        // The output stands for the screen: the overlay covers it whole, panels and bars included.
+        auto place = [pill](const QSize& content, const QPoint& pointer, const QSize& output) {
+            const QRectF whole(QPointF(0, 0), QSizeF(output));
+            const PanelPlacement::Screen screen{whole, whole};
+            const QRectF frame = PanelPlacement::place(QSizeF(content), pill, QPointF(pointer), screen, QRectF()).frame;
+            return QRect(QPoint(qRound(frame.x()), qRound(frame.y())), content);
+        };
+        surface->show(m_panel, place, [self] {
             if (self)
                 self->windowDidResignKey();
         });
@@ -247,8 +255,8 @@ void QuickConvertController::place()
     QuickConvertView* view = m_panel->view();
     const bool pill = m_model->problem().has_value();
     const QSizeF size = PanelPlacement::panelSize(QSizeF(view->sizeHint()), pill);
-    // Wayland tells no client where the pointer is outside its windows: the overlay centres the panel where
-    // the pointer enters it; a panel without one stands at the screen's centre.
+    // Wayland tells no client where the pointer is outside its windows: the overlay places the panel where the
+    // pointer enters it (no pointer warp there); a panel without an overlay stands at the screen's centre.
     const bool wayland = Platform::instance().isWayland();
     const QScreen* primaryScreen = QGuiApplication::primaryScreen();
     const QPoint pointer = wayland && primaryScreen ? primaryScreen->geometry().center() : QCursor::pos();

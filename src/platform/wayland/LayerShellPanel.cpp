@@ -5,6 +5,7 @@
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -74,6 +76,18 @@ struct LayerShellPanelListeners {
             self->m_content->hide();
         self->hide();
     }
+    static void surfaceEnter(void* data, wl_surface*, wl_output* output)
+    {
+        auto* self = static_cast<LayerShellPanel*>(data);
+        self->m_outputs.push_back(output);
+        self->outputsChanged();
+    }
+    static void surfaceLeave(void* data, wl_surface*, wl_output* output)
+    {
+        auto* self = static_cast<LayerShellPanel*>(data);
+        std::erase(self->m_outputs, output);
+        self->outputsChanged();
+    }
     static void release(void* data, wl_buffer* buffer)
     {
         for (auto& entry : static_cast<LayerShellPanel*>(data)->m_buffers)
@@ -105,17 +119,26 @@ struct LayerShellPanelListeners {
     static void pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
     {
         auto* self = static_cast<LayerShellPanel*>(data);
-        if (surface != self->m_surface)
+        if (!surface || surface != self->m_surface)
             return;
-        self->m_lastPointer = QPoint(wl_fixed_to_int(x), wl_fixed_to_int(y));
+        const QPoint at(wl_fixed_to_int(x), wl_fixed_to_int(y));
         // The first entry places the content; later moves do not carry it along.
         if (!self->m_pointerAt)
-            self->m_pointerAt = self->m_lastPointer;
+            self->m_pointerAt = at;
+        self->m_inside = true;
+        self->pointerMoved(at);
     }
-    static void pointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+    static void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface)
+    {
+        auto* self = static_cast<LayerShellPanel*>(data);
+        if (surface && surface == self->m_surface)
+            self->pointerLeft();
+    }
     static void motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
     {
-        static_cast<LayerShellPanel*>(data)->m_lastPointer = QPoint(wl_fixed_to_int(x), wl_fixed_to_int(y));
+        auto* self = static_cast<LayerShellPanel*>(data);
+        if (self->m_inside)
+            self->pointerMoved(QPoint(wl_fixed_to_int(x), wl_fixed_to_int(y)));
     }
     static void button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button, std::uint32_t state)
     {
@@ -123,8 +146,9 @@ struct LayerShellPanelListeners {
                                          : button == BTN_RIGHT  ? Qt::RightButton
                                          : button == BTN_MIDDLE ? Qt::MiddleButton
                                                                 : Qt::NoButton;
-        if (qtButton != Qt::NoButton)
-            static_cast<LayerShellPanel*>(data)->button(qtButton, state == WL_POINTER_BUTTON_STATE_PRESSED);
+        auto* self = static_cast<LayerShellPanel*>(data);
+        if (qtButton != Qt::NoButton && self->m_inside)
+            self->button(qtButton, state == WL_POINTER_BUTTON_STATE_PRESSED);
     }
     static void axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
     static void frame(void*, wl_pointer*) {}
@@ -141,6 +165,10 @@ const zwlr_layer_surface_v1_listener layerListener = {
     .closed = &LayerShellPanelListeners::closed,
 };
 const wl_buffer_listener bufferListener = {.release = &LayerShellPanelListeners::release};
+const wl_surface_listener surfaceListener = {
+    .enter = &LayerShellPanelListeners::surfaceEnter,
+    .leave = &LayerShellPanelListeners::surfaceLeave,
+};
 const wl_keyboard_listener keyboardListener = {
     .keymap = &LayerShellPanelListeners::keymap,
     .enter = &LayerShellPanelListeners::enter,
@@ -172,6 +200,8 @@ LayerShellPanel::LayerShellPanel(WaylandConnection& connection, QObject* parent)
 {
     m_frames->setInterval(frameMs);
     connect(m_frames, &QTimer::timeout, this, &LayerShellPanel::draw);
+    // A new scale of an output the overlay stands on: drawn again at it.
+    connect(&m_connection, &WaylandConnection::outputScaleChanged, this, &LayerShellPanel::outputsChanged);
 }
 
 LayerShellPanel::~LayerShellPanel()
@@ -191,11 +221,12 @@ bool LayerShellPanel::isUsable() const
     return m_connection.layerShell() && m_connection.compositor() && m_connection.shm() && m_connection.seat() && m_xkb;
 }
 
-void LayerShellPanel::show(QWidget* content, std::function<void()> pressedOutside)
+void LayerShellPanel::show(QWidget* content, Placer place, std::function<void()> pressedOutside)
 {
     if (m_content && m_content != content)
         m_content->removeEventFilter(this);
     m_content = content;
+    m_place = std::move(place);
     m_pressedOutside = std::move(pressedOutside);
     content->installEventFilter(this);
     if (m_layer || !isUsable() || !m_connection.isAlive())
@@ -210,9 +241,18 @@ void LayerShellPanel::show(QWidget* content, std::function<void()> pressedOutsid
         wl_pointer_add_listener(m_pointer, &pointerListener, this);
     }
     m_pointerAt.reset();
+    m_inside = false;
+    m_hovered = nullptr;
+    m_pressTarget = nullptr;
+    m_buttons = Qt::NoButton;
     m_drawn = {};
+    m_shown = nullptr;
     m_configured = false;
+    m_outputs.clear();
+    // Until the surface stands on an output, it is drawn sharp for the finest one.
+    m_scale = m_connection.largestOutputScale();
     m_surface = wl_compositor_create_surface(m_connection.compositor());
+    wl_surface_add_listener(m_surface, &surfaceListener, this);
     // No output named: the compositor puts the overlay where the user works now.
     m_layer = zwlr_layer_shell_v1_get_layer_surface(m_connection.layerShell(), m_surface, nullptr,
                                                     ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "morphlane");
@@ -229,6 +269,11 @@ void LayerShellPanel::show(QWidget* content, std::function<void()> pressedOutsid
 void LayerShellPanel::hide()
 {
     m_frames->stop();
+    // The pointer leaves with the overlay.
+    if (m_hovered && m_content)
+        hoverTo(nullptr, m_lastPointer);
+    m_hovered = nullptr;
+    m_inside = false;
     if (m_layer && m_connection.isAlive()) {
         zwlr_layer_surface_v1_destroy(m_layer);
         wl_surface_destroy(m_surface);
@@ -237,6 +282,7 @@ void LayerShellPanel::hide()
     m_layer = nullptr;
     m_surface = nullptr;
     m_configured = false;
+    m_outputs.clear();
     dropBuffers();
 }
 
@@ -259,19 +305,32 @@ void LayerShellPanel::configure(std::uint32_t serial, std::uint32_t width, std::
     if (!m_layer)
         return;
     zwlr_layer_surface_v1_ack_configure(m_layer, serial);
-    const QSize size(static_cast<int>(width), static_cast<int>(height));
-    if (size != m_size || !m_buffers[0].buffer) {
-        dropBuffers();
-        m_size = size;
-        if (!makeBuffers(size.width(), size.height()))
-            return;
-    }
+    m_size = QSize(static_cast<int>(width), static_cast<int>(height));
+    if (!makeBuffers())
+        return;
     m_configured = true;
     draw();
 }
 
-bool LayerShellPanel::makeBuffers(int width, int height)
+void LayerShellPanel::outputsChanged()
 {
+    int scale = 1;
+    for (const wl_output* output : m_outputs)
+        scale = std::max(scale, m_connection.outputScale(output));
+    if (m_outputs.empty() || scale == m_scale)
+        return;
+    m_scale = scale;
+    if (m_configured && makeBuffers())
+        draw();
+}
+
+bool LayerShellPanel::makeBuffers()
+{
+    const int width = m_size.width() * m_scale;
+    const int height = m_size.height() * m_scale;
+    if (m_buffers[0].buffer && m_buffers[0].image.size() == QSize(width, height))
+        return true;
+    dropBuffers();
     if (width <= 0 || height <= 0)
         return false;
     const int stride = width * 4;
@@ -299,6 +358,7 @@ bool LayerShellPanel::makeBuffers(int width, int height)
         // ARGB8888 in the machine's byte order is Qt's premultiplied ARGB32.
         entry.image =
             QImage(static_cast<uchar*>(entry.pixels), width, height, stride, QImage::Format_ARGB32_Premultiplied);
+        entry.image.setDevicePixelRatio(m_scale);
         entry.image.fill(Qt::transparent);
         entry.busy = false;
         entry.drawn = {};
@@ -320,6 +380,7 @@ void LayerShellPanel::dropBuffers()
     }
     if (mapping)
         munmap(mapping, bytes);
+    m_shown = nullptr;
 }
 
 void LayerShellPanel::draw()
@@ -333,8 +394,10 @@ void LayerShellPanel::draw()
     if (!free)
         return;
     const QSize contentSize = m_content->size();
-    const QPoint at = centre() - QPoint(contentSize.width() / 2, contentSize.height() / 2);
-    const QRect target(at, contentSize);
+    const QRect target = m_place
+                             ? m_place(contentSize, centre(), m_size)
+                             : QRect(centre() - QPoint(contentSize.width() / 2, contentSize.height() / 2), contentSize);
+    const QPoint at = target.topLeft();
     {
         QPainter painter(&free->image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -343,14 +406,17 @@ void LayerShellPanel::draw()
         painter.setOpacity(m_content->windowOpacity());
         m_content->render(&painter, at, QRegion(), QWidget::DrawChildren);
     }
-    // Damage is what changed since the buffer shown now.
-    const QRect damage = m_drawn.united(target);
+    // Damage is what changed since the buffer shown now, in the surface's (logical) coordinates; all of it on
+    // new buffers.
+    const QRect damage = m_shown ? m_drawn.united(target) : QRect(QPoint(0, 0), m_size);
     free->drawn = target;
     m_drawn = target;
+    wl_surface_set_buffer_scale(m_surface, m_scale);
     wl_surface_attach(m_surface, free->buffer, 0, 0);
     wl_surface_damage(m_surface, damage.x(), damage.y(), damage.width(), damage.height());
     wl_surface_commit(m_surface);
     free->busy = true;
+    m_shown = free;
     m_connection.flush();
 }
 
@@ -384,31 +450,104 @@ void LayerShellPanel::key(std::uint32_t code, bool pressed)
     QCoreApplication::sendEvent(m_content, &event);
 }
 
+QWidget* LayerShellPanel::widgetAt(QPoint at) const
+{
+    if (!m_content || !m_shown || !m_drawn.contains(at))
+        return nullptr;
+    // The content's transparent corners are no part of it: what the pointer is over is what the user sees.
+    const QPoint pixel = at * m_scale;
+    const QImage& image = m_shown->image;
+    if (!image.rect().contains(pixel) || qAlpha(image.pixel(pixel)) == 0)
+        return nullptr;
+    QWidget* widget = m_content->childAt(at - m_drawn.topLeft());
+    return widget ? widget : m_content.data();
+}
+
+void LayerShellPanel::sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint at)
+{
+    const QPointF local = target->mapFrom(m_content.data(), at - m_drawn.topLeft());
+    QMouseEvent event(type, local, local, QPointF(at), button, m_buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void LayerShellPanel::hoverTo(QWidget* widget, QPoint at)
+{
+    if (widget == m_hovered)
+        return;
+    // As Qt does between windows: the widgets left, innermost first, then those entered, outermost first.
+    const auto chain = [this](QWidget* from) {
+        std::vector<QPointer<QWidget>> widgets;
+        for (QWidget* w = from; w; w = w == m_content ? nullptr : w->parentWidget())
+            widgets.emplace_back(w);
+        return widgets;
+    };
+    const auto left = chain(m_hovered.data());
+    const auto entered = chain(widget);
+    const auto holds = [](const std::vector<QPointer<QWidget>>& widgets, const QWidget* w) {
+        return std::find(widgets.begin(), widgets.end(), w) != widgets.end();
+    };
+    m_hovered = widget;
+    for (const QPointer<QWidget>& w : left)
+        if (w && !holds(entered, w)) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(w, &leave);
+        }
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it)
+        if (*it && !holds(left, *it)) {
+            const QPointF local = (*it)->mapFrom(m_content.data(), at - m_drawn.topLeft());
+            QEnterEvent enter(local, local, QPointF(at));
+            QCoreApplication::sendEvent(*it, &enter);
+        }
+}
+
+void LayerShellPanel::pointerMoved(QPoint at)
+{
+    m_lastPointer = at;
+    if (!m_layer || !m_content)
+        return;
+    // While a button is held the widget it was pressed on follows the pointer, as a grab would.
+    QWidget* under = widgetAt(at);
+    if (!m_pressTarget)
+        hoverTo(under, at);
+    if (QWidget* target = m_pressTarget ? m_pressTarget.data() : under)
+        sendMouse(target, QEvent::MouseMove, Qt::NoButton, at);
+}
+
+void LayerShellPanel::pointerLeft()
+{
+    m_inside = false;
+    m_buttons = Qt::NoButton;
+    m_pressTarget = nullptr;
+    hoverTo(nullptr, m_lastPointer);
+}
+
 void LayerShellPanel::button(Qt::MouseButton button, bool pressed)
 {
     if (!m_layer || !m_content)
         return;
-    // A release goes where its press went.
-    QWidget* target = pressed ? nullptr : m_pressTarget.data();
     if (pressed) {
-        if (!m_drawn.contains(m_lastPointer)) {
+        QWidget* target = widgetAt(m_lastPointer);
+        if (!target) {
             m_pressTarget = nullptr;
             if (m_pressedOutside)
                 m_pressedOutside();
             return;
         }
-        const QPoint local = m_lastPointer - m_drawn.topLeft();
-        target = m_content->childAt(local);
-        if (!target)
-            target = m_content;
-        m_pressTarget = target;
-    }
-    if (!target)
+        m_buttons |= button;
+        if (!m_pressTarget)
+            m_pressTarget = target;
+        sendMouse(m_pressTarget, QEvent::MouseButtonPress, button, m_lastPointer);
         return;
-    const QPointF at = target->mapFrom(m_content.data(), m_lastPointer - m_drawn.topLeft());
-    QMouseEvent event(pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, QPointF(m_lastPointer),
-                      button, pressed ? Qt::MouseButtons(button) : Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
+    }
+    // A release goes where its press went.
+    m_buttons &= ~button;
+    QPointer<QWidget> target = m_pressTarget;
+    if (m_buttons == Qt::NoButton)
+        m_pressTarget = nullptr;
+    if (target)
+        sendMouse(target, QEvent::MouseButtonRelease, button, m_lastPointer);
+    if (m_buttons == Qt::NoButton && m_layer)
+        hoverTo(widgetAt(m_lastPointer), m_lastPointer);
 }
 
 } // namespace morphlane::wayland

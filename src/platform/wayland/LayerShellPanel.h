@@ -2,6 +2,7 @@
 
 #include "platform/PanelSurface.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -10,9 +11,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 struct wl_buffer;
 struct wl_keyboard;
+struct wl_output;
 struct wl_pointer;
 struct wl_surface;
 struct xkb_context;
@@ -28,9 +31,10 @@ class WaylandConnection;
 
 /// The quick panel as a layer-shell overlay (`zwlr_layer_shell_v1`, overlay layer, exclusive keyboard): a
 /// surface of our own over the whole output, transparent but for what the content widget draws (rendered with
-/// QPainter into a shared-memory buffer), centred where the pointer entered the surface. Keys come from the
-/// seat's keyboard, translated through its keymap (xkbcommon) into Qt key events for the content; presses and
-/// releases of the pointer's buttons on the content go to the widget under the pointer. Scale 1.
+/// QPainter into a shared-memory buffer at the scale of the outputs it stands on), placed for the point where
+/// the pointer entered the surface. Keys come from the seat's keyboard, translated through its keymap
+/// (xkbcommon) into Qt key events for the content; the pointer's moves, entries, leaves and buttons on the
+/// content go to the widget under the pointer as Qt's own would.
 class LayerShellPanel final : public QObject, public PanelSurface {
     Q_OBJECT
 
@@ -41,7 +45,7 @@ public:
     /// Whether the compositor offers everything the overlay needs.
     bool isUsable() const;
 
-    void show(QWidget* content, std::function<void()> pressedOutside) override;
+    void show(QWidget* content, Placer place, std::function<void()> pressedOutside) override;
     QPoint centre() const override;
     bool isShown() const override { return m_layer != nullptr; }
 
@@ -53,17 +57,30 @@ private:
     void hide();
     void configure(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
     void draw();
-    bool makeBuffers(int width, int height);
+    /// Buffers of the overlay's size at its scale (kept when they are already so).
+    bool makeBuffers();
     void dropBuffers();
     void keymap(int fd, std::uint32_t size);
     void key(std::uint32_t code, bool pressed);
     void button(Qt::MouseButton button, bool pressed);
+    void pointerMoved(QPoint at);
+    void pointerLeft();
+    /// The widget of the content under `at` (overlay coordinates); null outside the content's drawn pixels.
+    QWidget* widgetAt(QPoint at) const;
+    /// Sends the widgets the pointer left and entered their leave and enter events.
+    void hoverTo(QWidget* widget, QPoint at);
+    void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint at);
+    void outputsChanged();
 
     WaylandConnection& m_connection;
     QPointer<QWidget> m_content;
+    Placer m_place;
     std::function<void()> m_pressedOutside;
     /// The widget the last press on the panel went to.
     QPointer<QWidget> m_pressTarget;
+    /// The widget under the pointer (the innermost), which had its enter event.
+    QPointer<QWidget> m_hovered;
+    Qt::MouseButtons m_buttons;
     wl_surface* m_surface = nullptr;
     zwlr_layer_surface_v1* m_layer = nullptr;
     wl_keyboard* m_keyboard = nullptr;
@@ -79,10 +96,18 @@ private:
         QRect drawn;
     };
     Buffer m_buffers[2];
+    /// The overlay's size in logical pixels, and the device pixels per logical pixel of its buffers.
     QSize m_size;
+    int m_scale = 1;
+    /// The outputs the surface stands on.
+    std::vector<wl_output*> m_outputs;
+    /// The buffer committed last.
+    Buffer* m_shown = nullptr;
     bool m_configured = false;
     std::optional<QPoint> m_pointerAt;
     QPoint m_lastPointer;
+    /// The pointer is over the overlay.
+    bool m_inside = false;
     QRect m_drawn;
     QTimer* m_frames = nullptr;
     xkb_context* m_xkb = nullptr;

@@ -64,6 +64,8 @@ WaylandConnection::~WaylandConnection()
         wl_compositor_destroy(m_compositor);
     if (m_seat)
         wl_seat_destroy(m_seat);
+    for (const Output& output : m_outputs)
+        wl_output_destroy(output.output);
     if (m_registry)
         wl_registry_destroy(m_registry);
     wl_display_disconnect(m_display);
@@ -87,6 +89,29 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     } else if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
         self->m_compositor = static_cast<wl_compositor*>(
             wl_registry_bind(registry, name, &wl_compositor_interface, std::min<std::uint32_t>(version, 4)));
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 2) {
+        // Version 2 tells the scale; 3 lets the output go.
+        auto* output = static_cast<wl_output*>(
+            wl_registry_bind(registry, name, &wl_output_interface, std::min<std::uint32_t>(version, 3)));
+        static const wl_output_listener outputListener = {
+            .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                           const char*, const char*, std::int32_t) {},
+            .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
+            .done = [](void*, wl_output*) {},
+            .scale =
+                [](void* data, wl_output* output, std::int32_t factor) {
+                    auto* self = static_cast<WaylandConnection*>(data);
+                    for (Output& entry : self->m_outputs)
+                        if (entry.output == output && entry.scale != std::max(1, factor)) {
+                            entry.scale = std::max(1, factor);
+                            Q_EMIT self->outputScaleChanged();
+                        }
+                },
+            .name = nullptr,
+            .description = nullptr,
+        };
+        wl_output_add_listener(output, &outputListener, self);
+        self->m_outputs.push_back(Output{name, output, 1});
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         self->m_shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
@@ -105,7 +130,34 @@ void WaylandConnection::global(void* data, wl_registry* registry, std::uint32_t 
     }
 }
 
-void WaylandConnection::globalRemove(void*, wl_registry*, std::uint32_t) {}
+void WaylandConnection::globalRemove(void* data, wl_registry*, std::uint32_t name)
+{
+    auto& outputs = static_cast<WaylandConnection*>(data)->m_outputs;
+    const auto gone = std::find_if(outputs.begin(), outputs.end(), [name](const Output& o) { return o.name == name; });
+    if (gone == outputs.end())
+        return;
+    if (wl_output_get_version(gone->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+        wl_output_release(gone->output);
+    else
+        wl_output_destroy(gone->output);
+    outputs.erase(gone);
+}
+
+int WaylandConnection::outputScale(const wl_output* output) const
+{
+    for (const Output& entry : m_outputs)
+        if (entry.output == output)
+            return entry.scale;
+    return 1;
+}
+
+int WaylandConnection::largestOutputScale() const
+{
+    int scale = 1;
+    for (const Output& entry : m_outputs)
+        scale = std::max(scale, entry.scale);
+    return scale;
+}
 
 void WaylandConnection::flush()
 {

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct wl_display;
+struct wl_output;
 struct wl_registry;
 struct wl_seat;
 struct zwp_virtual_keyboard_manager_v1;
@@ -50,6 +52,11 @@ public:
     /// `zwlr_layer_shell_v1` where the compositor offers it (wlroots, KWin), else null.
     zwlr_layer_shell_v1* layerShell() const { return m_layerShell; }
 
+    /// The scale the compositor announced for `output` (1 for an output it never named).
+    int outputScale(const wl_output* output) const;
+    /// The largest scale of all outputs: what a surface not yet shown on any output is drawn at.
+    int largestOutputScale() const;
+
     /// Sends the requests made so far.
     void flush();
     /// Sends the requests made so far and handles every event the compositor sent in answer.
@@ -59,6 +66,10 @@ public:
 
     /// Milliseconds of a monotonic clock, as the input protocols time their events.
     static std::uint32_t timestamp();
+
+Q_SIGNALS:
+    /// An output's scale changed.
+    void outputScaleChanged();
 
 private:
     explicit WaylandConnection(wl_display* display);
@@ -78,6 +89,12 @@ private:
     zwlr_layer_shell_v1* m_layerShell = nullptr;
     org_kde_kwin_fake_input* m_fakeInput = nullptr;
     QSocketNotifier* m_notifier = nullptr;
+    struct Output {
+        std::uint32_t name = 0;
+        wl_output* output = nullptr;
+        int scale = 1;
+    };
+    std::vector<Output> m_outputs;
     bool m_alive = true;
 };
 

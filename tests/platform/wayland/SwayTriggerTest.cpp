@@ -3,75 +3,20 @@
 #include "TestSupport.h"
 #include "platform/FinderSelection.h"
 #include "platform/Platform.h"
-#include "wayland/SwayIpc.h"
+#include "wayland/AtspiSelection.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <linux/input-event-codes.h>
-#include <unistd.h>
 
 using namespace morphlane;
 using namespace morphlane::test;
 namespace fs = std::filesystem;
-
-namespace {
-
-/// The app ids of the windows sway shows now, one line each.
-QByteArray appIds()
-{
-    const auto tree = wayland::SwayIpc::request(qEnvironmentVariable("SWAYSOCK"), wayland::SwayIpc::getTree, {}, 10000);
-    QByteArray ids;
-    for (const QByteArray& line : tree.value_or(QByteArray()).split(','))
-        if (line.contains("\"app_id\""))
-            ids += line.trimmed() + '\n';
-    return ids;
-}
-
-/// Windows of the program `morphlane` that sway shows now.
-int morphlaneWindows()
-{
-    return static_cast<int>(appIds().count("morphlane"));
-}
-
-/// What sway shows on its output now, overlays included (grim).
-QImage screenshot()
-{
-    QByteArray png;
-    if (run(QStringLiteral("grim"), {"-"}, &png) != 0)
-        return {};
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-}
-
-/// The box around the pixels in which `now` differs from `before`; empty when none does.
-QRect changedBox(const QImage& before, const QImage& now)
-{
-    if (before.size() != now.size())
-        return {};
-    QRect box;
-    for (int y = 0; y < now.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
-        for (int x = 0; x < now.width(); ++x)
-            if (a[x] != b[x])
-                box = box.united(QRect(x, y, 1, 1));
-    }
-    return box;
-}
-
-std::size_t filesIn(const fs::path& folder)
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
-} // namespace
 
 // The whole gesture as a sway user has it: the key binding in sway's configuration runs "morphlane --trigger",
 // the running Morphlane reads Thunar's selection through the copy shortcut, shows its ring as an overlay,
@@ -83,35 +28,10 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     const fs::path folder = dir / "Pictures";
     fs::create_directories(folder);
     const fs::path photo = folder / "photo.png";
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(QString::fromStdString(photo.string())));
+    ASSERT_TRUE(writePicture(photo));
 
-    {
-        // A guide already done: start-up shows only the short ready message. Results are not shown in the file
-        // manager (Thunar would open a second window for them).
-        QSettings settings(QStringLiteral("Morphlane"), QStringLiteral("Morphlane"));
-        settings.setValue(QStringLiteral("onboardingComplete"), true);
-        settings.setValue(QStringLiteral("selectResults"), false);
-        settings.setValue(QStringLiteral("shareUsage"), false);
-    }
-    QProcess morphlane;
-    morphlane.setProcessChannelMode(QProcess::ForwardedChannels);
-    morphlane.start(QStringLiteral(MORPHLANE_EXECUTABLE), {});
-    const QString socket =
-        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/morphlane-%1.socket").arg(::getuid());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 60000));
-    // Without a tray the drop window opens at start (the application stays reachable); the ready message comes
-    // and goes by itself. The drop window is closed, so Thunar is the one in front.
-    ASSERT_TRUE(waitUntil([] { return morphlaneWindows() == 1; }, 60000)) << appIds().toStdString();
-    settle(3000);
-    ASSERT_EQ(run(QStringLiteral("swaymsg"), {"[app_id=morphlane] kill"}), 0);
-    ASSERT_TRUE(waitUntil([] { return morphlaneWindows() == 0; }, 60000)) << appIds().toStdString();
-
-    const QString config = qEnvironmentVariable("MORPHLANE_SWAY_CONFIG");
-    const QString binding = QFileInfo(config).path() + QStringLiteral("/test.d/trigger");
-    writeFile(binding.toStdString(), "bindsym --release Shift+Control_L exec " MORPHLANE_EXECUTABLE " --trigger\n");
-    ASSERT_EQ(run(QStringLiteral("swaymsg"), {"reload"}), 0);
+    RunningMorphlane morphlane;
+    ASSERT_FALSE(HasFailure());
 
     FileManagerWindow thunar(folder);
     ASSERT_TRUE(thunar.waitFocused()) << "sway never focused Thunar";
@@ -131,8 +51,7 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     const QRect middle(before.rect().center() - QPoint(200, 200), QSize(400, 400));
     const auto changedInMiddle = [&] { return changedBox(before.copy(middle), screenshot().copy(middle)); };
 
-    // The modifier-only tap: Shift held, Control pressed and let go.
-    type({"-M", "shift", "-P", "Control_L", "-p", "Control_L", "-m", "shift"});
+    RunningMorphlane::tap();
     // The ring (a pill would be 56 high) is an overlay, no window: sway lists no window of Morphlane, and the
     // output shows the ring centred where the pointer is (the output's centre: this seat has no pointer).
     QRect ring;
@@ -143,7 +62,7 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
         },
         30000))
         << "the ring never showed";
-    EXPECT_EQ(morphlaneWindows(), 0) << appIds().toStdString();
+    EXPECT_EQ(RunningMorphlane::windows(), 0);
     // The disc (its caption below it) is centred on the point: its row through the point is centred there, and
     // it reaches well above and below the point.
     const QPoint centre = before.rect().center();
@@ -165,9 +84,69 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     EXPECT_TRUE(waitUntil([&] { return changedInMiddle().isEmpty(); }, 30000)) << "Escape did not close the panel";
     EXPECT_EQ(focusedAppId(), QStringLiteral("Thunar"));
     EXPECT_EQ(clipboardText(), QByteArray("held before"));
+}
 
-    morphlane.terminate();
-    if (!morphlane.waitForFinished(10000))
-        morphlane.kill();
-    morphlane.waitForFinished();
+// Thunar's details view names its rows' full paths in the accessibility tree: the tap reads the selection from
+// there and sends Thunar no key. The clipboard's owner (a wl-copy that ends when another client takes the
+// clipboard) keeps it, and the ring converts exactly the selected files.
+TEST(SwayTrigger, TheAccessibilityTreeGivesTheSelectionWithoutAKey)
+{
+    ASSERT_TRUE(Platform::instance().isWayland());
+    // Thunar gets the accessibility bridge the session leaves out, and opens in its details view.
+    ::unsetenv("NO_AT_BRIDGE");
+    setThunarPreferences("<property name=\"last-view\" type=\"string\" value=\"ThunarDetailsView\"/>"
+                         "<property name=\"default-view\" type=\"string\" value=\"ThunarDetailsView\"/>");
+    TempDir dir;
+    const fs::path folder = dir / "Pictures";
+    fs::create_directories(folder);
+    std::vector<fs::path> photos;
+    for (const char* name : {"a photo.png", "b photo.png"}) {
+        photos.push_back(folder / name);
+        ASSERT_TRUE(writePicture(photos.back()));
+    }
+
+    RunningMorphlane morphlane;
+    ASSERT_FALSE(HasFailure());
+    FileManagerWindow thunar(folder);
+    ASSERT_TRUE(thunar.waitFocused()) << "sway never focused Thunar";
+    // Thunar lists the folder asynchronously: select all until the tree names both photos.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            controlKey(KEY_A);
+            const auto reading = wayland::AtspiSelection::read();
+            return reading && reading->fileManagerInFront && reading->paths == photos;
+        },
+        60000))
+        << "the accessibility tree never gave Thunar's selection";
+
+    QProcess owner;
+    owner.start(QStringLiteral("wl-copy"), {"--foreground", "held before"});
+    ASSERT_TRUE(owner.waitForStarted());
+    ASSERT_TRUE(waitUntil([] { return clipboardText() == QByteArray("held before"); }));
+
+    settle(1000);
+    const QImage before = screenshot();
+    const QRect middle(before.rect().center() - QPoint(200, 200), QSize(400, 400));
+    RunningMorphlane::tap();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QRect ring = changedBox(before.copy(middle), screenshot().copy(middle));
+            return ring.width() > 100 && ring.height() > 100;
+        },
+        30000))
+        << "the ring never showed";
+    // No copy shortcut went to Thunar: the owner still holds the clipboard.
+    settle(500);
+    EXPECT_EQ(owner.state(), QProcess::Running) << "the clipboard changed hands";
+    EXPECT_EQ(clipboardText(), QByteArray("held before"));
+
+    // Both photos are converted, nothing else.
+    type({"-k", "Tab"});
+    type({"-k", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return filesIn(folder) == 4; }, 60000)) << filesIn(folder);
+    type({"-k", "Escape"});
+    EXPECT_TRUE(waitUntil([] { return focusedAppId() == QLatin1String("Thunar"); }, 30000));
+    EXPECT_EQ(owner.state(), QProcess::Running);
+    owner.terminate();
+    owner.waitForFinished();
 }
