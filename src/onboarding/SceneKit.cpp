@@ -1,6 +1,7 @@
 #include "SceneKit.h"
 
 #include "ui/Brand.h"
+#include "ui/PictureCaches.h"
 #include "ui/ShadowCache.h"
 
 #include <QCache>
@@ -147,6 +148,7 @@ void paintText(QPainter& painter, const QRectF& rect, int flags, const QString& 
         QPointF origin; // the picture's top left from the rectangle's
     };
     static QCache<QString, Picture> cache(24 * 1024); // cost: KiB of pixels
+    [[maybe_unused]] static const bool released = PictureCaches::add([] { cache.clear(); });
     if (text.isEmpty() || color.alpha() == 0)
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
