@@ -125,6 +125,12 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
     painter.restore();
 }
 
+bool reaches(const QPainter& painter, const QRectF& area)
+{
+    // The clip's bounding rectangle is not always tight, never too small; a pixel more for anti-aliasing.
+    return !painter.hasClipping() || painter.clipBoundingRect().intersects(area.adjusted(-2, -2, 2, 2));
+}
+
 void paintDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& fill, const QColor& border,
                double borderWidth)
 {
