@@ -133,6 +133,12 @@ void paintShadowedCircle(QPainter& painter, const QPointF& centre, qreal diamete
     painter.setOpacity(1);
 }
 
+// The window's shade, under the glows.
+QColor backdropShade()
+{
+    return QColor::fromRgbF(0, 0, 0, 0.6f);
+}
+
 QColor white(qreal opacity)
 {
     return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
@@ -218,6 +224,8 @@ ContentView::ContentView(Preferences& prefs, QWidget* parent)
     m_frames.setTimerType(Qt::PreciseTimer);
     connect(&m_frames, &QTimer::timeout, this, &ContentView::tick);
     connect(&m_prefs, &Preferences::shortcutChanged, this, [this] {
+        m_hintLine.reset();
+        m_ringCentre.reset();
         m_still->image = QImage();
         m_still->card = QImage();
         update();
@@ -265,6 +273,13 @@ QRectF ContentView::cardRect() const
     return droplook::cardRect(droplook::hintRowHeightFor(hintLine()));
 }
 
+QPointF ContentView::ringCentre() const
+{
+    if (!m_ringCentre)
+        m_ringCentre = column(cardRect()).ringCentre;
+    return *m_ringCentre;
+}
+
 QFont ContentView::hintFont()
 {
     return systemFont(12.5);
@@ -272,10 +287,13 @@ QFont ContentView::hintFont()
 
 look::KeycapLineLayout ContentView::hintLine() const
 {
-    const QFontMetricsF metrics(hintFont());
-    const Shortcut& shortcut = m_prefs.shortcut();
-    return droplook::hintLine(QSizeF(metrics.horizontalAdvance(droplook::hint(shortcut)), metrics.height()),
-                              shortcut.keys());
+    if (!m_hintLine) {
+        const QFontMetricsF metrics(hintFont());
+        const Shortcut& shortcut = m_prefs.shortcut();
+        m_hintLine = droplook::hintLine(QSizeF(metrics.horizontalAdvance(droplook::hint(shortcut)), metrics.height()),
+                                        shortcut.keys());
+    }
+    return *m_hintLine;
 }
 
 void ContentView::handOver(const Files& files)
@@ -325,6 +343,8 @@ void ContentView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     m_frames.stop();
     // A hidden window keeps no pictures: they are made again on the next showing.
+    m_hintLine.reset();
+    m_ringCentre.reset();
     m_still->image = QImage();
     m_still->card = QImage();
     m_still->dots = {};
@@ -410,7 +430,7 @@ QRect ContentView::ringBounds(qreal progress) const
     // antialiasing.
     const qreal reach =
         std::max(droplook::ringRadius(progress) + 7 + 8, droplook::centreDiameter(progress) / 2 + 18) + 1;
-    const QPointF centre = column(cardRect()).ringCentre;
+    const QPointF centre = ringCentre();
     const QRectF square(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
     return cardTransform(progress).mapRect(square).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
@@ -449,7 +469,7 @@ void ContentView::paintEvent(QPaintEvent*)
         }
         QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
+        image.fill(backdropShade());
         QPainter still(&image);
         paintBackdrop(still, t, progress);
         still.drawImage(QPointF(0, 0), m_still->card);
@@ -462,12 +482,13 @@ void ContentView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setTransform(cardTransform(progress));
-    paintRing(painter, column(cardRect()).ringCentre, progress);
+    paintRing(painter, ringCentre(), progress);
 }
 
 void ContentView::paintBackdrop(QPainter& painter, qreal t, qreal progress)
 {
-    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.6f));
+    // The shade under the glows is the picture's fill (backdropShade): filling it again over the window would be
+    // a large blend, which the raster engine splits across its worker threads.
     const QPointF centre = QRectF(rect()).center();
     const qreal dpr = painter.device()->devicePixelRatioF();
     const Glow& violet = violetGlow(dpr);

@@ -1,5 +1,7 @@
 #include "app/MemoryRelease.h"
 
+#include "ui/PictureCaches.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -13,7 +15,12 @@ MemoryRelease::MemoryRelease(QObject* parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(delayMs);
-    connect(&m_timer, &QTimer::timeout, this, &MemoryRelease::trimNow);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_framedWindowHidden)
+            PictureCaches::releaseAll();
+        m_framedWindowHidden = false;
+        trimNow();
+    });
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -26,8 +33,16 @@ void MemoryRelease::trimNow()
 
 bool MemoryRelease::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-        m_timer.start();
+    if (event->type() != QEvent::Hide || !watched->isWidgetType())
+        return false;
+    const auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow())
+        return false;
+    // The pictures kept for drawing (shadows, text pictures, keycaps) go with a framed window (the drop window,
+    // settings, the guide); the quick panel, shown again at every tap, keeps them.
+    if (!widget->windowFlags().testFlag(Qt::FramelessWindowHint))
+        m_framedWindowHidden = true;
+    m_timer.start();
     return false;
 }
 

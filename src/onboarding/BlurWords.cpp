@@ -1,6 +1,7 @@
 #include "BlurWords.h"
 
 #include "SceneKit.h"
+#include "ui/PictureCaches.h"
 #include "ui/ShadowCache.h"
 
 #include <QCache>
@@ -28,6 +29,7 @@ struct WordPicture {
 WordPicture wordPicture(const QString& word, const QFont& font, int blur, qreal dpr)
 {
     static QCache<QString, WordPicture> cache(48 * 1024); // cost: KiB of pixels
+    [[maybe_unused]] static const bool released = PictureCaches::add([] { cache.clear(); });
     const QString key = QStringLiteral("%1|%2|%3|%4").arg(word, font.key()).arg(blur).arg(dpr);
     if (const WordPicture* cached = cache.object(key))
         return *cached;

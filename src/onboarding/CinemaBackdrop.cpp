@@ -3,6 +3,7 @@
 #include "FrameDiff.h"
 
 #include "onboarding/OnboardingModel.h"
+#include "ui/PictureCaches.h"
 #include "ui/ShadowCache.h"
 
 #include <QDateTime>
@@ -118,16 +119,20 @@ QPointF CinemaBackdrop::blobOffset(int index, double seconds)
     return {230 * std::cos(seconds / (7 + 2 * i) + 2 * i), 40 + 150 * std::sin(seconds / (9 + 3 * i) + i)};
 }
 
-void CinemaBackdrop::paint(QPainter& painter, const QRectF& area, double seconds, double strength, const QColor& third)
+const QImage& CinemaBackdrop::smallPicture(QSizeF area, double seconds, double strength, const QColor& third)
 {
     // One buffer, reused while the size stays: nothing is allocated per frame.
     static QImage buffer;
-    const QSize small = (area.size() * lowResolution).toSize() + QSize(1, 1);
+    [[maybe_unused]] static const bool released = PictureCaches::add([] { buffer = QImage(); });
+    const QSize small = (area * lowResolution).toSize() + QSize(1, 1);
     if (buffer.size() != small)
         buffer = QImage(small, QImage::Format_ARGB32_Premultiplied);
     buffer.fill(Qt::black);
-    {
-        QPainter p(&buffer);
+    QPainter p(&buffer);
+    // In bands, as the window's picture: fills taller than a band are handed to the raster engine's worker threads.
+    FrameDiff::inBands(buffer.rect(), [&](const QRect& band) {
+        p.save();
+        p.setClipRect(band);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(lowResolution, lowResolution);
         const QPointF centre(area.width() / 2, area.height() / 2);
@@ -146,12 +151,23 @@ void CinemaBackdrop::paint(QPainter& painter, const QRectF& area, double seconds
         QRadialGradient vignette(centre, 520);
         vignette.setColorAt(200.0 / 520.0, Qt::transparent);
         vignette.setColorAt(1, SceneKit::black(0.75));
-        p.fillRect(QRectF(QPointF(0, 0), area.size()), vignette);
-    }
+        p.fillRect(QRectF(QPointF(0, 0), area), vignette);
+        p.restore();
+    });
+    return buffer;
+}
+
+void CinemaBackdrop::paintSmall(QPainter& painter, const QRectF& area, const QImage& small)
+{
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(area.topLeft(), QSizeF(small) / lowResolution), buffer);
+    painter.drawImage(QRectF(area.topLeft(), QSizeF(small.size()) / lowResolution), small);
     painter.restore();
+}
+
+void CinemaBackdrop::paint(QPainter& painter, const QRectF& area, double seconds, double strength, const QColor& third)
+{
+    paintSmall(painter, area, smallPicture(area.size(), seconds, strength, third));
 }
 
 CinemaBackdrop::Key CinemaBackdrop::keyNow() const
@@ -175,10 +191,13 @@ void CinemaBackdrop::refresh()
     if (m_picture.size() != key.size)
         m_picture = QImage(key.size, QImage::Format_RGB32);
     m_picture.setDevicePixelRatio(devicePixelRatioF());
+    // The small picture once, then scaled up band by band.
+    const QImage& small =
+        smallPicture(QSizeF(size()), key.step * driftStep, key.strength, mix(orange(), red(), key.red));
     QPainter painter(&m_picture);
     FrameDiff::inBands(rect(), [&](const QRect& band) {
         painter.setClipRect(band);
-        paint(painter, QRectF(rect()), key.step * driftStep, key.strength, mix(orange(), red(), key.red));
+        paintSmall(painter, QRectF(rect()), small);
     });
 }
 

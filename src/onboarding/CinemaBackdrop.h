@@ -55,6 +55,10 @@ public:
     static QPointF blobOffset(int index, double seconds);
     /// Draws the backdrop into `area` at absolute time `seconds`.
     static void paint(QPainter& painter, const QRectF& area, double seconds, double strength, const QColor& third);
+    /// The backdrop of an `area` of that size at a quarter of its resolution, in a buffer kept for the next call.
+    static const QImage& smallPicture(QSizeF area, double seconds, double strength, const QColor& third);
+    /// Draws `small` (from `smallPicture`) scaled up smoothly into `area`.
+    static void paintSmall(QPainter& painter, const QRectF& area, const QImage& small);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

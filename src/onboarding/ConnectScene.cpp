@@ -139,6 +139,9 @@ void ConnectScene::paintHeading(QPainter& painter, QPointF centre, double t)
     const double headingHeight = std::max(connected.rowSize().height(), left.rowSize().height());
     const double top = centre.y() - (headingHeight + 8 + subtitleHeight) / 2;
     const QPointF headingCentre(centre.x(), top + headingHeight / 2);
+    // The words' blur and rise reach a little beyond their rows.
+    if (!reaches(painter, QRectF(centre.x() - 380, top - 40, 760, headingHeight + 8 + subtitleHeight + 80)))
+        return;
     const double opacity = painter.opacity();
     if (ready < 0.998) {
         painter.setOpacity(opacity * (1 - ready));
@@ -174,8 +177,11 @@ void ConnectScene::paintBeam(QPainter& painter, QPointF from, QPointF to, const 
         const double length = beam.length();
         const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(beam.dy()) / 24)));
         painter.setPen(QPen(faded(color, 0.22), 9, Qt::SolidLine, Qt::FlatCap));
-        for (int i = 0; i < pieces; ++i)
-            painter.drawLine(QLineF(beam.pointAt(double(i) / pieces), beam.pointAt(double(i + 1) / pieces)));
+        for (int i = 0; i < pieces; ++i) {
+            const QLineF piece(beam.pointAt(double(i) / pieces), beam.pointAt(double(i + 1) / pieces));
+            if (reaches(painter, QRectF(piece.p1(), piece.p2()).normalized().adjusted(-5, -5, 5, 5)))
+                painter.drawLine(piece);
+        }
         // Dashes 10 long with gaps of 12, moving 40 a second from the node to the core.
         constexpr double dash = 10;
         constexpr double period = 22;
@@ -183,8 +189,9 @@ void ConnectScene::paintBeam(QPainter& painter, QPointF from, QPointF to, const 
         for (double start = std::fmod(40 * t, period) - period; start < length; start += period) {
             const double a = std::max(0.0, start);
             const double b = std::min(length, start + dash);
-            if (b > a)
-                painter.drawLine(QLineF(beam.pointAt(a / length), beam.pointAt(b / length)));
+            const QLineF piece(beam.pointAt(a / length), beam.pointAt(b / length));
+            if (b > a && reaches(painter, QRectF(piece.p1(), piece.p2()).normalized().adjusted(-2, -2, 2, 2)))
+                painter.drawLine(piece);
         }
     }
     painter.restore();
@@ -192,6 +199,9 @@ void ConnectScene::paintBeam(QPainter& painter, QPointF from, QPointF to, const 
 
 void ConnectScene::paintCore(QPainter& painter, QPointF centre, double t)
 {
+    // The widest part is the glow (220 across, blurred by 70), pulsing up to 8 % larger.
+    if (!reaches(painter, QRectF(centre - QPointF(200, 200), QSizeF(400, 400))))
+        return;
     const double ready = m_ready.value(t);
     const bool isReady = m_model->permissionsReady();
     const double opacity = painter.opacity();
@@ -247,6 +257,10 @@ void ConnectScene::paintNode(QPainter& painter, QPointF centre, int i, double t)
     const double shown = std::clamp(on, 0.0, 1.0);
     const bool isOn = granted(*m_model, i);
     const QPointF at = centre + node.at;
+    // The badge's glow reaches 47 above its centre, the title 120 to each side.
+    const QRectF area = nodeArea(i).translated(centre);
+    if (!reaches(painter, QRectF(at.x() - 130, at.y() - 50, 260, area.bottom() - at.y() + 60)))
+        return;
     const double opacity = painter.opacity() * fade;
     painter.save();
     painter.setPen(Qt::NoPen);

@@ -104,6 +104,10 @@ void PracticeRing::follow(double now)
 void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now)
 {
     follow(now);
+    // The glow is the widest part: 1.3 discs across, blurred by 60.
+    const double reach = 0.65 * discDiameter(k) + 62;
+    if (!SceneKit::reaches(painter, QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach))))
+        return;
     const auto& options = OnboardingModel::practiceOptions();
     const int choice = std::clamp(m_model.practiceChoice(), 0, 3);
     const QColor chosen = options[static_cast<std::size_t>(choice)].color;

@@ -1,6 +1,7 @@
 #include "SceneKit.h"
 
 #include "ui/Brand.h"
+#include "ui/PictureCaches.h"
 #include "ui/ShadowCache.h"
 
 #include <QCache>
@@ -124,6 +125,12 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
     painter.restore();
 }
 
+bool reaches(const QPainter& painter, const QRectF& area)
+{
+    // The clip's bounding rectangle is not always tight, never too small; a pixel more for anti-aliasing.
+    return !painter.hasClipping() || painter.clipBoundingRect().intersects(area.adjusted(-2, -2, 2, 2));
+}
+
 void paintDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& fill, const QColor& border,
                double borderWidth)
 {
@@ -147,6 +154,7 @@ void paintText(QPainter& painter, const QRectF& rect, int flags, const QString& 
         QPointF origin; // the picture's top left from the rectangle's
     };
     static QCache<QString, Picture> cache(24 * 1024); // cost: KiB of pixels
+    [[maybe_unused]] static const bool released = PictureCaches::add([] { cache.clear(); });
     if (text.isEmpty() || color.alpha() == 0)
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;

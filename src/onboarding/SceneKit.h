@@ -51,6 +51,11 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
 void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius,
                       double scale);
 
+/// Whether anything drawn inside `area` (in the painter's current coordinates) can land inside the painter's clip.
+/// A scene is drawn band by band, each band a clip: the parts of it outside the band are skipped, as everything
+/// they would draw there is clipped away.
+bool reaches(const QPainter& painter, const QRectF& area);
+
 /// A disc of `diameter` centred on `centre` filled with `fill` (no fill when invalid), its border stroked inside
 /// the edge `borderWidth` wide in `border`. Leaves the painter's pen and brush empty.
 void paintDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& fill, const QColor& border,

@@ -1,6 +1,7 @@
 #include "SunsetArt.h"
 
 #include "SceneKit.h"
+#include "ui/PictureCaches.h"
 
 #include <QCache>
 #include <QImage>
@@ -36,6 +37,7 @@ void paint(QPainter& painter, const QRectF& rect)
 QPixmap picture(double side, double cornerRadius, double dpr)
 {
     static QCache<QString, QPixmap> cache(16);
+    [[maybe_unused]] static const bool released = PictureCaches::add([] { cache.clear(); });
     const QString key = QStringLiteral("%1 %2 @%3").arg(side).arg(cornerRadius).arg(dpr);
     if (const QPixmap* cached = cache.object(key))
         return *cached;

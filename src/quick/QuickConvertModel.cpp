@@ -7,6 +7,7 @@
 #include "platform/Haptics.h"
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
+#include "ui/PictureReader.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -173,7 +174,7 @@ void QuickConvertModel::load(const std::vector<fs::path>& urls, std::optional<Pr
             } else {
                 // Known before the choices are announced: their observers (the hint) read it at once.
                 if (m_files.size() == 1 && m_files.front().kind == FileKind::image)
-                    m_imageSize = Tools::uprightSize(m_files.front().url);
+                    m_imageSize = PictureReader::uprightSize(m_files.front().url);
                 m_mainChoices = choices;
                 setChoices(std::move(choices));
                 preselect();

@@ -1,6 +1,7 @@
 #include "ui/OnboardingKeycap.h"
 
 #include "ui/LookGeometry.h"
+#include "ui/PictureCaches.h"
 #include "ui/ShadowCache.h"
 
 #include <QCache>
@@ -124,6 +125,7 @@ void OnboardingKeycap::paint(QPainter& painter, const QPointF& topLeft, const QS
     // Caps bob and press in animations, frame after frame: each is drawn once into a kept picture (per key, size,
     // press step, font and pixel ratio) and copied from there.
     static QCache<QString, QPixmap> cache(8 * 1024); // cost: KiB of pixels
+    [[maybe_unused]] static const bool released = PictureCaches::add([] { cache.clear(); });
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int pressStep = static_cast<int>(std::lround(std::clamp(press, 0.0, 1.0) * 64));
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")

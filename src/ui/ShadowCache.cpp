@@ -1,4 +1,5 @@
 #include "ui/ShadowCache.h"
+#include "ui/PictureCaches.h"
 
 #include <QCache>
 #include <QImage>
@@ -57,6 +58,7 @@ void blur(QImage& image, qreal sigma)
 QPixmap roundedRect(QSizeF size, qreal radius, qreal blurRadius, const QColor& color, qreal dpr)
 {
     static QCache<QString, QPixmap> cache(64);
+    [[maybe_unused]] static const bool released = PictureCaches::add([] { cache.clear(); });
     const QString key = QStringLiteral("%1x%2 r%3 b%4 %5 @%6")
                             .arg(size.width())
                             .arg(size.height())

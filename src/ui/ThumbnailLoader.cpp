@@ -3,6 +3,7 @@
 #include "engine/Thumbnails.h"
 #include "platform/PathText.h"
 #include "ui/Background.h"
+#include "ui/PictureReader.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -33,6 +34,11 @@ QString cacheFolder()
 
 QImage render(const std::filesystem::path& file, FileKind kind, int pixelSize)
 {
+    if (kind == FileKind::image) {
+        QImage image = PictureReader::preview(file, pixelSize);
+        if (!image.isNull())
+            return image;
+    }
     std::optional<ThumbnailImage> picture = renderThumbnail(file, kind, pixelSize);
     if (!picture)
         return {};

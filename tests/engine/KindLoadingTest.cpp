@@ -3,11 +3,13 @@
 // run that only touches PDFs never maps libvips or FFmpeg.
 #include "TestSupport.h"
 
+#include "engine/Compressor.h"
 #include "engine/ConvertError.h"
 #include "engine/ConvertOptions.h"
 #include "engine/Converter.h"
 #include "engine/FileKind.h"
 #include "engine/ImageConverter.h"
+#include "engine/ImageTools.h"
 #include "engine/OutputFormat.h"
 #include "engine/PDFTools.h"
 #include "engine/Thumbnails.h"
@@ -98,6 +100,14 @@ TEST(KindLoading, EachKindIsLoadedWhenFirstUsedAndNotBefore)
     for (const std::string& library :
          {"libmorphlane-image", "libvips", "libmorphlane-media", "libavcodec", "libmorphlane-document", "libgsf"})
         EXPECT_FALSE(isLoaded(library)) << library << " is loaded by a PDF-only run";
+
+    // What the ring asks of a photo or a screenshot it only shows (a tool's result name, whether it shrinks) needs
+    // no image library.
+    for (const std::string ext : {"jpg", "jpeg", "png"}) {
+        EXPECT_EQ(ImageTools::outputExtension(ext), ext);
+        EXPECT_TRUE(Compressor::canShrink(dir / ("photo." + ext), FileKind::image)) << ext;
+    }
+    EXPECT_FALSE(isLoaded("libmorphlane-image")) << "loaded by what the ring asks of a JPEG or PNG";
 
     test::writeFile(dir / "c.ppm", smallPixmap());
     const fs::path png =

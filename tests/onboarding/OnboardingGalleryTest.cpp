@@ -3,6 +3,7 @@
 #include "CinemaBackdrop.h"
 #include "ColdOpenScene.h"
 #include "ConnectScene.h"
+#include "FrameDiff.h"
 #include "GallerySupport.h"
 #include "KeysScene.h"
 #include "OnboardingTestSupport.h"
@@ -14,10 +15,12 @@
 #include "onboarding/FolderAccess.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -84,6 +87,22 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get(), 20000));
         scene = made;
         return *made;
+    }
+
+    // A model on the permissions step with every permission granted (keyboard, file manager, folders).
+    void grantEverything()
+    {
+        for (auto location :
+             {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation})
+            fs::create_directories(QStandardPaths::writableLocation(location).toStdString());
+        session.trusted = true;
+        session.finder = FinderAccess::State::granted;
+        model = session.makeModel();
+        model->setStep(Step::permissions);
+        model->startPolling();
+        model->requestFolders();
+        ASSERT_TRUE(test::waitUntil([&] { return model->permissionsReady(); }, 10000));
+        model->stopPolling();
     }
 
     QImage shot(const QString& name) { return test::snapshot(*frame, name); }
@@ -226,17 +245,7 @@ TEST_F(OnboardingGallery, PermissionsNoneGranted)
 
 TEST_F(OnboardingGallery, PermissionsAllGranted)
 {
-    for (auto location :
-         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation})
-        fs::create_directories(QStandardPaths::writableLocation(location).toStdString());
-    session.trusted = true;
-    session.finder = FinderAccess::State::granted;
-    model = session.makeModel();
-    model->setStep(Step::permissions);
-    model->startPolling();
-    model->requestFolders();
-    ASSERT_TRUE(test::waitUntil([&] { return model->permissionsReady(); }, 10000));
-    model->stopPolling();
+    grantEverything();
     show(3);
     const QImage image = shot(QStringLiteral("permissions-3"));
     for (int i = 0; i < 3; ++i) {
@@ -248,6 +257,60 @@ TEST_F(OnboardingGallery, PermissionsAllGranted)
     // The disc's centre glows white.
     const QPointF core = drawn(QPointF(0, -52), 3);
     EXPECT_TRUE(bright(at(image, core.x(), core.y())));
+}
+
+// A frame is drawn band by band, each band a clip, and the scenes skip what lies outside the band: the picture must
+// be the one drawn in one go, on the busiest steps, during the opening and after it.
+TEST_F(OnboardingGallery, AFrameDrawnBandByBandIsTheFrameDrawnInOneGo)
+{
+    const auto compare = [&](const char* name) {
+        for (const double t : {1.3, 3.0, 7.55}) {
+            SceneWidget& made = show(t);
+            QImage whole(made.size(), QImage::Format_ARGB32_Premultiplied);
+            whole.fill(Qt::transparent);
+            QImage banded = whole;
+            {
+                QPainter painter(&whole);
+                made.paintAt(painter, t);
+            }
+            {
+                QPainter painter(&banded);
+                FrameDiff::inBands(made.rect(), [&](const QRect& band) {
+                    painter.setClipRect(band);
+                    made.paintAt(painter, t);
+                });
+            }
+            // Anti-aliased edges cut by a band's clip may round a few levels apart; a part left out is far more.
+            int largest = 0;
+            QPoint where;
+            for (int y = 0; y < whole.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(banded.constScanLine(y));
+                for (int x = 0; x < whole.width(); ++x) {
+                    const int d =
+                        std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                  std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+                    if (d > largest) {
+                        largest = d;
+                        where = QPoint(x, y);
+                    }
+                }
+            }
+            EXPECT_LE(largest, 12) << name << " at " << t << ", at " << where.x() << "," << where.y();
+        }
+    };
+
+    model->setStep(Step::tryIt);
+    model->setPractice(Practice::open);
+    model->setPracticeChoice(2);
+    compare("the ring open");
+
+    model = session.makeModel();
+    model->setStep(Step::permissions);
+    compare("no permission granted");
+
+    grantEverything();
+    compare("every permission granted");
 }
 
 TEST_F(OnboardingGallery, FinaleWithTheLoginSwitch)

@@ -89,6 +89,10 @@ const std::set<std::string>& writableImageTypes()
 
 bool canWriteImage(OutputFormat format)
 {
+    // Every picture is offered JPEG and PNG (targets), written by libvips' own savers: answered without loading the
+    // image module, so that a ring over a picture that only shows it never maps libvips.
+    if (format == OutputFormat::jpeg || format == OutputFormat::png)
+        return true;
     const std::optional<std::string> mime = imageMimeType(format);
     return mime && writableImageTypes().count(*mime) != 0;
 }

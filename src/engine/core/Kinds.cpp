@@ -104,6 +104,10 @@ fs::path ImageTools::apply(const fs::path& file, const Tool& tool, const Convert
 
 std::string ImageTools::outputExtension(const std::string& ext)
 {
+    // JPEG and PNG are written by every build (every picture is offered both), so the hint of a tool over a photo
+    // or a screenshot is answered without loading libvips.
+    if (aliases(OutputFormat::jpeg).count(ext) != 0 || aliases(OutputFormat::png).count(ext) != 0)
+        return ext;
     return image().toolExtension(ext);
 }
 

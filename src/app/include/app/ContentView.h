@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace morphlane {
 
@@ -79,6 +80,7 @@ private:
     void handOver(const Files& files);
     bool onCard(const QPointF& position) const;
     QTransform cardTransform(qreal progress) const;
+    QPointF ringCentre() const;
     QRect ringBounds(qreal progress) const;
     StillKey stillKeyAt(qreal t, qreal progress) const;
     void paintBackdrop(QPainter& painter, qreal t, qreal progress);
@@ -87,6 +89,10 @@ private:
     void paintHint(QPainter& painter);
 
     Preferences& m_prefs;
+    // The hint's layout and the ring's centre, measured once per showing and shortcut: every frame asks where the
+    // ring lies.
+    mutable std::optional<look::KeycapLineLayout> m_hintLine;
+    mutable std::optional<QPointF> m_ringCentre;
     bool m_isTargeted = false;
     QElapsedTimer m_start;
     std::unique_ptr<Motion> m_motion;

@@ -7,7 +7,8 @@ namespace morphlane {
 
 /// Gives the memory a closed window leaves in the allocator's free lists back to the system: a short while after
 /// the last of a series of windows was hidden (the drop window, settings, the guide, the quick panel), the heap is
-/// trimmed. Nothing runs while no window closes. GUI thread only.
+/// trimmed, and when one of them was a framed window (not the quick panel) the pictures kept for drawing are let go
+/// first (`PictureCaches`). Nothing runs while no window closes. GUI thread only.
 class MemoryRelease final : public QObject {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ protected:
 
 private:
     QTimer m_timer;
+    bool m_framedWindowHidden = false;
 };
 
 } // namespace morphlane

@@ -13,7 +13,8 @@ class QObject;
 namespace morphlane {
 
 /// Pictures of files for previews: the desktop's thumbnail cache first (the freedesktop cache under
-/// $XDG_CACHE_HOME/thumbnails, "normal" and "large"), else a picture the engine renders. Nothing is written to
+/// $XDG_CACHE_HOME/thumbnails, "normal" and "large"), else a picture read with Qt's image readers
+/// (`PictureReader`) or rendered by the engine. Nothing is written to
 /// the cache.
 namespace ThumbnailLoader {
 
@@ -27,10 +28,10 @@ QString cacheName(const std::filesystem::path& file);
 /// "Thumb::MTime" equals the file's modification time counts. A null image when there is none. Any thread.
 QImage fromCache(const std::filesystem::path& file, int pixelSize);
 
-/// Looks for a picture of `file` (of `kind`) on a worker thread: `fromCache`, else the engine's rendering with
-/// its longer side at most `pixelSize`. `done` is then called on the GUI thread with the picture, unless
-/// `context` is gone by then; it is not called when no picture could be had (best effort: the reason is not
-/// reported). Call it on the GUI thread.
+/// Looks for a picture of `file` (of `kind`) on a worker thread: `fromCache`, else `PictureReader::preview`, else the
+/// engine's rendering with its longer side at most `pixelSize`. `done` is then called on the GUI thread with the
+/// picture, unless `context` is gone by then; it is not called when no picture could be had (best effort: the reason is
+/// not reported). Call it on the GUI thread.
 void request(const std::filesystem::path& file, FileKind kind, int pixelSize, QObject* context,
              std::function<void(const QImage&)> done);
 
