@@ -90,14 +90,15 @@ bool QuickPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != windowHandle() || event->type() != QEvent::Expose)
         return QWidget::eventFilter(watched, event);
-    // The window paints and sends its frame while it handles the exposure; the keyboard grab comes after.
+    // The window paints and sends its frame while it handles the exposure. The keyboard grab follows at once,
+    // so that the server has it before anyone can see the frame (a key pressed on seeing the panel is the
+    // panel's); the event is handled here for that, nothing else filters the panel's window.
     LatencyTrace::mark("panel: expose begins");
-    QTimer::singleShot(0, this, [this] {
-        LatencyTrace::mark("panel: exposed (painted and flushed)");
-        if (isVisible() && windowHandle() && windowHandle()->isExposed())
-            exposed();
-    });
-    return QWidget::eventFilter(watched, event);
+    watched->event(event);
+    LatencyTrace::mark("panel: exposed (painted and flushed)");
+    if (isVisible() && windowHandle()->isExposed())
+        exposed();
+    return true;
 }
 
 } // namespace morphlane
