@@ -5,6 +5,7 @@
 #include "EventLoopWait.h"
 #include "PanelProbe.h"
 #include "platform/FinderSelection.h"
+#include "platform/LatencyTrace.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -131,12 +132,15 @@ public:
         const auto start = Clock::now();
         trigger();
         XFlush(m_display);
+        LatencyTrace::mark(panelOf ? "bench: last modifier released" : "bench: right button released");
         const auto deadline = start + std::chrono::seconds(10);
         while (Clock::now() < deadline) {
             std::vector<unsigned long> now = pixels(patch);
             if (now != before) {
-                if (panelOf ? !m_probe.panels(*panelOf).empty() : popups() > popupsBefore)
+                if (panelOf ? !m_probe.panels(*panelOf).empty() : popups() > popupsBefore) {
+                    LatencyTrace::mark(panelOf ? "bench: panel on the screen" : "bench: menu on the screen");
                     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                }
                 before = std::move(now);
             }
             QThread::usleep(500);

@@ -2,6 +2,7 @@
 
 #include "platform/ActiveApplication.h"
 #include "platform/GlobalInput.h"
+#include "platform/LatencyTrace.h"
 #include "platform/Platform.h"
 #include "platform/TriggerBinding.h"
 
@@ -88,6 +89,8 @@ void ModifierTap::handle(const InputEvent& event)
     // long press into a tap.
     const auto when = event.time == TapDetector::Clock::time_point{} ? TapDetector::Clock::now() : event.time;
     const bool tapped = m_detector.handle(event, shortcut.modifiers, shortcut.keyCode.has_value(), pausedFlag, when);
+    if (tapped)
+        LatencyTrace::mark("tap seen");
     if (tapped && m_activeApplication.isFileManagerFrontmost())
         fire();
 }
@@ -136,7 +139,10 @@ void ModifierTap::fire()
 {
     // The action may wait for the file manager in a local event loop: run it on the next turn of the
     // event loop, outside the reading of the input events.
-    QTimer::singleShot(0, this, [this] { m_action(); });
+    QTimer::singleShot(0, this, [this] {
+        LatencyTrace::mark("tap action runs");
+        m_action();
+    });
 }
 
 } // namespace morphlane

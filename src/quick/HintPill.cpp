@@ -87,14 +87,25 @@ void HintPill::refresh()
     if (text == m_text)
         return;
     m_previous = m_text;
-    m_previousImage = m_textImage;
+    // The line going away is kept only where it can be seen fading.
+    m_previousImage = isVisible() && m_opacity > 0.001 ? textImage() : QImage();
     m_text = text;
-    m_textImage = render(text);
+    m_textImage = QImage();
+    m_textStale = true;
     m_change.setValue(0);
     m_change.animateTo(1, textSpring);
     m_ticker.start();
     update();
     Q_EMIT textChanged();
+}
+
+const QImage& HintPill::textImage()
+{
+    if (m_textStale) {
+        m_textImage = render(m_text);
+        m_textStale = false;
+    }
+    return m_textImage;
 }
 
 QImage HintPill::render(const QString& text) const
@@ -163,7 +174,7 @@ void HintPill::paintEvent(QPaintEvent*)
         painter.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), image);
     };
     draw(m_previousImage, 1 - change);
-    draw(m_textImage, change);
+    draw(textImage(), change);
 }
 
 } // namespace morphlane

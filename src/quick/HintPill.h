@@ -63,12 +63,16 @@ private:
     void refresh();
     bool frame(double seconds);
     QImage render(const QString& text) const;
+    const QImage& textImage();
     double textWidth(const QString& text) const;
 
     QPointer<QuickConvertModel> m_model;
     QString m_text;
     QString m_previous;
+    /// The line drawn, made when first painted: a line replaced before it was ever shown (the hint is
+    /// transparent while the ring opens) is never drawn.
     QImage m_textImage;
+    bool m_textStale = false;
     QImage m_previousImage;
     double m_opacity = 1;
     bool m_backed = false;

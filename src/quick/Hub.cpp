@@ -1,8 +1,10 @@
 #include "Hub.h"
 
 #include "Glass.h"
+#include "PixelCache.h"
 #include "QuickLook.h"
 #include "SoftShadow.h"
+#include "platform/LatencyTrace.h"
 #include "ui/Brand.h"
 #include "ui/LogoMark.h"
 #include "ui/Symbols.h"
@@ -210,17 +212,17 @@ void Hub::finishAnimations()
 
 void Hub::paintEvent(QPaintEvent*)
 {
+    LatencyTrace::mark("hub: paint");
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF c(width() / 2.0, height() / 2.0);
-    Glass::paint(painter, circle(c, diameter), m_composited);
-    painter.setPen(QPen(QuickLook::white(0.13), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(c, diameter / 2 - 0.5, diameter / 2 - 0.5);
+    Glass::paintDisc(painter, c, diameter, QuickLook::white(0.13), m_composited);
 
+    LatencyTrace::mark("hub: glass painted");
     if (m_previewShown.value() > 0.001)
         paintPreview(painter);
+    LatencyTrace::mark("hub: preview painted");
     if (m_groupShown.value() > 0.001 && m_shownGroup)
         paintGroupSymbol(painter);
     if (m_model && std::holds_alternative<Model::Working>(m_model->phase()))
@@ -231,9 +233,29 @@ void Hub::paintEvent(QPaintEvent*)
 
 void Hub::paintPreview(QPainter& painter) const
 {
+    const double opacity = std::clamp(m_previewShown.value(), 0.0, 1.0) * std::clamp(m_previewDim.value(), 0.0, 1.0);
+    const double fade = m_previewFade.value();
+    // At rest the preview is kept as a picture (the cut, scaled thumbnail and the count); while it fades, drawn.
+    if (opacity < 1 || (fade > 0 && fade < 1)) {
+        painter.save();
+        painter.setOpacity(opacity);
+        paintPreviewContent(painter);
+        painter.restore();
+        return;
+    }
+    const QString key = QStringLiteral("hub preview %1 %2 %3 %4 %5")
+                            .arg(m_previewFile ? 1 : 0)
+                            .arg(static_cast<int>(m_previewKind))
+                            .arg(m_previewImage.cacheKey())
+                            .arg(fade)
+                            .arg(m_fileCount);
+    PixelCache::paint(painter, QRectF(rect()), key, [this](QPainter& p) { paintPreviewContent(p); });
+}
+
+void Hub::paintPreviewContent(QPainter& painter) const
+{
     const QPointF c(width() / 2.0, height() / 2.0);
     painter.save();
-    painter.setOpacity(std::clamp(m_previewShown.value(), 0.0, 1.0) * std::clamp(m_previewDim.value(), 0.0, 1.0));
     if (!m_previewFile) {
         painter.setClipPath(circle(c, tile));
         LogoMark::paint(painter, c, tile, 1);

@@ -52,6 +52,7 @@ private:
     void animate(AnimatedValue& value, double target, const Motion& motion);
     bool frame(double seconds);
     void paintPreview(QPainter& painter) const;
+    void paintPreviewContent(QPainter& painter) const;
     void paintGroupSymbol(QPainter& painter) const;
     void paintProgress(QPainter& painter) const;
     void paintResult(QPainter& painter) const;

@@ -6,6 +6,7 @@
 #include "app/Preferences.h"
 #include "engine/FileItem.h"
 #include "platform/AccessTrust.h"
+#include "platform/LatencyTrace.h"
 #include "platform/ModifierTap.h"
 #include "platform/PanelSurface.h"
 #include "platform/Platform.h"
@@ -135,7 +136,7 @@ void QuickConvertController::showForFinderSelection()
 {
     // The selection is read by sending the file manager the copy shortcut: the panel must not hold the keyboard.
     if (m_keyMonitor && m_panel)
-        m_panel->releaseKeyboard();
+        m_panel->releaseKeyboardGrab();
     const FinderSelection::Result selection =
         m_environment.fetchSelection ? m_environment.fetchSelection() : FinderSelection::fetch();
     if (!selection.permitted) {
@@ -163,7 +164,9 @@ void QuickConvertController::show(const Paths& urls)
         Paths expanded = FileItem::expand(url);
         files.insert(files.end(), std::make_move_iterator(expanded.begin()), std::make_move_iterator(expanded.end()));
     }
+    LatencyTrace::mark("show: files expanded");
     m_model->load(files);
+    LatencyTrace::mark("show: model loaded");
     present();
 }
 
@@ -201,10 +204,13 @@ void QuickConvertController::present()
 {
     if (!m_panel)
         makePanel();
+    LatencyTrace::mark("present: begins");
     place();
+    LatencyTrace::mark("present: placed");
     m_closing = false;
     m_panel->setWindowOpacity(0);
     m_panel->show();
+    LatencyTrace::mark("present: shown");
     PanelSurface* surface = Platform::instance().panelSurface();
     if (surface) {
         // The overlay draws the panel and gives it the keyboard alone; a press elsewhere resigns it.
@@ -226,8 +232,9 @@ void QuickConvertController::present()
     }
     fadeTo(1);
     installKeyMonitor();
+    LatencyTrace::mark("present: monitors installed");
     if (!surface)
-        m_panel->grabKeyboard();
+        m_panel->grabKeyboardOnceShown();
 }
 
 void QuickConvertController::makePanel()
@@ -240,6 +247,10 @@ void QuickConvertController::makePanel()
     // On an overlay the panel is drawn by the overlay, never shown as a window of its own.
     if (Platform::instance().panelSurface())
         m_panel->setAttribute(Qt::WA_DontShowOnScreen);
+    m_panel->setFirstFrameAction([self] {
+        if (self)
+            self->firstFrameShown();
+    });
     m_fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
     m_fade->setDuration(fadeMs);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
@@ -281,6 +292,19 @@ void QuickConvertController::fadeTo(double opacity)
     m_fade->setStartValue(m_panel->windowOpacity());
     m_fade->setEndValue(opacity);
     m_fade->start();
+    m_fadeClock.start();
+}
+
+void QuickConvertController::firstFrameShown()
+{
+    // The fade in began when the window was mapped, but its first step waits for the animation timer's next
+    // tick: the first frame takes the opacity the fade has reached by now, so that it is seen at once (with a
+    // compositor; without one the window is opaque anyway).
+    if (m_closing || m_fade->state() != QAbstractAnimation::Running || m_fade->endValue().toDouble() != 1.0)
+        return;
+    const int elapsed = static_cast<int>(std::min<qint64>(m_fadeClock.elapsed(), m_fade->duration()));
+    if (elapsed > m_fade->currentTime())
+        m_fade->setCurrentTime(elapsed);
 }
 
 void QuickConvertController::close()
@@ -311,7 +335,7 @@ void QuickConvertController::removeKeyMonitor()
         return;
     m_keyMonitor = false;
     m_panel->removeEventFilter(this);
-    m_panel->releaseKeyboard();
+    m_panel->releaseKeyboardGrab();
     Platform::instance().pointerPresses().stop();
 }
 
@@ -347,7 +371,7 @@ void QuickConvertController::windowDidResignKey()
         return;
     }
     // A running conversion stays on screen; the keyboard goes to where the user clicked.
-    m_panel->releaseKeyboard();
+    m_panel->releaseKeyboardGrab();
 }
 
 void QuickConvertController::waitForTrust()

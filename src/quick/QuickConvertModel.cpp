@@ -6,6 +6,7 @@
 #include "engine/Tools.h"
 #include "platform/Haptics.h"
 #include "platform/Keyboard.h"
+#include "platform/LatencyTrace.h"
 #include "platform/Platform.h"
 #include "ui/PictureReader.h"
 
@@ -147,7 +148,9 @@ void QuickConvertModel::load(const std::vector<fs::path>& urls, std::optional<Pr
     items.reserve(urls.size());
     for (const fs::path& url : urls)
         items.push_back(FileItem::make(url));
+    LatencyTrace::mark("load: files classified");
     setFiles(std::move(items));
+    LatencyTrace::mark("load: files set");
     ++m_showID;
     Q_EMIT showIDChanged();
 
@@ -158,6 +161,7 @@ void QuickConvertModel::load(const std::vector<fs::path>& urls, std::optional<Pr
     m_imageSize.reset();
     setProblem(problem);
     setChoices({});
+    LatencyTrace::mark("load: phase set");
 
     if (!problem) {
         std::vector<FileItem> offered;
@@ -175,8 +179,10 @@ void QuickConvertModel::load(const std::vector<fs::path>& urls, std::optional<Pr
                 // Known before the choices are announced: their observers (the hint) read it at once.
                 if (m_files.size() == 1 && m_files.front().kind == FileKind::image)
                     m_imageSize = PictureReader::uprightSize(m_files.front().url);
+                LatencyTrace::mark("load: image size read");
                 m_mainChoices = choices;
                 setChoices(std::move(choices));
+                LatencyTrace::mark("load: choices set");
                 preselect();
             }
         }

@@ -3,6 +3,7 @@
 #include "HintPill.h"
 #include "ProblemPill.h"
 #include "RadialMenu.h"
+#include "platform/LatencyTrace.h"
 #include "platform/Platform.h"
 #include "platform/WindowSystem.h"
 
@@ -73,7 +74,9 @@ void QuickConvertView::resizeEvent(QResizeEvent*)
 void QuickConvertView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    LatencyTrace::mark("view: shown");
     refreshComposition();
+    LatencyTrace::mark("view: composition known");
 }
 
 void QuickConvertView::refreshComposition()

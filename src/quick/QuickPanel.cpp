@@ -1,9 +1,19 @@
 #include "QuickPanel.h"
 
+#include "platform/LatencyTrace.h"
 #include "quick/QuickConvertView.h"
 #include "ui/VisualEffectBackground.h"
 
+#include <QTimer>
+#include <QWindow>
+
 namespace morphlane {
+
+namespace {
+
+constexpr int grabFallbackMs = 150;
+
+} // namespace
 
 QuickPanel::QuickPanel(QuickConvertModel* model, QuickConvertModel::CloseAction close)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
@@ -28,6 +38,67 @@ void QuickPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_view->setGeometry(rect());
+}
+
+void QuickPanel::grabKeyboardOnceShown()
+{
+    if (m_exposed) {
+        grabKeyboard();
+        return;
+    }
+    m_grabPending = true;
+    // Should the server never report the window exposed, the keyboard is still taken.
+    QTimer::singleShot(grabFallbackMs, this, [this] {
+        if (m_grabPending && isVisible())
+            exposed();
+    });
+}
+
+void QuickPanel::releaseKeyboardGrab()
+{
+    m_grabPending = false;
+    releaseKeyboard();
+}
+
+void QuickPanel::exposed()
+{
+    const bool first = !m_exposed;
+    m_exposed = true;
+    if (first && m_firstFrame)
+        m_firstFrame();
+    if (!m_grabPending)
+        return;
+    m_grabPending = false;
+    grabKeyboard();
+    LatencyTrace::mark("panel: keyboard grabbed");
+}
+
+bool QuickPanel::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        if (windowHandle())
+            windowHandle()->installEventFilter(this);
+        break;
+    case QEvent::Hide: m_exposed = false; break;
+    default: break;
+    }
+    return QWidget::event(event);
+}
+
+bool QuickPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != windowHandle() || event->type() != QEvent::Expose)
+        return QWidget::eventFilter(watched, event);
+    // The window paints and sends its frame while it handles the exposure. The keyboard grab follows at once,
+    // so that the server has it before anyone can see the frame (a key pressed on seeing the panel is the
+    // panel's); the event is handled here for that, nothing else filters the panel's window.
+    LatencyTrace::mark("panel: expose begins");
+    watched->event(event);
+    LatencyTrace::mark("panel: exposed (painted and flushed)");
+    if (isVisible() && windowHandle()->isExposed())
+        exposed();
+    return true;
 }
 
 } // namespace morphlane

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace morphlane {
 
 class QuickConvertView;
@@ -20,12 +22,26 @@ public:
     /// Whether `global` (global coordinates) lies on what the panel shows; the transparent rest of the window
     /// counts as outside.
     bool covers(QPoint global) const;
+    /// Takes the keyboard once the window's first frame is on the screen (the grab waits for the server),
+    /// at once when it is there already.
+    void grabKeyboardOnceShown();
+    /// Gives the keyboard back, and forgets a grab still waiting for the first frame.
+    void releaseKeyboardGrab();
+    /// Runs each time the window's first frame since it was shown is on its way to the screen.
+    void setFirstFrameAction(std::function<void()> action) { m_firstFrame = std::move(action); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void exposed();
+
     QuickConvertView* m_view;
+    bool m_exposed = false;
+    bool m_grabPending = false;
+    std::function<void()> m_firstFrame;
 };
 
 } // namespace morphlane

@@ -7,6 +7,7 @@
 #include "RadialButton.h"
 #include "ResultCaption.h"
 #include "SoftShadow.h"
+#include "platform/LatencyTrace.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -302,6 +303,7 @@ void RadialMenu::paintEvent(QPaintEvent*)
     const double shown = m_composited ? std::clamp(m_disc.value(), 0.0, 1.0) : 1.0;
     if (shown <= 0.001)
         return;
+    LatencyTrace::mark("ring: paint");
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(shown);
@@ -310,14 +312,10 @@ void RadialMenu::paintEvent(QPaintEvent*)
     painter.translate(c);
     painter.scale(scale, scale);
     painter.translate(-c);
-    const QPainterPath shape = disc();
     if (m_composited)
         SoftShadow::drawCircle(painter, c, ring().discDiameter(), QuickLook::black(0.45), 16, QPointF(0, 8));
-    Glass::paint(painter, shape, m_composited);
-    const double radius = ring().discDiameter() / 2 - 0.5;
-    painter.setPen(QPen(QuickLook::white(0.12), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(c, radius, radius);
+    Glass::paintDisc(painter, c, ring().discDiameter(), QuickLook::white(0.12), m_composited);
+    LatencyTrace::mark("ring: painted");
 }
 
 // ---- Pointer ----

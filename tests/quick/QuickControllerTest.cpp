@@ -100,7 +100,8 @@ TEST_F(QuickController, EachEntryShowsTheRingOrTheMessageThatSaysWhyNot)
         if (!c.problem) {
             EXPECT_EQ(shown, c.files);
         }
-        EXPECT_EQ(QWidget::keyboardGrabber(), controller->panel());
+        // Taken once the first frame is out.
+        EXPECT_TRUE(waitUntil([&] { return QWidget::keyboardGrabber() == controller->panel(); }, 5000));
     }
 
     controller->show({});
@@ -113,11 +114,11 @@ TEST_F(QuickController, EachEntryShowsTheRingOrTheMessageThatSaysWhyNot)
 TEST_F(QuickController, TheSelectionIsReadWithoutThePanelHoldingTheKeyboard)
 {
     controller->show({image("a.png")});
-    ASSERT_EQ(QWidget::keyboardGrabber(), controller->panel());
+    ASSERT_TRUE(waitUntil([&] { return QWidget::keyboardGrabber() == controller->panel(); }, 5000));
     selection = {true, {}};
     controller->showForFinderSelection();
     EXPECT_FALSE(grabbedWhileFetching) << "the copy shortcut would have gone to the panel";
-    EXPECT_EQ(QWidget::keyboardGrabber(), controller->panel());
+    EXPECT_TRUE(waitUntil([&] { return QWidget::keyboardGrabber() == controller->panel(); }, 5000));
 }
 
 TEST_F(QuickController, ShrinkStartsOnlyWhereShrinkingIsOffered)

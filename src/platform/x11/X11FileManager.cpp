@@ -2,6 +2,7 @@
 
 #include "FileManagers.h"
 #include "desktop/FileManagerDBus.h"
+#include "platform/LatencyTrace.h"
 #include "platform/UriList.h"
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
@@ -114,6 +115,9 @@ X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& 
             event.xclient.format == 32 && static_cast<unsigned long>(event.xclient.data.l[0]) == m_pingAtom &&
             event.xclient.data.l[1] == m_pingStamp && m_onPingAnswer)
             m_onPingAnswer();
+        if (event.type == SelectionNotify && m_requestor != 0 && event.xselection.requestor == m_requestor &&
+            event.xselection.target == m_uriListAtom && m_onListAnswer)
+            m_onListAnswer(readUriListAnswer(event.xselection.property));
     });
 }
 
@@ -146,7 +150,49 @@ void X11FileManager::ping(unsigned long window)
     XFlush(m_connection.display());
 }
 
-X11FileManager::~X11FileManager() = default;
+X11FileManager::~X11FileManager()
+{
+    if (m_requestor != 0)
+        XDestroyWindow(m_connection.display(), m_requestor);
+}
+
+void X11FileManager::requestUriList()
+{
+    Display* display = m_connection.display();
+    if (m_requestor == 0) {
+        m_requestor = XCreateSimpleWindow(display, m_connection.root(), -1, -1, 1, 1, 0, 0, 0);
+        m_uriListAtom = m_connection.atom("text/uri-list");
+        m_answerProperty = m_connection.atom("_MORPHLANE_CLIPBOARD");
+    }
+    XConvertSelection(display, m_clipboardAtom, m_uriListAtom, m_answerProperty, m_requestor, CurrentTime);
+    XFlush(display);
+}
+
+std::optional<std::string> X11FileManager::readUriListAnswer(unsigned long property)
+{
+    if (property == None)
+        return std::nullopt;
+    Display* display = m_connection.display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    // Everything at once (16 MiB at most), and the property is gone afterwards.
+    const int status = XGetWindowProperty(display, m_requestor, property, 0, 1L << 22, True, AnyPropertyType, &type,
+                                          &format, &count, &after, &data);
+    std::optional<std::string> list;
+    // An answer in pieces (INCR) or one too long for a single read is left to Qt, which reads those.
+    if (status == Success && data && format == 8 && type != m_connection.atom("INCR") && after == 0) {
+        list = std::string(reinterpret_cast<const char*>(data), count);
+        // Some owners (PCManFM) send the text with its C string end.
+        while (!list->empty() && list->back() == '\0')
+            list->pop_back();
+    }
+    if (data)
+        XFree(data);
+    return list;
+}
 
 void X11FileManager::clipboardOwnerChanged()
 {
@@ -199,8 +245,7 @@ void X11FileManager::sendCopyShortcut()
     XTestFakeKeyEvent(display, c, True, CurrentTime);
     XTestFakeKeyEvent(display, c, False, CurrentTime);
     XTestFakeKeyEvent(display, control, False, CurrentTime);
-    XSync(display, False);
-    m_connection.dispatchQueuedLater();
+    XFlush(display);
 }
 
 FileManager::Selection X11FileManager::fetchSelection()
@@ -212,12 +257,15 @@ FileManager::Selection X11FileManager::fetchSelection()
     if (m_fetching || !m_activeApplication.isFileManagerFrontmost())
         return Selection{true, {}};
     m_fetching = true;
+    LatencyTrace::mark("fetch: file manager in front");
     const unsigned long fileManagerWindow = m_activeApplication.activeWindow();
     m_selectionClass = m_activeApplication.windowClass(fileManagerWindow);
     waitForHotKeyRelease();
 
     QClipboard* clipboard = QGuiApplication::clipboard();
+    LatencyTrace::mark("fetch: hot key released");
     std::unique_ptr<QMimeData> before = copyOf(clipboard->mimeData(QClipboard::Clipboard));
+    LatencyTrace::mark("fetch: clipboard saved");
 
     // The file manager answers by taking the clipboard (seen here through XFixes); Qt learns of the new owner
     // through its own connection, and only then reads the new contents. A file manager with nothing selected
@@ -231,6 +279,11 @@ FileManager::Selection X11FileManager::fetchSelection()
     bool qtChanged = false;
     bool pingAnswered = false;
     bool extended = false;
+    // The list, asked for as soon as the owner changed; Qt's notice of the change is still awaited, so that
+    // the clipboard put back afterwards is not taken for the file manager's by Qt.
+    bool listAsked = false;
+    bool listAnswered = false;
+    std::optional<std::string> list;
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -244,17 +297,38 @@ FileManager::Selection X11FileManager::fetchSelection()
         loop.quit();
     });
     const auto settle = [&] {
-        if (qtChanged && (ownerChanged || !watchOwner))
+        if (!qtChanged || (!ownerChanged && watchOwner))
+            return;
+        if (!listAsked) {
+            listAsked = true;
+            requestUriList();
+        }
+        if (listAnswered)
             loop.quit();
+    };
+    const auto askEarly = [&] {
+        if (ownerChanged && !listAsked) {
+            listAsked = true;
+            requestUriList();
+        }
+    };
+    m_onListAnswer = [&](std::optional<std::string> answer) {
+        listAnswered = true;
+        list = std::move(answer);
+        LatencyTrace::mark("fetch: list answered");
+        settle();
     };
     const auto connection = QObject::connect(clipboard, &QClipboard::changed, &loop, [&](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard)
             return;
         qtChanged = true;
+        LatencyTrace::mark("fetch: Qt saw the clipboard change");
         settle();
     });
     m_onOwnerChange = [&] {
         ownerChanged = m_ownerChanges != changesBefore;
+        LatencyTrace::mark("fetch: owner changed (XFixes)");
+        askEarly();
         settle();
     };
     const auto& [instance, className] = m_selectionClass;
@@ -263,31 +337,40 @@ FileManager::Selection X11FileManager::fetchSelection()
         if (pingAnswered)
             return;
         pingAnswered = true;
+        LatencyTrace::mark("fetch: ping answered");
         if (!ownerChanged)
             timeout.start(afterPing);
     };
     if (watchOwner)
         watchPingAnswers(true);
     sendCopyShortcut();
+    LatencyTrace::mark("fetch: copy shortcut sent");
     timeout.start(m_answerTime);
     if (watchOwner)
         ping(fileManagerWindow);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_onOwnerChange = nullptr;
     m_onPingAnswer = nullptr;
+    m_onListAnswer = nullptr;
     if (watchOwner)
         watchPingAnswers(false);
     QObject::disconnect(connection);
 
     std::vector<std::filesystem::path> items;
     if (qtChanged) {
-        items = copiedPaths(clipboard->mimeData(QClipboard::Clipboard));
+        LatencyTrace::mark("fetch: waited");
+        if (list)
+            items = pathsFromUriList(*list);
+        else
+            items = copiedPaths(clipboard->mimeData(QClipboard::Clipboard));
+        LatencyTrace::mark("fetch: list read");
         // Put back what the clipboard held; an empty clipboard becomes empty again.
         if (before)
             clipboard->setMimeData(before.release(), QClipboard::Clipboard);
         else
             clipboard->clear(QClipboard::Clipboard);
     }
+    LatencyTrace::mark("fetch: clipboard restored");
     m_fetching = false;
     return Selection{true, std::move(items)};
 }

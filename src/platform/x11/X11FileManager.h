@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,8 +17,9 @@ class X11GlobalInput;
 /// The file manager on X11. The selection is read the way a user would copy it: the frontmost file manager
 /// gets the copy shortcut through XTest (after the hot key's key is released, held modifiers released
 /// first) and then a `_NET_WM_PING`; a change of the clipboard's owner (XFixes selection events) means it
-/// copied, and the copied `text/uri-list` or `x-special/gnome-copied-files` is read from the clipboard, which
-/// then gets back everything it held before; no change shortly after the ping's answer means nothing is
+/// copied, and the copied `text/uri-list` is asked for at once (one answer from the file manager; an owner
+/// that refuses it is read through Qt's clipboard, `text/uri-list` or `x-special/gnome-copied-files`), and
+/// the clipboard then gets back everything it held before; no change shortly after the ping's answer means nothing is
 /// selected. Results are shown with
 /// `org.freedesktop.FileManager1.ShowItems` and selected only where that call reuses the window.
 class X11FileManager final : public FileManager {
@@ -50,6 +52,10 @@ private:
     void watchPingAnswers(bool watch);
     void waitForHotKeyRelease();
     void clipboardOwnerChanged();
+    // Asks the clipboard's owner for its `text/uri-list`; the answer comes to `m_onListAnswer`.
+    void requestUriList();
+    // The answer to requestUriList(): the list, or nothing when the owner refused or sent it in pieces.
+    std::optional<std::string> readUriListAnswer(unsigned long property);
 
     X11Connection& m_connection;
     X11ActiveApplication& m_activeApplication;
@@ -64,6 +70,11 @@ private:
     unsigned long m_pingAtom = 0;
     long m_pingStamp = 0;
     std::function<void()> m_onPingAnswer;
+    /// The window that receives the clipboard's contents, made on first use.
+    unsigned long m_requestor = 0;
+    unsigned long m_uriListAtom = 0;
+    unsigned long m_answerProperty = 0;
+    std::function<void(std::optional<std::string>)> m_onListAnswer;
     /// WM_CLASS of the file manager the last selection was read from.
     std::pair<std::string, std::string> m_selectionClass;
     bool m_fetching = false;

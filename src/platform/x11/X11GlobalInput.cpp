@@ -54,6 +54,9 @@ X11GlobalInput::X11GlobalInput(X11Connection& connection)
 
 bool X11GlobalInput::selectRawEvents(bool keys, bool buttons)
 {
+    // Watching the pointer while the trigger's monitor runs selects nothing new: no request, no round trip.
+    if (m_selected == std::pair(keys, buttons))
+        return true;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     if (keys) {
         XISetMask(bits, XI_RawKeyPress);
@@ -62,7 +65,13 @@ bool X11GlobalInput::selectRawEvents(bool keys, bool buttons)
     if (buttons)
         XISetMask(bits, XI_RawButtonPress);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    return m_connection.trapErrors([&] { XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1); }) == 0;
+    const bool selected =
+        m_connection.trapErrors([&] { XISelectEvents(m_connection.display(), m_connection.root(), &mask, 1); }) == 0;
+    if (selected)
+        m_selected = std::pair(keys, buttons);
+    else
+        m_selected.reset();
+    return selected;
 }
 
 bool X11GlobalInput::startMonitor(std::function<void(const InputEvent&)> handler)

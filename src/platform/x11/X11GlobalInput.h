@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 union _XEvent;
 
@@ -58,6 +59,8 @@ private:
 
     X11Connection& m_connection;
     int m_xiOpcode = -1;
+    /// The raw events selected now (keys, buttons); a selection that changes nothing is not sent again.
+    std::optional<std::pair<bool, bool>> m_selected;
     unsigned long m_activeAtom = 0;
     std::function<void(const InputEvent&)> m_handler;
     std::function<void()> m_pressWatcher;

@@ -3,11 +3,13 @@
 #include "x11/X11Connection.h"
 
 #include <QRegion>
+#include <QVariant>
 #include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <memory>
@@ -23,9 +25,35 @@ X11WindowSystem::X11WindowSystem(X11Connection& connection)
 
 bool X11WindowSystem::hasCompositor()
 {
+    if (m_compositor >= 0)
+        return m_compositor == 1;
     Display* display = m_connection.display();
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    return XGetSelectionOwner(display, m_connection.atom(name.c_str())) != None;
+    m_compositorAtom = m_connection.atom(name.c_str());
+    int eventBase = 0;
+    int errorBase = 0;
+    const bool follow = XFixesQueryExtension(display, &eventBase, &errorBase);
+    if (follow) {
+        m_xfixesEventBase = eventBase;
+        int major = 5;
+        int minor = 0;
+        XFixesQueryVersion(display, &major, &minor);
+        // Selected before the owner is read, so that no change falls between the two.
+        XFixesSelectSelectionInput(display, m_connection.root(), m_compositorAtom,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+        m_connection.addEventHandler([this](XEvent& event) {
+            if (event.type != m_xfixesEventBase + XFixesSelectionNotify)
+                return;
+            const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+            if (notify.selection == m_compositorAtom)
+                m_compositor = notify.owner != None ? 1 : 0;
+        });
+    }
+    const bool owned = XGetSelectionOwner(display, m_compositorAtom) != None;
+    if (follow)
+        m_compositor = owned ? 1 : 0;
+    return owned;
 }
 
 void X11WindowSystem::setBlurBehind(QWindow* window, bool enable)
@@ -35,13 +63,19 @@ void X11WindowSystem::setBlurBehind(QWindow* window, bool enable)
     Display* display = m_connection.display();
     const Atom hint = m_connection.atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
     const auto id = static_cast<Window>(window->winId());
+    // Asked again at every change of the panel's shape: only a change is sent, and without waiting for the
+    // server (the window is ours and alive; an error would be logged).
+    const QString state = QStringLiteral("%1:%2").arg(id).arg(enable);
+    const char* const stateProperty = "_morphlaneBlurBehind";
+    if (window->property(stateProperty).toString() == state)
+        return;
+    window->setProperty(stateProperty, state);
     // An empty region asks for the whole window.
-    m_connection.trapErrors([&] {
-        if (enable)
-            XChangeProperty(display, id, hint, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
-        else
-            XDeleteProperty(display, id, hint);
-    });
+    if (enable)
+        XChangeProperty(display, id, hint, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+    else
+        XDeleteProperty(display, id, hint);
+    XFlush(display);
 }
 
 void X11WindowSystem::setShapeMask(QWindow* window, const QRegion& region)

@@ -6,7 +6,8 @@ namespace morphlane::x11 {
 
 class X11Connection;
 
-/// Compositor detection (the owner of `_NET_WM_CM_S<screen>`), KWin's blur-behind hint, the X shape
+/// Compositor detection (the owner of `_NET_WM_CM_S<screen>`, followed through XFixes selection events once
+/// asked, so that a showing does not wait for the server), KWin's blur-behind hint, the X shape
 /// extension (through Qt's window mask) and the XEmbed tray's colours.
 class X11WindowSystem final : public WindowSystem {
 public:
@@ -21,6 +22,10 @@ public:
 
 private:
     X11Connection& m_connection;
+    unsigned long m_compositorAtom = 0;
+    int m_xfixesEventBase = -1;
+    /// The compositor's presence as the owner events tell it; unknown until first asked.
+    int m_compositor = -1;
 };
 
 } // namespace morphlane::x11

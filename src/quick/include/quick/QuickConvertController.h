@@ -3,6 +3,7 @@
 #include "platform/FinderSelection.h"
 #include "quick/QuickConvertModel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -98,6 +99,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void pointerPressed();
     void fadeTo(double opacity);
+    void firstFrameShown();
 
     Environment m_environment;
     QuickPanel* m_panel = nullptr;
@@ -107,6 +109,8 @@ private:
     QPointer<ModifierTap> m_trigger;
     QTimer* m_trustPoller = nullptr;
     QPropertyAnimation* m_fade = nullptr;
+    /// Started with each fade: the fade's own clock, which only moves on the animation timer's ticks.
+    QElapsedTimer m_fadeClock;
 };
 
 } // namespace morphlane
