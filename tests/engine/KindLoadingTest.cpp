@@ -38,10 +38,13 @@ std::set<std::string> loadedObjects()
     return names;
 }
 
+// Whether a shared object named `prefix` followed by "." or "-" (libpoppler, libpoppler-cpp) is loaded, so that
+// libmorphlane-pdf is not taken for libmorphlane-pdfpages.
 bool isLoaded(const std::string& prefix)
 {
     for (const std::string& name : loadedObjects())
-        if (name.rfind(prefix, 0) == 0)
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() &&
+            (name[prefix.size()] == '.' || name[prefix.size()] == '-'))
             return true;
     return false;
 }
@@ -72,6 +75,7 @@ TEST(KindLoading, EachKindIsLoadedWhenFirstUsedAndNotBefore)
 {
     const std::vector<std::string> heavy = {"libmorphlane-image",
                                             "libmorphlane-pdf",
+                                            "libmorphlane-pdfpages",
                                             "libmorphlane-media",
                                             "libmorphlane-document",
                                             "libvips",
@@ -95,9 +99,17 @@ TEST(KindLoading, EachKindIsLoadedWhenFirstUsedAndNotBefore)
     EXPECT_TRUE(fs::is_regular_file(rotated));
     EXPECT_TRUE(isLoaded("libmorphlane-pdf"));
     EXPECT_TRUE(isLoaded("libqpdf"));
-    for (const std::string& library :
-         {"libmorphlane-image", "libvips", "libmorphlane-media", "libavcodec", "libmorphlane-document", "libgsf"})
-        EXPECT_FALSE(isLoaded(library)) << library << " is loaded by a PDF-only run";
+    for (const char* library : {"libmorphlane-pdfpages", "libpoppler", "libmorphlane-image", "libvips",
+                                "libmorphlane-media", "libavcodec", "libmorphlane-document", "libgsf"})
+        EXPECT_FALSE(isLoaded(library)) << library << " is loaded by merging and turning PDFs";
+
+    // A page's picture needs poppler, and nothing of images, sound or documents.
+    const auto page = renderThumbnail(dir / "b.pdf", FileKind::pdf, 16);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_TRUE(isLoaded("libmorphlane-pdfpages"));
+    EXPECT_TRUE(isLoaded("libpoppler"));
+    for (const char* library : {"libmorphlane-image", "libvips", "libmorphlane-media", "libmorphlane-document"})
+        EXPECT_FALSE(isLoaded(library)) << library << " is loaded by a PDF page's preview";
 
     test::writeFile(dir / "c.ppm", smallPixmap());
     const fs::path png =
@@ -108,6 +120,6 @@ TEST(KindLoading, EachKindIsLoadedWhenFirstUsedAndNotBefore)
     EXPECT_EQ(thumbnail->width, 4);
     EXPECT_TRUE(isLoaded("libmorphlane-image"));
     EXPECT_TRUE(isLoaded("libvips"));
-    for (const std::string& library : {"libmorphlane-media", "libavcodec", "libmorphlane-document"})
+    for (const char* library : {"libmorphlane-media", "libavcodec", "libmorphlane-document"})
         EXPECT_FALSE(isLoaded(library)) << library << " is loaded by images and PDFs";
 }
