@@ -3,6 +3,7 @@
 // run that only touches PDFs never maps libvips or FFmpeg.
 #include "TestSupport.h"
 
+#include "engine/Compressor.h"
 #include "engine/ConvertError.h"
 #include "engine/ConvertOptions.h"
 #include "engine/Converter.h"
@@ -97,11 +98,13 @@ TEST(KindLoading, EachKindIsLoadedWhenFirstUsedAndNotBefore)
     EXPECT_TRUE(fs::is_regular_file(merged));
     const fs::path rotated = PDFTools::rotate(dir / "a.pdf", RotateOp::right, options);
     EXPECT_TRUE(fs::is_regular_file(rotated));
+    Compressor::shrinkPDF(dir / "b.pdf", CompressionLevel::balanced, dir / "smaller.pdf");
+    EXPECT_TRUE(fs::is_regular_file(dir / "smaller.pdf"));
     EXPECT_TRUE(isLoaded("libmorphlane-pdf"));
     EXPECT_TRUE(isLoaded("libqpdf"));
     for (const char* library : {"libmorphlane-pdfpages", "libpoppler", "libmorphlane-image", "libvips",
                                 "libmorphlane-media", "libavcodec", "libmorphlane-document", "libgsf"})
-        EXPECT_FALSE(isLoaded(library)) << library << " is loaded by merging and turning PDFs";
+        EXPECT_FALSE(isLoaded(library)) << library << " is loaded by merging, turning and shrinking PDFs";
 
     // A page's picture needs poppler, and nothing of images, sound or documents.
     const auto page = renderThumbnail(dir / "b.pdf", FileKind::pdf, 16);

@@ -116,7 +116,7 @@ std::string ImageTools::outputExtension(const std::string& ext)
 
 fs::path Compressor::shrinkPDF(const fs::path& source, CompressionLevel level, const fs::path& out)
 {
-    return image().shrinkPDF(source, level, out);
+    return pdf().shrinkPDF(source, level, out);
 }
 
 std::vector<fs::path> PDFConverter::convert(const fs::path& source, OutputFormat target, double quality,

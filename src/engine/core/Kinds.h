@@ -32,7 +32,7 @@ namespace morphlane::kinds {
 
 using Thumbnailer = std::optional<ThumbnailImage> (*)(const std::filesystem::path& file, int maxPixels);
 
-/// libvips (and qpdf, for image pages in PDFs and the PDF shrinker's recompressed images).
+/// libvips (and qpdf, for image pages in PDFs).
 struct ImageKind {
     decltype(&ImageConverter::convert) convert;
     decltype(&ImageConverter::makePDF) makePDF;
@@ -43,13 +43,14 @@ struct ImageKind {
     decltype(&Tools::uprightSize) uprightSize;
     decltype(&ImageTools::apply) applyTool;
     decltype(&ImageTools::outputExtension) toolExtension;
-    decltype(&Compressor::shrinkPDF) shrinkPDF;
 };
 
-/// qpdf: merging and turning, which never need poppler's libraries (about thirty more shared objects).
+/// qpdf and libjpeg (which qpdf loads anyway): merging, turning and shrinking, which never need poppler's
+/// libraries (about thirty more shared objects) nor libvips (about a hundred).
 struct PDFKind {
     decltype(&PDFTools::rotate) rotate;
     decltype(&Converter::mergePDFs) merge;
+    decltype(&Compressor::shrinkPDF) shrinkPDF;
 };
 
 /// poppler: pages drawn and their text read.

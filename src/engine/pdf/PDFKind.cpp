@@ -7,6 +7,7 @@ extern "C" __attribute__((visibility("default"))) const morphlane::kinds::PDFKin
     static const kinds::PDFKind table{
         .rotate = &PDFTools::rotate,
         .merge = &Converter::mergePDFs,
+        .shrinkPDF = &Compressor::shrinkPDF,
     };
     return &table;
 }

@@ -1,9 +1,10 @@
 // Compressor::shrinkPDF: the PDF's raster images re-encoded as JPEG, and for the screen scaled to what their
-// pages need. The rest of Compressor lives in Compressor.cpp.
+// pages need. The rest of Compressor lives in Compressor.cpp. Pictures go through libjpeg alone, which qpdf loads
+// anyway: a shrink never loads the image module.
 #include "engine/Compressor.h"
 #include "engine/ConvertError.h"
-#include "image/VipsRuntime.h"
 #include "pdf/PDFFile.h"
+#include "shrink/JPEGPicture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -22,7 +24,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-#include <vips/vips8>
 
 namespace fs = std::filesystem;
 
@@ -160,7 +161,7 @@ struct ImageJob {
     int height = 0;
     int bands = 0;
     std::optional<double> maxSide;
-    std::vector<unsigned char> jpeg;          // a JPEG stored as it is, decoded by libvips (shrinking as it reads)
+    std::vector<unsigned char> jpeg;          // a JPEG stored as it is, decoded shrinking as it reads
     std::unique_ptr<SampleCollector> samples; // else the samples qpdf decoded
     std::size_t stored = 0;                   // bytes stored now
     std::vector<unsigned char> encoded;       // the new JPEG, when smaller than what is stored
@@ -223,59 +224,23 @@ std::optional<ImageJob> prepare(QPDFObjectHandle image, std::optional<double> ma
     return job;
 }
 
-// The picture of a stored JPEG, decoded at 1/2, 1/4 or 1/8 of its size where that still covers `maxSide`
-// (libjpeg scales while it decodes, which is faster and smooths as a box filter would); nothing when the JPEG is
-// not the picture the dictionary describes.
-std::optional<vips::VImage> decodedJpeg(const ImageJob& job)
-{
-    const vips::VImage header = vips::VImage::new_from_buffer(job.jpeg.data(), job.jpeg.size(), "");
-    if (header.width() != job.width || header.height() != job.height || header.bands() != job.bands)
-        return std::nullopt;
-    int shrink = 1;
-    if (job.maxSide)
-        while (shrink < 8 && std::max(job.width, job.height) / (shrink * 2) >= *job.maxSide)
-            shrink *= 2;
-    return vips::VImage::new_from_buffer(job.jpeg.data(), job.jpeg.size(), "",
-                                         vips::VImage::option()->set("shrink", shrink));
-}
-
 // Encodes the job's picture as JPEG; keeps the result only when it is smaller than what is stored. A picture that
 // cannot be decoded or encoded stays as it is.
 void encode(ImageJob& job)
 {
     try {
-        vips::VImage picture;
-        if (!job.jpeg.empty()) {
-            const std::optional<vips::VImage> decoded = decodedJpeg(job);
-            if (!decoded)
-                return;
-            picture = *decoded;
-        } else {
-            picture = vips::VImage::new_from_memory(job.samples->data(), job.samples->size(), job.width, job.height,
-                                                    job.bands, VIPS_FORMAT_UCHAR);
+        std::optional<jpeg::Encoded> encoded =
+            job.jpeg.empty()
+                ? jpeg::encodeSamples(job.samples->data(), job.width, job.height, job.bands, job.maxSide, jpegQuality)
+                : jpeg::reencode(job.jpeg.data(), job.jpeg.size(), job.width, job.height, job.bands, job.maxSide,
+                                 jpegQuality);
+        if (encoded && encoded->bytes.size() < job.stored) {
+            job.encoded = std::move(encoded->bytes);
+            job.newWidth = encoded->width;
+            job.newHeight = encoded->height;
         }
-        picture = picture.copy(vips::VImage::option()->set("interpretation", job.bands == 3 ? VIPS_INTERPRETATION_sRGB
-                                                                                            : VIPS_INTERPRETATION_B_W));
-        const int longest = std::max(picture.width(), picture.height());
-        if (job.maxSide && longest > *job.maxSide)
-            picture = picture.resize(*job.maxSide / longest);
-        // Progressive scans with their own Huffman tables: a few per cent smaller than baseline at the same
-        // quality, and readable by every PDF reader since PDF 1.3.
-        VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()
-                                                     ->set("Q", jpegQuality)
-                                                     ->set("strip", true)
-                                                     ->set("optimize_coding", true)
-                                                     ->set("interlace", true));
-        std::size_t size = 0;
-        const auto* data = static_cast<const unsigned char*>(vips_blob_get(blob, &size));
-        if (size < job.stored)
-            job.encoded.assign(data, data + size);
-        vips_area_unref(VIPS_AREA(blob));
-        job.newWidth = picture.width();
-        job.newHeight = picture.height();
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        job.encoded.clear();
+    } catch (const std::bad_alloc&) {
+        job.encoded.clear(); // no memory for its way: the picture stays as it is
     }
     job.samples.reset();
     job.jpeg = {};
@@ -328,7 +293,6 @@ std::uint64_t heldBytes(const ImageJob& job)
 fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::path& out)
 {
     auto pdf = PDFFile::open(source, "Couldn't open this PDF", "This PDF is password protected");
-    ensureVips();
 
     const bool forScreen = level != CompressionLevel::light;
     ImageLimits limits;
