@@ -7,11 +7,13 @@
 #include "shrink/JPEGPicture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <qpdf/Buffer.hh>
@@ -246,25 +248,87 @@ void encode(ImageJob& job)
     job.jpeg = {};
 }
 
-// Encodes the jobs on as many threads as there are cores (no more than jobs).
-void encodeAll(std::vector<ImageJob>& jobs)
-{
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();)
-            encode(jobs[i]);
-    };
-    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
-    std::vector<std::jthread> workers;
-    for (std::size_t i = 1; i < threads; ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads do the same work
+// Encodes jobs on worker threads as they are handed over, while the document is still being read (qpdf's part,
+// on the calling thread), at most one thread per core; wait() has the calling thread help with what is left.
+class Encoders {
+public:
+    Encoders() = default;
+    Encoders(const Encoders&) = delete;
+    Encoders& operator=(const Encoders&) = delete;
+    ~Encoders()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_ready.notify_all();
+        m_workers.clear(); // joins them
+    }
+
+    void add(ImageJob& job)
+    {
+        bool another = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_waiting.push_back(&job);
+            ++m_unfinished;
+            another = m_idle < m_waiting.size() && m_workers.size() < m_cores;
+        }
+        m_ready.notify_one();
+        if (another) {
+            try {
+                m_workers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Fewer threads do the same work; the calling thread takes what is left in wait().
+            }
         }
     }
-    work();
-}
+
+    // Until every job handed over is encoded.
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_waiting.empty()) {
+            ImageJob* job = m_waiting.front();
+            m_waiting.pop_front();
+            lock.unlock();
+            encode(*job);
+            lock.lock();
+            --m_unfinished;
+        }
+        m_done.wait(lock, [&] { return m_unfinished == 0; });
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_ready.wait(lock, [&] { return m_closing || !m_waiting.empty(); });
+            --m_idle;
+            if (m_waiting.empty())
+                return;
+            ImageJob* job = m_waiting.front();
+            m_waiting.pop_front();
+            lock.unlock();
+            encode(*job);
+            lock.lock();
+            if (--m_unfinished == 0)
+                m_done.notify_all();
+        }
+    }
+
+    const std::size_t m_cores = std::max(1u, std::thread::hardware_concurrency());
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_done;
+    std::deque<ImageJob*> m_waiting;
+    std::size_t m_unfinished = 0;
+    std::size_t m_idle = 0;
+    bool m_closing = false;
+    std::vector<std::jthread> m_workers; // last: joined before the rest goes
+};
 
 void writeBack(ImageJob& job)
 {
@@ -301,11 +365,13 @@ fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::pat
 
     const std::vector<QPDFObjectHandle> objects = pdf->getAllObjects();
     const std::set<QPDFObjGen> masks = maskImages(objects);
-    // The images are read in batches of bounded memory, each batch encoded on every core, then written back.
-    std::vector<ImageJob> batch;
+    // The images are read in batches of bounded memory, encoded on every core, then written back.
+    // Each image is encoded as soon as it is read.
+    std::deque<ImageJob> batch; // keeps its jobs in place while the encoders work on them
+    Encoders encoders;
     std::uint64_t held = 0;
     const auto flush = [&] {
-        encodeAll(batch);
+        encoders.wait();
         for (ImageJob& job : batch)
             writeBack(job);
         batch.clear();
@@ -327,6 +393,7 @@ fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::pat
             continue;
         held += heldBytes(*job);
         batch.push_back(std::move(*job));
+        encoders.add(batch.back());
         if (held >= batchBytes)
             flush();
     }
