@@ -148,7 +148,8 @@ public:
             const std::lock_guard lock(m_mutex);
             m_made = y + 1;
         }
-        m_changed.notify_all();
+        if (handOver(y))
+            m_changed.notify_all();
     }
     // The encoder's row `y`, once made; nothing after a failure.
     const std::uint8_t* rowToTake(int y)
@@ -163,7 +164,8 @@ public:
             const std::lock_guard lock(m_mutex);
             m_taken = y + 1;
         }
-        m_changed.notify_all();
+        if (handOver(y))
+            m_changed.notify_all();
     }
     void fail()
     {
@@ -175,6 +177,10 @@ public:
     }
 
 private:
+    // The other side is woken once a batch of rows is ready (or free) and at the last row, not at every row: a
+    // waiting side waits for a whole batch anyway, and each waking costs a switch of threads.
+    static constexpr int batchRows = 16;
+    bool handOver(int y) const { return (y + 1) % batchRows == 0 || y + 1 == m_height; }
     std::uint8_t* slot(int y) { return m_ring.data() + m_stride * std::size_t(y % m_ringRows); }
 
     std::size_t m_stride;
