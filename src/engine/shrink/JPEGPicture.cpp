@@ -347,10 +347,9 @@ std::optional<Encoded> encodeRows(Rows& rows, int width, int height, int bands, 
     encoder.in_color_space = bands == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, quality, TRUE);
-    // Progressive scans with their own Huffman tables: a few per cent smaller than baseline at the same quality,
-    // and readable by every PDF reader since PDF 1.3.
-    encoder.optimize_coding = TRUE;
-    jpeg_simple_progression(&encoder);
+    // Baseline with the standard Huffman tables, written in one pass as the rows come. Tables of its own make a
+    // picture about 5 % smaller and progressive scans another 6 %, but both have libjpeg hold every coefficient of
+    // the picture and go over them again: with them a shrink took about 60 % more CPU time.
     jpeg_start_compress(&encoder, TRUE);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = rows.rowToTake(y);

@@ -1,7 +1,8 @@
 #pragma once
 // A PDF's 8-bit pictures re-encoded as JPEG with libjpeg alone (the library qpdf itself uses), row by row: a
-// stored JPEG is decoded at a reduced scale, the rows are scaled down as they come and handed to the encoder, so
-// no whole decoded or scaled picture is ever held. Every function may run on any thread.
+// stored JPEG is decoded at a reduced scale, the rows are scaled down as they come and handed to the encoder,
+// which writes them in one pass, so no whole decoded, scaled or transformed picture is ever held. Every function may
+// run on any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ struct Encoded {
 std::pair<int, int> fitted(int width, int height, double side);
 
 /// The JPEG in `data` (which must be a `width` × `height` picture of `bands` bands: 3 RGB, 1 grey) encoded again
-/// at `quality` (1–100), as a progressive JPEG with optimised Huffman tables, its longest side scaled down to
+/// at `quality` (1–100), as a baseline JPEG with the standard Huffman tables, its longest side scaled down to
 /// `maxSide` when it is longer. It is decoded at the fewest eighths of its size (libjpeg scales while it decodes)
 /// that still cover `maxSide`, so what is left to scale is less than an eighth. Nothing when the JPEG is not that
 /// picture or cannot be decoded, or libjpeg fails.
