@@ -10,7 +10,7 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build pkg-config git
 libvips-dev
-libqpdf-dev qpdf
+libqpdf-dev qpdf libjpeg-dev
 libpoppler-cpp-dev libpoppler-private-dev
 qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
 libzip-dev

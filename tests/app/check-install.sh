@@ -22,6 +22,7 @@ bin/morphlane
 $libdir/libmorphlane-engine.so
 $libdir/libmorphlane-image.so
 $libdir/libmorphlane-pdf.so
+$libdir/libmorphlane-pdfpages.so
 $libdir/libmorphlane-media.so
 $libdir/libmorphlane-document.so
 share/applications/morphlane.desktop
@@ -60,7 +61,7 @@ grep -q "not found" "$work/ldd" && { fail "bin/morphlane misses libraries:"; cat
 for library in libvips libqpdf libpoppler libavcodec libavformat libgsf libzip; do
     grep -q "$library" "$work/ldd" && fail "bin/morphlane loads $library at start"
 done
-for kind in image pdf media document; do
+for kind in image pdf pdfpages media document; do
     ldd "$libdir/libmorphlane-$kind.so" | grep -q "not found" && fail "libmorphlane-$kind.so misses libraries"
 done
 # The tool mode converts with the installed modules.

@@ -116,56 +116,61 @@ TEST(FilePool, AFileThatCannotBeOpenedAgainFailsItsRead)
     EXPECT_FALSE(b->failed());
 }
 
-// The pool reads through buffers of its own; what qpdf sees must be what its own file source gives, also across
-// the buffer's edges, for reads larger than the buffer, at and past the end, and for the line-end search.
+// The pool reads through buffers of its own (as large as the file when that is smaller); what qpdf sees must be
+// what its own file source gives, also across the buffer's edges, for reads larger than the buffer, at and past
+// the end, and for the line-end search. Files far larger than the buffer, a little larger, and smaller.
 TEST(FilePool, ReadsAsQpdfsOwnFileSourceDoes)
 {
-    TempDir dir;
-    std::string content;
-    std::mt19937 random(7);
-    while (content.size() < 600 * 1024) {
-        content += "obj " + std::to_string(random() % 100000);
-        content += random() % 3 == 0 ? "\r\n" : random() % 2 ? "\n" : " ";
-        if (random() % 50 == 0)
-            content += std::string(random() % 20000, 'x');
-    }
-    const fs::path file = dir / "big";
-    writeFile(file, content);
-
-    const auto pool = std::make_shared<FilePool>(1);
-    const auto pooled = pool->open(file);
-    FileInputSource plain(file.c_str());
-    const auto size = static_cast<qpdf_offset_t>(content.size());
-    for (int step = 0; step < 3000; ++step) {
-        const int operation = static_cast<int>(random() % 6);
-        if (operation <= 1) {
-            const qpdf_offset_t to = static_cast<qpdf_offset_t>(random() % (content.size() + 100));
-            pooled->seek(to, SEEK_SET);
-            plain.seek(to, SEEK_SET);
-        } else if (operation == 2) {
-            const qpdf_offset_t back = -static_cast<qpdf_offset_t>(random() % 5000);
-            pooled->seek(back, SEEK_END);
-            plain.seek(back, SEEK_END);
-        } else if (operation == 3) {
-            EXPECT_EQ(pooled->findAndSkipNextEOL(), plain.findAndSkipNextEOL()) << "step " << step;
-        } else {
-            const std::size_t length = operation == 4 ? random() % 300 : random() % (400 * 1024);
-            std::string a(length, '\0');
-            std::string b(length, '\0');
-            a.resize(pooled->read(a.data(), length));
-            b.resize(plain.read(b.data(), length));
-            ASSERT_EQ(a, b) << "step " << step;
-            EXPECT_EQ(pooled->getLastOffset(), plain.getLastOffset()) << "step " << step;
-            if (!a.empty() && random() % 4 == 0) {
-                pooled->unreadCh(a.back());
-                plain.unreadCh(b.back());
-            }
+    for (const std::size_t wanted : {600 * 1024, 130 * 1024, 7000, 100}) {
+        SCOPED_TRACE("file of " + std::to_string(wanted) + " bytes");
+        TempDir dir;
+        std::string content;
+        std::mt19937 random(7);
+        while (content.size() < wanted) {
+            content += "obj " + std::to_string(random() % 100000);
+            content += random() % 3 == 0 ? "\r\n" : random() % 2 ? "\n" : " ";
+            if (random() % 50 == 0)
+                content += std::string(random() % (wanted / 30), 'x');
         }
-        ASSERT_EQ(pooled->tell(), plain.tell()) << "step " << step;
+        const fs::path file = dir / "pdf";
+        writeFile(file, content);
+
+        const auto pool = std::make_shared<FilePool>(1);
+        const auto pooled = pool->open(file);
+        FileInputSource plain(file.c_str());
+        const auto size = static_cast<qpdf_offset_t>(content.size());
+        for (int step = 0; step < 3000; ++step) {
+            const int operation = static_cast<int>(random() % 6);
+            if (operation <= 1) {
+                const qpdf_offset_t to = static_cast<qpdf_offset_t>(random() % (content.size() + 100));
+                pooled->seek(to, SEEK_SET);
+                plain.seek(to, SEEK_SET);
+            } else if (operation == 2) {
+                const qpdf_offset_t back = -static_cast<qpdf_offset_t>(random() % std::min<std::size_t>(5000, size));
+                pooled->seek(back, SEEK_END);
+                plain.seek(back, SEEK_END);
+            } else if (operation == 3) {
+                EXPECT_EQ(pooled->findAndSkipNextEOL(), plain.findAndSkipNextEOL()) << "step " << step;
+            } else {
+                const std::size_t length =
+                    operation == 4 ? random() % 300 : random() % std::max<std::size_t>(400 * 1024, 2 * wanted);
+                std::string a(length, '\0');
+                std::string b(length, '\0');
+                a.resize(pooled->read(a.data(), length));
+                b.resize(plain.read(b.data(), length));
+                ASSERT_EQ(a, b) << "step " << step;
+                EXPECT_EQ(pooled->getLastOffset(), plain.getLastOffset()) << "step " << step;
+                if (!a.empty() && random() % 4 == 0) {
+                    pooled->unreadCh(a.back());
+                    plain.unreadCh(b.back());
+                }
+            }
+            ASSERT_EQ(pooled->tell(), plain.tell()) << "step " << step;
+        }
+        EXPECT_LE(pooled->tell(), size + 100);
+        EXPECT_FALSE(pooled->failed());
+        EXPECT_ANY_THROW(pooled->seek(-1, SEEK_SET));
     }
-    EXPECT_LE(pooled->tell(), size + 100);
-    EXPECT_FALSE(pooled->failed());
-    EXPECT_ANY_THROW(pooled->seek(-1, SEEK_SET));
 }
 
 } // namespace

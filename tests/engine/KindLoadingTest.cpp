@@ -40,10 +40,13 @@ std::set<std::string> loadedObjects()
     return names;
 }
 
+// Whether a shared object named `prefix` followed by "." or "-" (libpoppler, libpoppler-cpp) is loaded, so that
+// libmorphlane-pdf is not taken for libmorphlane-pdfpages.
 bool isLoaded(const std::string& prefix)
 {
     for (const std::string& name : loadedObjects())
-        if (name.rfind(prefix, 0) == 0)
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() &&
+            (name[prefix.size()] == '.' || name[prefix.size()] == '-'))
             return true;
     return false;
 }
@@ -74,6 +77,7 @@ TEST(KindLoading, EachKindIsLoadedWhenFirstUsedAndNotBefore)
 {
     const std::vector<std::string> heavy = {"libmorphlane-image",
                                             "libmorphlane-pdf",
+                                            "libmorphlane-pdfpages",
                                             "libmorphlane-media",
                                             "libmorphlane-document",
                                             "libvips",
@@ -95,11 +99,21 @@ TEST(KindLoading, EachKindIsLoadedWhenFirstUsedAndNotBefore)
     EXPECT_TRUE(fs::is_regular_file(merged));
     const fs::path rotated = PDFTools::rotate(dir / "a.pdf", RotateOp::right, options);
     EXPECT_TRUE(fs::is_regular_file(rotated));
+    Compressor::shrinkPDF(dir / "b.pdf", CompressionLevel::balanced, dir / "smaller.pdf");
+    EXPECT_TRUE(fs::is_regular_file(dir / "smaller.pdf"));
     EXPECT_TRUE(isLoaded("libmorphlane-pdf"));
     EXPECT_TRUE(isLoaded("libqpdf"));
-    for (const std::string& library :
-         {"libmorphlane-image", "libvips", "libmorphlane-media", "libavcodec", "libmorphlane-document", "libgsf"})
-        EXPECT_FALSE(isLoaded(library)) << library << " is loaded by a PDF-only run";
+    for (const char* library : {"libmorphlane-pdfpages", "libpoppler", "libmorphlane-image", "libvips",
+                                "libmorphlane-media", "libavcodec", "libmorphlane-document", "libgsf"})
+        EXPECT_FALSE(isLoaded(library)) << library << " is loaded by merging, turning and shrinking PDFs";
+
+    // A page's picture needs poppler, and nothing of images, sound or documents.
+    const auto page = renderThumbnail(dir / "b.pdf", FileKind::pdf, 16);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_TRUE(isLoaded("libmorphlane-pdfpages"));
+    EXPECT_TRUE(isLoaded("libpoppler"));
+    for (const char* library : {"libmorphlane-image", "libvips", "libmorphlane-media", "libmorphlane-document"})
+        EXPECT_FALSE(isLoaded(library)) << library << " is loaded by a PDF page's preview";
 
     // What the ring asks of a photo or a screenshot it only shows (a tool's result name, whether it shrinks) needs
     // no image library.
@@ -118,6 +132,6 @@ TEST(KindLoading, EachKindIsLoadedWhenFirstUsedAndNotBefore)
     EXPECT_EQ(thumbnail->width, 4);
     EXPECT_TRUE(isLoaded("libmorphlane-image"));
     EXPECT_TRUE(isLoaded("libvips"));
-    for (const std::string& library : {"libmorphlane-media", "libavcodec", "libmorphlane-document"})
+    for (const char* library : {"libmorphlane-media", "libavcodec", "libmorphlane-document"})
         EXPECT_FALSE(isLoaded(library)) << library << " is loaded by images and PDFs";
 }

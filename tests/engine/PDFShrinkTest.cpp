@@ -161,6 +161,32 @@ TEST(PDFShrink, ForTheScreenEachImageFitsItsOwnPage)
     EXPECT_EQ(images[1].width, 500); // needs up to 800: unchanged
 }
 
+// More images than cores, each encoded as soon as it is read: every one comes back encoded, on its own page.
+TEST(PDFShrink, EveryImageOfAManyImageDocumentIsEncoded)
+{
+    TempDir dir;
+    FixturePDF fixture;
+    constexpr int pages = 24;
+    for (int i = 0; i < pages; ++i) {
+        FixtureImage photo = photoImage(240 + i, 160, i % 3 == 2 ? 1 : 3);
+        if (i % 2)
+            photo.jpegQuality = 98;
+        fixture.pages.push_back(imagePage(photo, 120, 80)); // 240 pixels wide at most
+    }
+    writePDF(dir / "in.pdf", fixture);
+
+    Compressor::shrinkPDF(dir / "in.pdf", CompressionLevel::balanced, dir / "out.pdf");
+
+    EXPECT_TRUE(qpdfCheck(dir / "out.pdf"));
+    const auto images = listImages(dir / "out.pdf");
+    ASSERT_EQ(images.size(), std::size_t(pages));
+    for (int i = 0; i < pages; ++i) {
+        EXPECT_EQ(images[std::size_t(i)].page, i + 1);
+        EXPECT_EQ(images[std::size_t(i)].encoding, "jpeg") << "page " << i + 1;
+        EXPECT_EQ(images[std::size_t(i)].width, 240) << "page " << i + 1;
+    }
+}
+
 TEST(PDFShrink, FailuresGiveTheirSentenceAndLeaveNoFile)
 {
     TempDir dir;

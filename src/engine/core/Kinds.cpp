@@ -51,6 +51,13 @@ const PDFKind& pdf()
     return table;
 }
 
+const PDFPagesKind& pdfPages()
+{
+    static const PDFPagesKind& table =
+        load<PDFPagesKind>("libmorphlane-pdfpages.so", "morphlane_pdfpages_kind", "PDFs");
+    return table;
+}
+
 const MediaKind& media()
 {
     static const MediaKind& table = load<MediaKind>("libmorphlane-media.so", "morphlane_media_kind", "audio and video");
@@ -113,13 +120,13 @@ std::string ImageTools::outputExtension(const std::string& ext)
 
 fs::path Compressor::shrinkPDF(const fs::path& source, CompressionLevel level, const fs::path& out)
 {
-    return image().shrinkPDF(source, level, out);
+    return pdf().shrinkPDF(source, level, out);
 }
 
 std::vector<fs::path> PDFConverter::convert(const fs::path& source, OutputFormat target, double quality,
                                             const fs::path& dir, const std::string& base, const Progress& progress)
 {
-    return pdf().convert(source, target, quality, dir, base, progress);
+    return pdfPages().convert(source, target, quality, dir, base, progress);
 }
 
 fs::path PDFTools::rotate(const fs::path& file, RotateOp op, const ConvertOptions& options)
@@ -184,7 +191,7 @@ std::optional<ThumbnailImage> renderThumbnail(const fs::path& file, FileKind kin
     try {
         switch (kind) {
         case FileKind::image: return image().thumbnail(file, maxPixels);
-        case FileKind::pdf: return pdf().thumbnail(file, maxPixels);
+        case FileKind::pdf: return pdfPages().thumbnail(file, maxPixels);
         case FileKind::video: return media().thumbnail(file, maxPixels);
         case FileKind::document:
         case FileKind::audio:

@@ -1,10 +1,10 @@
 #pragma once
 
 // The engine's heavy kinds live in shared modules of their own, loaded the first time a run needs them: images on
-// libvips, PDFs on qpdf and poppler, audio and video on FFmpeg, documents on Qt's text system. Each module hands
-// the engine one table of its entry points; the public functions of those kinds (ImageConverter::convert,
-// PDFTools::rotate, ...) are defined in this library as calls through the table, so a program that never converts
-// a video never loads FFmpeg, and a PDF-only run never loads libvips.
+// libvips, PDFs on qpdf, PDF pages on poppler, audio and video on FFmpeg, documents on Qt's text system. Each
+// module hands the engine one table of its entry points; the public functions of those kinds
+// (ImageConverter::convert, PDFTools::rotate, ...) are defined in this library as calls through the table, so a
+// program that never converts a video never loads FFmpeg, and a PDF-only run never loads libvips.
 //
 // Inside a module every symbol but its table function is local: the module's own calls stay in the module, and its
 // calls into another kind come back here and load that kind.
@@ -32,7 +32,7 @@ namespace morphlane::kinds {
 
 using Thumbnailer = std::optional<ThumbnailImage> (*)(const std::filesystem::path& file, int maxPixels);
 
-/// libvips (and qpdf, for image pages in PDFs and the PDF shrinker's recompressed images).
+/// libvips (and qpdf, for image pages in PDFs).
 struct ImageKind {
     decltype(&ImageConverter::convert) convert;
     decltype(&ImageConverter::makePDF) makePDF;
@@ -43,14 +43,19 @@ struct ImageKind {
     decltype(&Tools::uprightSize) uprightSize;
     decltype(&ImageTools::apply) applyTool;
     decltype(&ImageTools::outputExtension) toolExtension;
+};
+
+/// qpdf and libjpeg (which qpdf loads anyway): merging, turning and shrinking, which never need poppler's
+/// libraries (about thirty more shared objects) nor libvips (about a hundred).
+struct PDFKind {
+    decltype(&PDFTools::rotate) rotate;
+    decltype(&Converter::mergePDFs) merge;
     decltype(&Compressor::shrinkPDF) shrinkPDF;
 };
 
-/// qpdf and poppler.
-struct PDFKind {
+/// poppler: pages drawn and their text read.
+struct PDFPagesKind {
     decltype(&PDFConverter::convert) convert;
-    decltype(&PDFTools::rotate) rotate;
-    decltype(&Converter::mergePDFs) merge;
     Thumbnailer thumbnail;
 };
 
@@ -75,6 +80,7 @@ struct DocumentKind {
 /// cannot be loaded.
 const ImageKind& image();
 const PDFKind& pdf();
+const PDFPagesKind& pdfPages();
 const MediaKind& media();
 const DocumentKind& document();
 
@@ -84,6 +90,7 @@ const DocumentKind& document();
 extern "C" {
 const morphlane::kinds::ImageKind* morphlane_image_kind();
 const morphlane::kinds::PDFKind* morphlane_pdf_kind();
+const morphlane::kinds::PDFPagesKind* morphlane_pdfpages_kind();
 const morphlane::kinds::MediaKind* morphlane_media_kind();
 const morphlane::kinds::DocumentKind* morphlane_document_kind();
 }

@@ -64,7 +64,6 @@ extern "C" __attribute__((visibility("default"))) const morphlane::kinds::ImageK
         .uprightSize = &uprightSize,
         .applyTool = &ImageTools::apply,
         .toolExtension = &ImageTools::outputExtension,
-        .shrinkPDF = &Compressor::shrinkPDF,
     };
     return &table;
 }

@@ -16,6 +16,8 @@ namespace {
 // Bytes read at once from an open file: qpdf reads objects in pieces of a few bytes to 10 KB and seeks between
 // them, mostly forward within a short distance.
 constexpr std::size_t bufferSize = 128 * 1024;
+// The smallest read buffer, for files of a few bytes.
+constexpr qpdf_offset_t minimumBufferSize = 4096;
 
 // What tells one state of a file from another: device and inode, size, modification time. "" when it is gone.
 std::string identity(const struct stat& info)
@@ -97,7 +99,6 @@ void PooledFile::ensureOpen()
         if (fd < 0)
             throw QPDFSystemError("open " + m_name, errno);
         m_fd = fd;
-        m_buffer = std::make_unique<char[]>(bufferSize);
         m_bufferLength = 0;
     }
     if (m_pool->m_open.empty() || m_pool->m_open.front() != this)
@@ -126,10 +127,21 @@ std::size_t PooledFile::readAt(char* buffer, std::size_t length)
             m_offset += static_cast<qpdf_offset_t>(take);
             continue;
         }
-        // A large read goes straight into the caller's buffer; a small one fills the read buffer first.
+        // The end as it was when the file was first opened: qpdf reads past it often (the trailer, the search
+        // for a line's end), and a file that has changed since fails the caller's check of it anyway.
+        if (m_offset >= m_size)
+            break;
+        // A large read goes straight into the caller's buffer; a small one fills the read buffer first. The
+        // buffer is made on the first small read, no larger than the file (most sources of a merge are a few
+        // KB), and left unfilled: pread writes what is read.
         const bool direct = length - done >= bufferSize;
+        if (!direct && !m_buffer) {
+            m_bufferCapacity = static_cast<std::size_t>(
+                std::clamp<qpdf_offset_t>(m_size, minimumBufferSize, static_cast<qpdf_offset_t>(bufferSize)));
+            m_buffer = std::make_unique_for_overwrite<char[]>(m_bufferCapacity);
+        }
         char* target = direct ? buffer + done : m_buffer.get();
-        const std::size_t want = direct ? length - done : bufferSize;
+        const std::size_t want = direct ? length - done : m_bufferCapacity;
         ssize_t n;
         while ((n = ::pread(m_fd, target, want, m_offset)) < 0 && errno == EINTR) {
         }

@@ -71,7 +71,8 @@ private:
     int m_fd = -1;                    // -1 while closed
     qpdf_offset_t m_size = 0;         // the file's size when first opened
     qpdf_offset_t m_offset = 0;       // where the next read starts
-    std::unique_ptr<char[]> m_buffer; // while open
+    std::unique_ptr<char[]> m_buffer; // while open, from the first small read
+    std::size_t m_bufferCapacity = 0;
     qpdf_offset_t m_bufferStart = 0;
     std::size_t m_bufferLength = 0;
     bool m_failed = false;

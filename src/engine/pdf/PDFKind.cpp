@@ -1,16 +1,13 @@
 // The PDF module's table of entry points (core/Kinds.h).
 #include "core/Kinds.h"
 
-#include "pdf/PDFThumbnail.h"
-
 extern "C" __attribute__((visibility("default"))) const morphlane::kinds::PDFKind* morphlane_pdf_kind()
 {
     using namespace morphlane;
     static const kinds::PDFKind table{
-        .convert = &PDFConverter::convert,
         .rotate = &PDFTools::rotate,
         .merge = &Converter::mergePDFs,
-        .thumbnail = &PDFThumbnail::render,
+        .shrinkPDF = &Compressor::shrinkPDF,
     };
     return &table;
 }

@@ -1,16 +1,20 @@
 // Compressor::shrinkPDF: the PDF's raster images re-encoded as JPEG, and for the screen scaled to what their
-// pages need. The rest of Compressor lives in Compressor.cpp.
+// pages need. The rest of Compressor lives in Compressor.cpp. Pictures go through libjpeg alone, which qpdf loads
+// anyway: a shrink never loads the image module.
 #include "engine/Compressor.h"
 #include "engine/ConvertError.h"
-#include "image/VipsRuntime.h"
 #include "pdf/PDFFile.h"
+#include "shrink/JPEGPicture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -22,7 +26,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-#include <vips/vips8>
 
 namespace fs = std::filesystem;
 
@@ -160,7 +163,7 @@ struct ImageJob {
     int height = 0;
     int bands = 0;
     std::optional<double> maxSide;
-    std::vector<unsigned char> jpeg;          // a JPEG stored as it is, decoded by libvips (shrinking as it reads)
+    std::vector<unsigned char> jpeg;          // a JPEG stored as it is, decoded shrinking as it reads
     std::unique_ptr<SampleCollector> samples; // else the samples qpdf decoded
     std::size_t stored = 0;                   // bytes stored now
     std::vector<unsigned char> encoded;       // the new JPEG, when smaller than what is stored
@@ -223,83 +226,109 @@ std::optional<ImageJob> prepare(QPDFObjectHandle image, std::optional<double> ma
     return job;
 }
 
-// The picture of a stored JPEG, decoded at 1/2, 1/4 or 1/8 of its size where that still covers `maxSide`
-// (libjpeg scales while it decodes, which is faster and smooths as a box filter would); nothing when the JPEG is
-// not the picture the dictionary describes.
-std::optional<vips::VImage> decodedJpeg(const ImageJob& job)
-{
-    const vips::VImage header = vips::VImage::new_from_buffer(job.jpeg.data(), job.jpeg.size(), "");
-    if (header.width() != job.width || header.height() != job.height || header.bands() != job.bands)
-        return std::nullopt;
-    int shrink = 1;
-    if (job.maxSide)
-        while (shrink < 8 && std::max(job.width, job.height) / (shrink * 2) >= *job.maxSide)
-            shrink *= 2;
-    return vips::VImage::new_from_buffer(job.jpeg.data(), job.jpeg.size(), "",
-                                         vips::VImage::option()->set("shrink", shrink));
-}
-
 // Encodes the job's picture as JPEG; keeps the result only when it is smaller than what is stored. A picture that
 // cannot be decoded or encoded stays as it is.
 void encode(ImageJob& job)
 {
     try {
-        vips::VImage picture;
-        if (!job.jpeg.empty()) {
-            const std::optional<vips::VImage> decoded = decodedJpeg(job);
-            if (!decoded)
-                return;
-            picture = *decoded;
-        } else {
-            picture = vips::VImage::new_from_memory(job.samples->data(), job.samples->size(), job.width, job.height,
-                                                    job.bands, VIPS_FORMAT_UCHAR);
+        std::optional<jpeg::Encoded> encoded =
+            job.jpeg.empty()
+                ? jpeg::encodeSamples(job.samples->data(), job.width, job.height, job.bands, job.maxSide, jpegQuality)
+                : jpeg::reencode(job.jpeg.data(), job.jpeg.size(), job.width, job.height, job.bands, job.maxSide,
+                                 jpegQuality);
+        if (encoded && encoded->bytes.size() < job.stored) {
+            job.encoded = std::move(encoded->bytes);
+            job.newWidth = encoded->width;
+            job.newHeight = encoded->height;
         }
-        picture = picture.copy(vips::VImage::option()->set("interpretation", job.bands == 3 ? VIPS_INTERPRETATION_sRGB
-                                                                                            : VIPS_INTERPRETATION_B_W));
-        const int longest = std::max(picture.width(), picture.height());
-        if (job.maxSide && longest > *job.maxSide)
-            picture = picture.resize(*job.maxSide / longest);
-        // Progressive scans with their own Huffman tables: a few per cent smaller than baseline at the same
-        // quality, and readable by every PDF reader since PDF 1.3.
-        VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()
-                                                     ->set("Q", jpegQuality)
-                                                     ->set("strip", true)
-                                                     ->set("optimize_coding", true)
-                                                     ->set("interlace", true));
-        std::size_t size = 0;
-        const auto* data = static_cast<const unsigned char*>(vips_blob_get(blob, &size));
-        if (size < job.stored)
-            job.encoded.assign(data, data + size);
-        vips_area_unref(VIPS_AREA(blob));
-        job.newWidth = picture.width();
-        job.newHeight = picture.height();
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        job.encoded.clear();
+    } catch (const std::bad_alloc&) {
+        job.encoded.clear(); // no memory for its way: the picture stays as it is
     }
     job.samples.reset();
     job.jpeg = {};
 }
 
-// Encodes the jobs on as many threads as there are cores (no more than jobs).
-void encodeAll(std::vector<ImageJob>& jobs)
-{
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();)
-            encode(jobs[i]);
-    };
-    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
-    std::vector<std::jthread> workers;
-    for (std::size_t i = 1; i < threads; ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads do the same work
+// Encodes jobs on worker threads as they are handed over, while the document is still being read (qpdf's part,
+// on the calling thread), at most one thread per core; wait() has the calling thread help with what is left.
+class Encoders {
+public:
+    Encoders() = default;
+    Encoders(const Encoders&) = delete;
+    Encoders& operator=(const Encoders&) = delete;
+    ~Encoders()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_ready.notify_all();
+        m_workers.clear(); // joins them
+    }
+
+    void add(ImageJob& job)
+    {
+        bool another = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_waiting.push_back(&job);
+            ++m_unfinished;
+            another = m_idle < m_waiting.size() && m_workers.size() < m_cores;
+        }
+        m_ready.notify_one();
+        if (another) {
+            try {
+                m_workers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Fewer threads do the same work; the calling thread takes what is left in wait().
+            }
         }
     }
-    work();
-}
+
+    // Until every job handed over is encoded.
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_waiting.empty()) {
+            ImageJob* job = m_waiting.front();
+            m_waiting.pop_front();
+            lock.unlock();
+            encode(*job);
+            lock.lock();
+            --m_unfinished;
+        }
+        m_done.wait(lock, [&] { return m_unfinished == 0; });
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_ready.wait(lock, [&] { return m_closing || !m_waiting.empty(); });
+            --m_idle;
+            if (m_waiting.empty())
+                return;
+            ImageJob* job = m_waiting.front();
+            m_waiting.pop_front();
+            lock.unlock();
+            encode(*job);
+            lock.lock();
+            if (--m_unfinished == 0)
+                m_done.notify_all();
+        }
+    }
+
+    const std::size_t m_cores = std::max(1u, std::thread::hardware_concurrency());
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_done;
+    std::deque<ImageJob*> m_waiting;
+    std::size_t m_unfinished = 0;
+    std::size_t m_idle = 0;
+    bool m_closing = false;
+    std::vector<std::jthread> m_workers; // last: joined before the rest goes
+};
 
 void writeBack(ImageJob& job)
 {
@@ -328,7 +357,6 @@ std::uint64_t heldBytes(const ImageJob& job)
 fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::path& out)
 {
     auto pdf = PDFFile::open(source, "Couldn't open this PDF", "This PDF is password protected");
-    ensureVips();
 
     const bool forScreen = level != CompressionLevel::light;
     ImageLimits limits;
@@ -337,11 +365,13 @@ fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::pat
 
     const std::vector<QPDFObjectHandle> objects = pdf->getAllObjects();
     const std::set<QPDFObjGen> masks = maskImages(objects);
-    // The images are read in batches of bounded memory, each batch encoded on every core, then written back.
-    std::vector<ImageJob> batch;
+    // The images are read in batches of bounded memory, encoded on every core, then written back.
+    // Each image is encoded as soon as it is read.
+    std::deque<ImageJob> batch; // keeps its jobs in place while the encoders work on them
+    Encoders encoders;
     std::uint64_t held = 0;
     const auto flush = [&] {
-        encodeAll(batch);
+        encoders.wait();
         for (ImageJob& job : batch)
             writeBack(job);
         batch.clear();
@@ -363,6 +393,7 @@ fs::path shrinkPDF(const fs::path& source, CompressionLevel level, const fs::pat
             continue;
         held += heldBytes(*job);
         batch.push_back(std::move(*job));
+        encoders.add(batch.back());
         if (held >= batchBytes)
             flush();
     }
