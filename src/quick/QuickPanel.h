@@ -20,12 +20,22 @@ public:
     /// Whether `global` (global coordinates) lies on what the panel shows; the transparent rest of the window
     /// counts as outside.
     bool covers(QPoint global) const;
+    /// Makes the window bigger than its content (the size of the screen, where the window system centres no
+    /// window for us and places the window where windows may stand): the content, of `size`, stands at the
+    /// window's centre moved by `offset`, whatever size the window system gives the window; only the content
+    /// takes pointer input, the rest lets it through to the windows below. An empty size gives the content the
+    /// whole window again.
+    void setContent(const QSize& size, const QPoint& offset);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layOut();
+
     QuickConvertView* m_view;
+    QSize m_contentSize;
+    QPoint m_contentOffset;
 };
 
 } // namespace morphlane
