@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QMap>
 #include <QUrl>
@@ -21,6 +22,7 @@ const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 // AT-SPI's state and role numbers (AtspiStateType, AtspiRole).
 constexpr int stateActive = 1;
 constexpr int stateFocused = 12;
+constexpr int stateSelected = 23;
 constexpr int stateShowing = 25;
 constexpr int stateVisible = 30;
 constexpr std::uint32_t roleDirectoryPane = 17;
@@ -123,10 +125,11 @@ QVariant AtspiTree::property(const Node& node, const QString& interface, const Q
     return reply.arguments().front().value<QDBusVariant>().variant();
 }
 
-std::vector<AtspiTree::Node> AtspiTree::children(const Node& node)
+namespace {
+
+std::vector<AtspiTree::Node> childrenIn(const QDBusMessage& reply)
 {
-    const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetChildren"));
-    std::vector<Node> nodes;
+    std::vector<AtspiTree::Node> nodes;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return nodes;
     QList<Reference> references;
@@ -136,9 +139,8 @@ std::vector<AtspiTree::Node> AtspiTree::children(const Node& node)
     return nodes;
 }
 
-std::uint64_t AtspiTree::states(const Node& node)
+std::uint64_t statesIn(const QDBusMessage& reply)
 {
-    const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetState"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return 0;
     QList<uint> words;
@@ -149,16 +151,52 @@ std::uint64_t AtspiTree::states(const Node& node)
     return bits;
 }
 
-std::uint32_t AtspiTree::role(const Node& node)
+std::uint32_t roleIn(const QDBusMessage& reply)
 {
-    const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetRole"));
-    return reply.arguments().isEmpty() ? 0 : reply.arguments().front().toUInt();
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
+               ? 0
+               : reply.arguments().front().toUInt();
+}
+
+QStringList interfacesIn(const QDBusMessage& reply)
+{
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
+               ? QStringList()
+               : reply.arguments().front().toStringList();
+}
+
+} // namespace
+
+std::vector<QDBusMessage> AtspiTree::callAll(const std::vector<Node>& nodes, const QString& method)
+{
+    // All questions go out before the first answer is awaited: one round trip for the lot.
+    std::vector<QDBusPendingCall> pending;
+    pending.reserve(nodes.size());
+    for (const Node& node : nodes)
+        pending.push_back(m_bus.asyncCall(
+            QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, method), callTimeoutMs));
+    std::vector<QDBusMessage> replies;
+    replies.reserve(nodes.size());
+    for (QDBusPendingCall& answer : pending) {
+        answer.waitForFinished();
+        replies.push_back(answer.reply());
+    }
+    return replies;
+}
+
+std::vector<AtspiTree::Node> AtspiTree::children(const Node& node)
+{
+    return childrenIn(call(node, accessibleInterface, QStringLiteral("GetChildren")));
+}
+
+std::uint64_t AtspiTree::states(const Node& node)
+{
+    return statesIn(call(node, accessibleInterface, QStringLiteral("GetState")));
 }
 
 QStringList AtspiTree::interfaces(const Node& node)
 {
-    const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetInterfaces"));
-    return reply.arguments().isEmpty() ? QStringList() : reply.arguments().front().toStringList();
+    return interfacesIn(call(node, accessibleInterface, QStringLiteral("GetInterfaces")));
 }
 
 QString AtspiTree::name(const Node& node)
@@ -301,35 +339,69 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
     const std::vector<Node> top = children(frame.node);
     if (std::none_of(top.begin(), top.end(), [&](const Node& node) { return states(node) & onScreen; }))
         onScreen |= std::uint64_t(1) << stateVisible;
-    std::deque<std::pair<Node, bool>> queue{{frame.node, false}};
+    // One level of the tree at a time, each question asked of the whole level at once.
+    std::vector<std::pair<Node, bool>> level{{frame.node, false}};
     int budget = nodeBudget;
-    while (!queue.empty() && budget-- > 0) {
-        const auto [node, inPane] = queue.front();
-        queue.pop_front();
-        const std::uint64_t state = states(node);
-        if ((state & onScreen) == 0 && !(node.path == frame.node.path))
-            continue;
-        const std::uint32_t nodeRole = role(node);
-        if (isItemView(nodeRole) && interfaces(node).contains(selectionInterface)) {
-            if (state & (std::uint64_t(1) << stateFocused))
-                focusedView = node;
-            else if (inPane && !paneView)
-                paneView = node;
-            views.push_back(node);
-            continue;
+    while (!level.empty() && budget > 0) {
+        if (level.size() > static_cast<std::size_t>(budget))
+            level.resize(static_cast<std::size_t>(budget));
+        budget -= static_cast<int>(level.size());
+        std::vector<Node> nodes;
+        for (const auto& entry : level)
+            nodes.push_back(entry.first);
+        const std::vector<QDBusMessage> stateReplies = callAll(nodes, QStringLiteral("GetState"));
+        const std::vector<QDBusMessage> roleReplies = callAll(nodes, QStringLiteral("GetRole"));
+        std::vector<std::size_t> itemViews;
+        std::vector<std::size_t> entered;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const Node& node = nodes[i];
+            const std::uint64_t state = statesIn(stateReplies[i]);
+            if ((state & onScreen) == 0 && !(node.path == frame.node.path))
+                continue;
+            const std::uint32_t nodeRole = roleIn(roleReplies[i]);
+            if (isItemView(nodeRole)) {
+                itemViews.push_back(i);
+            } else if (nodeRole == roleText || nodeRole == roleEntry) {
+                if (folder.isEmpty()) {
+                    const QString shown = text(node).trimmed();
+                    if (shown.startsWith(QLatin1Char('/')))
+                        folder = shown;
+                    else if (shown.startsWith(QLatin1String("file://")))
+                        folder = QUrl(shown).toLocalFile();
+                }
+            } else if (nodeRole != roleFrame || node.path == frame.node.path) {
+                entered.push_back(i);
+            }
         }
-        if ((nodeRole == roleText || nodeRole == roleEntry) && folder.isEmpty()) {
-            const QString shown = text(node).trimmed();
-            if (shown.startsWith(QLatin1Char('/')))
-                folder = shown;
-            else if (shown.startsWith(QLatin1String("file://")))
-                folder = QUrl(shown).toLocalFile();
-            continue;
+        std::vector<Node> viewNodes;
+        for (const std::size_t i : itemViews)
+            viewNodes.push_back(nodes[i]);
+        const std::vector<QDBusMessage> interfaceReplies = callAll(viewNodes, QStringLiteral("GetInterfaces"));
+        for (std::size_t k = 0; k < itemViews.size(); ++k) {
+            const std::size_t i = itemViews[k];
+            if (!interfacesIn(interfaceReplies[k]).contains(selectionInterface)) {
+                entered.push_back(i);
+                continue;
+            }
+            if (statesIn(stateReplies[i]) & (std::uint64_t(1) << stateFocused))
+                focusedView = nodes[i];
+            else if (level[i].second && !paneView)
+                paneView = nodes[i];
+            views.push_back(nodes[i]);
         }
-        if (nodeRole == roleFrame && !(node.path == frame.node.path))
-            continue;
-        for (const Node& child : children(node))
-            queue.emplace_back(child, inPane || nodeRole == roleDirectoryPane);
+        std::sort(entered.begin(), entered.end());
+        std::vector<Node> parents;
+        for (const std::size_t i : entered)
+            parents.push_back(nodes[i]);
+        const std::vector<QDBusMessage> childReplies = callAll(parents, QStringLiteral("GetChildren"));
+        std::vector<std::pair<Node, bool>> next;
+        for (std::size_t k = 0; k < entered.size(); ++k) {
+            const std::size_t i = entered[k];
+            const bool inPane = level[i].second || roleIn(roleReplies[i]) == roleDirectoryPane;
+            for (const Node& child : childrenIn(childReplies[k]))
+                next.emplace_back(child, inPane);
+        }
+        level = std::move(next);
     }
 
     std::optional<Node> view = focusedView ? focusedView : paneView;
@@ -371,6 +443,18 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
             cell.arguments().front().value<QDBusArgument>() >> reference;
             items.push_back(itemNames({reference.service, reference.path.path()}));
         }
+    } else if (gtk4) {
+        // GTK 4 answers GetSelectedChild with the null object for all but one index: its items that say they are
+        // selected are read instead, and only when they are as many as the selection (a list shows only the
+        // items on screen).
+        const int count = property(*view, selectionInterface, QStringLiteral("NSelectedChildren")).toInt();
+        const std::vector<Node> cells = children(*view);
+        const std::vector<QDBusMessage> cellStates = callAll(cells, QStringLiteral("GetState"));
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (statesIn(cellStates[i]) & (std::uint64_t(1) << stateSelected))
+                items.push_back(itemNames(cells[i]));
+        if (static_cast<int>(items.size()) != count)
+            return std::nullopt;
     } else {
         const int count = property(*view, selectionInterface, QStringLiteral("NSelectedChildren")).toInt();
         for (int i = 0; i < count; ++i) {

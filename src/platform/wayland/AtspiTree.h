@@ -50,9 +50,9 @@ private:
     QDBusMessage call(const Node& node, const QString& interface, const QString& method,
                       const QList<QVariant>& arguments = {});
     QVariant property(const Node& node, const QString& interface, const QString& name);
+    std::vector<QDBusMessage> callAll(const std::vector<Node>& nodes, const QString& method);
     std::vector<Node> children(const Node& node);
     std::uint64_t states(const Node& node);
-    std::uint32_t role(const Node& node);
     QStringList interfaces(const Node& node);
     QString name(const Node& node);
     QString text(const Node& node);

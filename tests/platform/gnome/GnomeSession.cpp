@@ -190,13 +190,10 @@ NautilusWindow::~NautilusWindow()
 
 void NautilusWindow::selectAll()
 {
-    if (!m_viewFocused) {
-        pressKeys({KEY_X});
-        settle(500);
-        pressKeys({KEY_ESC});
-        settle(300);
-        m_viewFocused = true;
-    }
+    pressKeys({KEY_X});
+    settle(700);
+    pressKeys({KEY_ESC});
+    settle(500);
     pressKeys({KEY_LEFTCTRL, KEY_A});
 }
 

@@ -47,13 +47,13 @@ public:
     ~NautilusWindow();
     /// Waits (a minute at most) until its window has the focus.
     bool waitFocused();
-    /// Selects every item with Ctrl+A. The first time the view is given the keyboard first, as a click would: a
-    /// letter opens the search, Escape closes it again and leaves the view focused.
+    /// Selects every item with Ctrl+A, the view given the keyboard first, as a click would: a letter opens the
+    /// search, Escape closes it again and leaves the view focused. (Under load the search may open late: ask
+    /// again until the selection shows.)
     void selectAll();
 
 private:
     std::unique_ptr<QProcess> m_process;
-    bool m_viewFocused = false;
 };
 
 } // namespace morphlane::test

@@ -1,4 +1,5 @@
 #include "EventLoopWait.h"
+#include "GestureSupport.h"
 #include "GnomeSession.h"
 #include "TestSupport.h"
 #include "platform/AccessTrust.h"
@@ -8,15 +9,12 @@
 #include "wayland/GnomeKeybinding.h"
 #include "wayland/WaylandTriggerBinding.h"
 
-#include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
-#include <unistd.h>
 
 using namespace morphlane;
 using namespace morphlane::test;
@@ -34,27 +32,6 @@ std::vector<ShellWindow> morphlaneWindows()
     return windows;
 }
 
-/// The box around the pixels in which `now` differs from `before`; empty when none does.
-QRect changedBox(const QImage& before, const QImage& now)
-{
-    if (before.size() != now.size())
-        return {};
-    QRect box;
-    for (int y = 0; y < now.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
-        for (int x = 0; x < now.width(); ++x)
-            if (a[x] != b[x])
-                box = box.united(QRect(x, y, 1, 1));
-    }
-    return box;
-}
-
-std::size_t filesIn(const fs::path& folder)
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
 } // namespace
 
 // The whole gesture as a GNOME 43 user has it: the shortcut card writes the trigger into GNOME's keyboard settings,
@@ -66,11 +43,7 @@ TEST(GnomeTrigger, TheWrittenShortcutShowsThePanelOnNautilussSelection)
     ASSERT_TRUE(Platform::instance().isWayland());
     TempDir dir;
     const fs::path folder = dir / "Pictures";
-    fs::create_directories(folder);
-    const fs::path photo = folder / "photo.png";
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(QString::fromStdString(photo.string())));
+    const fs::path photo = writePhoto(folder);
 
     // The trigger as the settings window of the installed program writes it.
     wayland::WaylandTriggerBinding binding(wayland::WaylandDesktop::gnome,
@@ -91,20 +64,10 @@ TEST(GnomeTrigger, TheWrittenShortcutShowsThePanelOnNautilussSelection)
     EXPECT_EQ(binding.boundShortcut(), QStringLiteral("Shift+Ctrl+Space"));
     EXPECT_TRUE(Platform::instance().accessTrust().isTrusted());
 
-    {
-        // A guide already done: start-up shows only the short ready message. Results are not shown in the file
-        // manager.
-        QSettings settings(QStringLiteral("Morphlane"), QStringLiteral("Morphlane"));
-        settings.setValue(QStringLiteral("onboardingComplete"), true);
-        settings.setValue(QStringLiteral("selectResults"), false);
-        settings.setValue(QStringLiteral("shareUsage"), false);
-    }
     QProcess morphlane;
-    morphlane.setProcessChannelMode(QProcess::ForwardedChannels);
-    morphlane.start(QStringLiteral(MORPHLANE_EXECUTABLE), {});
-    const QString socket =
-        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/morphlane-%1.socket").arg(::getuid());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 60000));
+    startMorphlane(morphlane);
+    if (HasFatalFailure())
+        return;
     // Without a tray the drop window opens at start; the ready message comes and goes by itself. The drop window
     // is closed, so Nautilus is the one in front.
     ASSERT_TRUE(waitUntil([] { return !morphlaneWindows().empty(); }, 60000));
@@ -167,8 +130,5 @@ TEST(GnomeTrigger, TheWrittenShortcutShowsThePanelOnNautilussSelection)
     EXPECT_TRUE(waitUntil([] { return focusedWindowClass() == QLatin1String("org.gnome.Nautilus"); }))
         << focusedWindowClass().toStdString();
 
-    morphlane.terminate();
-    if (!morphlane.waitForFinished(10000))
-        morphlane.kill();
-    morphlane.waitForFinished();
+    endMorphlane(morphlane);
 }

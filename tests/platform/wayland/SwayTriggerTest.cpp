@@ -1,22 +1,20 @@
 #include "EventLoopWait.h"
+#include "GestureSupport.h"
 #include "SwaySession.h"
 #include "TestSupport.h"
 #include "platform/FinderSelection.h"
 #include "platform/Platform.h"
 #include "wayland/SwayIpc.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <linux/input-event-codes.h>
-#include <unistd.h>
 
 using namespace morphlane;
 using namespace morphlane::test;
@@ -50,27 +48,6 @@ QImage screenshot()
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
-/// The box around the pixels in which `now` differs from `before`; empty when none does.
-QRect changedBox(const QImage& before, const QImage& now)
-{
-    if (before.size() != now.size())
-        return {};
-    QRect box;
-    for (int y = 0; y < now.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
-        for (int x = 0; x < now.width(); ++x)
-            if (a[x] != b[x])
-                box = box.united(QRect(x, y, 1, 1));
-    }
-    return box;
-}
-
-std::size_t filesIn(const fs::path& folder)
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
 } // namespace
 
 // The whole gesture as a sway user has it: the key binding in sway's configuration runs "morphlane --trigger",
@@ -81,26 +58,13 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     ASSERT_TRUE(Platform::instance().isWayland());
     TempDir dir;
     const fs::path folder = dir / "Pictures";
-    fs::create_directories(folder);
-    const fs::path photo = folder / "photo.png";
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(QString::fromStdString(photo.string())));
+    const fs::path photo = writePhoto(folder);
 
-    {
-        // A guide already done: start-up shows only the short ready message. Results are not shown in the file
-        // manager (Thunar would open a second window for them).
-        QSettings settings(QStringLiteral("Morphlane"), QStringLiteral("Morphlane"));
-        settings.setValue(QStringLiteral("onboardingComplete"), true);
-        settings.setValue(QStringLiteral("selectResults"), false);
-        settings.setValue(QStringLiteral("shareUsage"), false);
-    }
+    // Results are not shown in the file manager (Thunar would open a second window for them).
     QProcess morphlane;
-    morphlane.setProcessChannelMode(QProcess::ForwardedChannels);
-    morphlane.start(QStringLiteral(MORPHLANE_EXECUTABLE), {});
-    const QString socket =
-        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/morphlane-%1.socket").arg(::getuid());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 60000));
+    startMorphlane(morphlane);
+    if (HasFatalFailure())
+        return;
     // Without a tray the drop window opens at start (the application stays reachable); the ready message comes
     // and goes by itself. The drop window is closed, so Thunar is the one in front.
     ASSERT_TRUE(waitUntil([] { return morphlaneWindows() == 1; }, 60000)) << appIds().toStdString();
@@ -166,8 +130,5 @@ TEST(SwayTrigger, TheBoundKeyShowsTheRingOnTheCopiedSelection)
     EXPECT_EQ(focusedAppId(), QStringLiteral("Thunar"));
     EXPECT_EQ(clipboardText(), QByteArray("held before"));
 
-    morphlane.terminate();
-    if (!morphlane.waitForFinished(10000))
-        morphlane.kill();
-    morphlane.waitForFinished();
+    endMorphlane(morphlane);
 }
