@@ -104,6 +104,24 @@ void pressKeys(std::initializer_list<std::uint32_t> evdevKeys)
         sendKey(session, *key, false);
 }
 
+void clickAt(QPoint target)
+{
+    const QString session = remoteDesktopSession();
+    const QJsonArray pointer = shellEval(QStringLiteral("global.get_pointer()")).value_or(QJsonValue()).toArray();
+    ASSERT_GE(pointer.size(), 2);
+    const QString interface = remoteDesktopService + QStringLiteral(".Session");
+    // Without a screen-cast stream the pointer moves only by steps from where it is.
+    const QDBusMessage moved =
+        callBus(remoteDesktopService, session, interface, QStringLiteral("NotifyPointerMotionRelative"),
+                {double(target.x() - pointer[0].toInt()), double(target.y() - pointer[1].toInt())});
+    ASSERT_EQ(moved.type(), QDBusMessage::ReplyMessage) << moved.errorMessage().toStdString();
+    for (const bool pressed : {true, false}) {
+        const QDBusMessage button = callBus(remoteDesktopService, session, interface,
+                                            QStringLiteral("NotifyPointerButton"), {int(BTN_LEFT), pressed});
+        ASSERT_EQ(button.type(), QDBusMessage::ReplyMessage) << button.errorMessage().toStdString();
+    }
+}
+
 std::optional<QJsonValue> shellEval(const QString& expression)
 {
     const QDBusMessage reply = callBus(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
@@ -168,12 +186,19 @@ QImage screenshot()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-NautilusWindow::NautilusWindow(const std::filesystem::path& folder)
+NautilusWindow::NautilusWindow(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& selected)
     : m_process(std::make_unique<QProcess>())
 {
     // A window of its own (--new-window) in a process of its own, ended with the object.
+    QStringList arguments{QStringLiteral("--new-window")};
+    if (selected.empty())
+        arguments << QString::fromStdString(folder.string());
+    else
+        arguments << QStringLiteral("--select");
+    for (const std::filesystem::path& item : selected)
+        arguments << QString::fromStdString(item.string());
     m_process->setProgram(QStringLiteral("nautilus"));
-    m_process->setArguments({QStringLiteral("--new-window"), QString::fromStdString(folder.string())});
+    m_process->setArguments(arguments);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->start();

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace morphlane::test {
 
@@ -21,6 +22,9 @@ bool startKeyboard();
 /// through Mutter's remote-desktop keyboard.
 void pressKeys(std::initializer_list<std::uint32_t> evdevKeys);
 
+/// Moves the pointer to `target` (the monitor's coordinates) and clicks its left button there, through Mutter's
+/// remote-desktop interface.
+void clickAt(QPoint target);
 /// The value of GNOME Shell's JavaScript `expression` (as JSON gives it); nothing when the shell refuses or fails.
 std::optional<QJsonValue> shellEval(const QString& expression);
 
@@ -43,7 +47,9 @@ QImage screenshot();
 /// Nautilus showing one folder in a window of its own; ended with the object.
 class NautilusWindow final {
 public:
-    explicit NautilusWindow(const std::filesystem::path& folder);
+    /// Shows `folder`, or with `selected` (items of one folder) that folder with those items selected.
+    explicit NautilusWindow(const std::filesystem::path& folder,
+                            const std::vector<std::filesystem::path>& selected = {});
     ~NautilusWindow();
     /// Waits (a minute at most) until its window has the focus.
     bool waitFocused();

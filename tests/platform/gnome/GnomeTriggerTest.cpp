@@ -77,15 +77,10 @@ TEST(GnomeTrigger, TheWrittenShortcutShowsThePanelOnNautilussSelection)
                                          ".forEach(w => w.delete(global.get_current_time()))")));
     ASSERT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 60000));
 
-    NautilusWindow nautilus(folder);
+    // Nautilus opens the folder with the photo selected.
+    NautilusWindow nautilus(folder, {photo});
     ASSERT_TRUE(nautilus.waitFocused()) << "Nautilus never had the focus";
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            nautilus.selectAll();
-            settle(300);
-            return FinderSelection::fetch().files == std::vector<fs::path>{photo};
-        },
-        60000));
+    ASSERT_TRUE(waitUntil([&] { return FinderSelection::fetch().files == std::vector<fs::path>{photo}; }, 60000));
 
     settle(1000);
     const QImage before = screenshot();
@@ -129,6 +124,21 @@ TEST(GnomeTrigger, TheWrittenShortcutShowsThePanelOnNautilussSelection)
     EXPECT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 30000)) << "Escape did not close the panel";
     EXPECT_TRUE(waitUntil([] { return focusedWindowClass() == QLatin1String("org.gnome.Nautilus"); }))
         << focusedWindowClass().toStdString();
+
+    // Open again, then a click beside the ring: it reaches Nautilus through the transparent window, which loses
+    // the focus and closes.
+    pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
+    ASSERT_TRUE(waitUntil([] { return focusedWindowClass() == morphlaneClass; }, 30000)) << "the panel never showed";
+    settle(500);
+    const ShellWindow nautilusWindow = [] {
+        for (const ShellWindow& window : shellWindows())
+            if (window.wmClass == QLatin1String("org.gnome.Nautilus"))
+                return window;
+        return ShellWindow{};
+    }();
+    clickAt(nautilusWindow.frame.topLeft() + QPoint(60, nautilusWindow.frame.height() - 60));
+    EXPECT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 30000)) << "a click beside the panel left it open";
+    EXPECT_EQ(focusedWindowClass(), QStringLiteral("org.gnome.Nautilus"));
 
     endMorphlane(morphlane);
 }
