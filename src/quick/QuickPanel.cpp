@@ -40,14 +40,18 @@ void QuickPanel::resizeEvent(QResizeEvent* event)
 void QuickPanel::layOut()
 {
     if (m_contentSize.isEmpty()) {
+        // The mask is ours only while the window is bigger than its content (the view may shape the window).
+        if (m_masked)
+            clearMask();
+        m_masked = false;
         m_view->setGeometry(rect());
-        clearMask();
         return;
     }
     QRect frame(QPoint(), m_contentSize);
     frame.moveCenter(rect().center() + m_contentOffset);
     m_view->setGeometry(frame);
     setMask(QRegion(frame));
+    m_masked = true;
 }
 
 } // namespace morphlane

@@ -36,6 +36,7 @@ private:
     QuickConvertView* m_view;
     QSize m_contentSize;
     QPoint m_contentOffset;
+    bool m_masked = false;
 };
 
 } // namespace morphlane
