@@ -34,6 +34,7 @@ desktop-file-utils
 gnome-settings-daemon-common
 sway wl-clipboard
 kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 dolphin libkf5service-bin
+gnome-shell gnome-settings-daemon nautilus
 wtype grim
 time hyperfine
 copyq ghostscript

@@ -280,10 +280,25 @@ void QuickConvertController::place()
     const auto screen = PanelPlacement::screenAt(QPointF(pointer), screens, primary);
     const auto placement = PanelPlacement::place(size, pill, QPointF(pointer), screen, QRectF(m_panel->geometry()));
     const QRectF& frame = placement.frame;
+    if (coversScreen() && primaryScreen) {
+        // No Wayland client places its windows, and GNOME puts a new one beside the others: the panel's window
+        // is as big as the screen, transparent, and GNOME fits it into the area windows may use; the content
+        // keeps its place relative to the window's centre.
+        const QRect area = primaryScreen->geometry();
+        const QSize size(static_cast<int>(std::ceil(frame.width())), static_cast<int>(std::ceil(frame.height())));
+        m_panel->setContent(size, (frame.center() - QRectF(area).center()).toPoint());
+        m_panel->setGeometry(area);
+        return;
+    }
     m_panel->setGeometry(QRect(qRound(frame.x()), qRound(frame.y()), static_cast<int>(std::ceil(frame.width())),
                                static_cast<int>(std::ceil(frame.height()))));
     if (placement.warpTo && !wayland)
         QCursor::setPos(placement.warpTo->toPoint());
+}
+
+bool QuickConvertController::coversScreen() const
+{
+    return Platform::instance().isWayland() && !Platform::instance().panelSurface();
 }
 
 void QuickConvertController::fadeTo(double opacity)
@@ -341,6 +356,9 @@ void QuickConvertController::removeKeyMonitor()
 
 bool QuickConvertController::eventFilter(QObject* watched, QEvent* event)
 {
+    // A panel window of its own on Wayland learns of a click elsewhere by losing the focus.
+    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && coversScreen())
+        windowDidResignKey();
     if (watched != m_panel || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     QPointer<QuickConvertController> self(this);

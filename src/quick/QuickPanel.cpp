@@ -34,10 +34,34 @@ bool QuickPanel::covers(QPoint global) const
     return m_view->opaqueShape().contains(m_view->mapFromGlobal(global));
 }
 
+void QuickPanel::setContent(const QSize& size, const QPoint& offset)
+{
+    m_contentSize = size;
+    m_contentOffset = offset;
+    layOut();
+}
+
 void QuickPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_view->setGeometry(rect());
+    layOut();
+}
+
+void QuickPanel::layOut()
+{
+    if (m_contentSize.isEmpty()) {
+        // The mask is ours only while the window is bigger than its content (the view may shape the window).
+        if (m_masked)
+            clearMask();
+        m_masked = false;
+        m_view->setGeometry(rect());
+        return;
+    }
+    QRect frame(QPoint(), m_contentSize);
+    frame.moveCenter(rect().center() + m_contentOffset);
+    m_view->setGeometry(frame);
+    setMask(QRegion(frame));
+    m_masked = true;
 }
 
 void QuickPanel::grabKeyboardOnceShown()

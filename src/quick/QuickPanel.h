@@ -29,6 +29,12 @@ public:
     void releaseKeyboardGrab();
     /// Runs each time the window's first frame since it was shown is on its way to the screen.
     void setFirstFrameAction(std::function<void()> action) { m_firstFrame = std::move(action); }
+    /// Makes the window bigger than its content (the size of the screen, where the window system centres no
+    /// window for us and places the window where windows may stand): the content, of `size`, stands at the
+    /// window's centre moved by `offset`, whatever size the window system gives the window; only the content
+    /// takes pointer input, the rest lets it through to the windows below. An empty size gives the content the
+    /// whole window again.
+    void setContent(const QSize& size, const QPoint& offset);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -37,11 +43,15 @@ protected:
 
 private:
     void exposed();
+    void layOut();
 
     QuickConvertView* m_view;
     bool m_exposed = false;
     bool m_grabPending = false;
     std::function<void()> m_firstFrame;
+    QSize m_contentSize;
+    QPoint m_contentOffset;
+    bool m_masked = false;
 };
 
 } // namespace morphlane

@@ -4,9 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QMap>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 
 namespace morphlane::wayland {
@@ -19,7 +22,9 @@ const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 // AT-SPI's state and role numbers (AtspiStateType, AtspiRole).
 constexpr int stateActive = 1;
 constexpr int stateFocused = 12;
+constexpr int stateSelected = 23;
 constexpr int stateShowing = 25;
+constexpr int stateVisible = 30;
 constexpr std::uint32_t roleDirectoryPane = 17;
 constexpr std::uint32_t roleFrame = 23;
 constexpr std::uint32_t roleLayeredPane = 30;
@@ -33,8 +38,13 @@ constexpr std::uint32_t roleListBox = 98;
 
 // Each call waits at most this long; a window that does not answer is not read.
 constexpr int callTimeoutMs = 400;
-// At most this many objects are looked at for one question.
+// At most this many objects are looked at for one question, and for the names of one item, this deep.
 constexpr int nodeBudget = 4000;
+constexpr int itemNodeBudget = 24;
+constexpr int itemDepth = 3;
+
+const QString selectionInterface = QStringLiteral("org.a11y.atspi.Selection");
+const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
 bool isItemView(std::uint32_t role)
 {
@@ -115,10 +125,11 @@ QVariant AtspiTree::property(const Node& node, const QString& interface, const Q
     return reply.arguments().front().value<QDBusVariant>().variant();
 }
 
-std::vector<AtspiTree::Node> AtspiTree::children(const Node& node)
+namespace {
+
+std::vector<AtspiTree::Node> childrenIn(const QDBusMessage& reply)
 {
-    const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetChildren"));
-    std::vector<Node> nodes;
+    std::vector<AtspiTree::Node> nodes;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return nodes;
     QList<Reference> references;
@@ -128,9 +139,8 @@ std::vector<AtspiTree::Node> AtspiTree::children(const Node& node)
     return nodes;
 }
 
-std::uint64_t AtspiTree::states(const Node& node)
+std::uint64_t statesIn(const QDBusMessage& reply)
 {
-    const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetState"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return 0;
     QList<uint> words;
@@ -141,16 +151,52 @@ std::uint64_t AtspiTree::states(const Node& node)
     return bits;
 }
 
-std::uint32_t AtspiTree::role(const Node& node)
+std::uint32_t roleIn(const QDBusMessage& reply)
 {
-    const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetRole"));
-    return reply.arguments().isEmpty() ? 0 : reply.arguments().front().toUInt();
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
+               ? 0
+               : reply.arguments().front().toUInt();
+}
+
+QStringList interfacesIn(const QDBusMessage& reply)
+{
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
+               ? QStringList()
+               : reply.arguments().front().toStringList();
+}
+
+} // namespace
+
+std::vector<QDBusMessage> AtspiTree::callAll(const std::vector<Node>& nodes, const QString& method)
+{
+    // All questions go out before the first answer is awaited: one round trip for the lot.
+    std::vector<QDBusPendingCall> pending;
+    pending.reserve(nodes.size());
+    for (const Node& node : nodes)
+        pending.push_back(m_bus.asyncCall(
+            QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, method), callTimeoutMs));
+    std::vector<QDBusMessage> replies;
+    replies.reserve(nodes.size());
+    for (QDBusPendingCall& answer : pending) {
+        answer.waitForFinished();
+        replies.push_back(answer.reply());
+    }
+    return replies;
+}
+
+std::vector<AtspiTree::Node> AtspiTree::children(const Node& node)
+{
+    return childrenIn(call(node, accessibleInterface, QStringLiteral("GetChildren")));
+}
+
+std::uint64_t AtspiTree::states(const Node& node)
+{
+    return statesIn(call(node, accessibleInterface, QStringLiteral("GetState")));
 }
 
 QStringList AtspiTree::interfaces(const Node& node)
 {
-    const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetInterfaces"));
-    return reply.arguments().isEmpty() ? QStringList() : reply.arguments().front().toStringList();
+    return interfacesIn(call(node, accessibleInterface, QStringLiteral("GetInterfaces")));
 }
 
 QString AtspiTree::name(const Node& node)
@@ -168,19 +214,60 @@ QString AtspiTree::text(const Node& node)
     return reply.arguments().isEmpty() ? QString() : reply.arguments().front().toString();
 }
 
-// The name a view gives an item: its own, else the first named object inside it (a cell holding an icon and a
-// label).
-QString AtspiTree::itemName(const Node& node)
+// The names an item carries, nearest first: its own, then those of the objects inside it (a row holding cells,
+// a cell holding an icon and a label). GTK 4 names an unlabelled object after its widget type, so a name counts
+// only once it is found as a file.
+QStringList AtspiTree::itemNames(const Node& node)
 {
-    const QString own = name(node);
-    if (!own.isEmpty())
-        return own;
-    for (const Node& child : children(node)) {
-        const QString inner = name(child);
-        if (!inner.isEmpty())
-            return inner;
+    QStringList names;
+    std::deque<std::pair<Node, int>> queue{{node, 0}};
+    int budget = itemNodeBudget;
+    while (!queue.empty() && budget-- > 0) {
+        const auto [item, depth] = queue.front();
+        queue.pop_front();
+        if (const QString own = name(item); !own.isEmpty())
+            names << own;
+        if (depth < itemDepth)
+            for (const Node& child : children(item))
+                queue.emplace_back(child, depth + 1);
     }
-    return {};
+    return names;
+}
+
+QStringList AtspiTree::applicationFolders(const Frame& frame)
+{
+    // Only the program that shows the frame may say which folders its windows show: the owner of the file-manager
+    // name on the session bus must be the frame's own process.
+    const QString busService = QStringLiteral("org.freedesktop.DBus");
+    const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+    QDBusMessage framePid =
+        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"));
+    framePid.setArguments({frame.node.service});
+    const QDBusMessage frameReply = m_bus.call(framePid, QDBus::Block, callTimeoutMs);
+    QDBusConnection session = QDBusConnection::sessionBus();
+    QDBusMessage ownerPid = framePid;
+    ownerPid.setArguments({fileManagerService});
+    const QDBusMessage ownerReply = session.call(ownerPid, QDBus::Block, callTimeoutMs);
+    if (frameReply.type() != QDBusMessage::ReplyMessage || ownerReply.type() != QDBusMessage::ReplyMessage ||
+        frameReply.arguments().value(0).toUInt() != ownerReply.arguments().value(0).toUInt())
+        return {};
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({fileManagerService, QStringLiteral("OpenWindowsWithLocations")});
+    get.setAutoStartService(false);
+    const QDBusMessage reply = session.call(get, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QDBusArgument windows = reply.arguments().front().value<QDBusVariant>().variant().value<QDBusArgument>();
+    QMap<QString, QStringList> locations;
+    windows >> locations;
+    QStringList folders;
+    for (const QStringList& uris : std::as_const(locations))
+        for (const QString& uri : uris)
+            if (const QUrl url(uri); url.isLocalFile() && !folders.contains(url.toLocalFile()))
+                folders << url.toLocalFile();
+    return folders;
 }
 
 std::optional<AtspiTree::Frame> AtspiTree::activeFrame()
@@ -197,52 +284,150 @@ std::optional<AtspiTree::Frame> AtspiTree::activeFrame()
     return std::nullopt;
 }
 
-std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const Frame& frame)
+namespace {
+
+// The existing file that one of an item's names stands for in `folder`: a name that is already a path or a file
+// URI as it is, else the first plain name found in the folder; empty when none is a file.
+std::filesystem::path resolveItem(const QStringList& names, const QString& folder)
 {
     namespace fs = std::filesystem;
+    for (const QString& item : names) {
+        fs::path path;
+        if (item.startsWith(QLatin1Char('/')))
+            path = item.toStdString();
+        else if (item.startsWith(QLatin1String("file://")))
+            path = QUrl(item).toLocalFile().toStdString();
+        else if (!folder.isEmpty() && !item.contains(QLatin1Char('/')) && item != QLatin1String(".") &&
+                 item != QLatin1String(".."))
+            path = fs::path(folder.toStdString()) / item.toStdString();
+        std::error_code error;
+        if (!path.empty() && fs::exists(fs::symlink_status(path, error)))
+            return path.lexically_normal();
+    }
+    return {};
+}
+
+// Every item in `folder`; nothing when one of them is not a file there.
+std::optional<std::vector<std::filesystem::path>> resolveAll(const std::vector<QStringList>& items,
+                                                             const QString& folder)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const QStringList& names : items) {
+        std::filesystem::path path = resolveItem(names, folder);
+        if (path.empty())
+            return std::nullopt;
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+} // namespace
+
+std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const Frame& frame)
+{
     if (!isConnected())
         return std::nullopt;
-    // Breadth first through the window: the item views that show (the focused one, else one inside a directory
-    // pane) and the location field. Item views are not entered: their cells are many.
+    // Breadth first through the window: the item views on screen (the focused one, else one inside a directory
+    // pane, else those with a selection) and the location field. A view that offers a selection is not entered
+    // (its cells are many); one that does not may hold one that does. GTK 3 marks what is on screen as showing;
+    // GTK 4 marks only the window so, and its other objects as visible.
     std::optional<Node> focusedView;
     std::optional<Node> paneView;
+    std::vector<Node> views;
     QString folder;
-    std::deque<std::pair<Node, bool>> queue{{frame.node, false}};
+    std::uint64_t onScreen = std::uint64_t(1) << stateShowing;
+    const std::vector<Node> top = children(frame.node);
+    if (std::none_of(top.begin(), top.end(), [&](const Node& node) { return states(node) & onScreen; }))
+        onScreen |= std::uint64_t(1) << stateVisible;
+    // One level of the tree at a time, each question asked of the whole level at once.
+    std::vector<std::pair<Node, bool>> level{{frame.node, false}};
     int budget = nodeBudget;
-    while (!queue.empty() && budget-- > 0) {
-        const auto [node, inPane] = queue.front();
-        queue.pop_front();
-        const std::uint64_t state = states(node);
-        if ((state & (std::uint64_t(1) << stateShowing)) == 0 && !(node.path == frame.node.path))
-            continue;
-        const std::uint32_t nodeRole = role(node);
-        if (isItemView(nodeRole)) {
-            if (interfaces(node).contains(QStringLiteral("org.a11y.atspi.Selection"))) {
-                if (state & (std::uint64_t(1) << stateFocused))
-                    focusedView = node;
-                else if (inPane && !paneView)
-                    paneView = node;
+    while (!level.empty() && budget > 0) {
+        if (level.size() > static_cast<std::size_t>(budget))
+            level.resize(static_cast<std::size_t>(budget));
+        budget -= static_cast<int>(level.size());
+        std::vector<Node> nodes;
+        for (const auto& entry : level)
+            nodes.push_back(entry.first);
+        const std::vector<QDBusMessage> stateReplies = callAll(nodes, QStringLiteral("GetState"));
+        const std::vector<QDBusMessage> roleReplies = callAll(nodes, QStringLiteral("GetRole"));
+        std::vector<std::size_t> itemViews;
+        std::vector<std::size_t> entered;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const Node& node = nodes[i];
+            const std::uint64_t state = statesIn(stateReplies[i]);
+            if ((state & onScreen) == 0 && !(node.path == frame.node.path))
+                continue;
+            const std::uint32_t nodeRole = roleIn(roleReplies[i]);
+            if (isItemView(nodeRole)) {
+                itemViews.push_back(i);
+            } else if (nodeRole == roleText || nodeRole == roleEntry) {
+                if (folder.isEmpty()) {
+                    const QString shown = text(node).trimmed();
+                    if (shown.startsWith(QLatin1Char('/')))
+                        folder = shown;
+                    else if (shown.startsWith(QLatin1String("file://")))
+                        folder = QUrl(shown).toLocalFile();
+                }
+            } else if (nodeRole != roleFrame || node.path == frame.node.path) {
+                entered.push_back(i);
             }
-            continue;
         }
-        if ((nodeRole == roleText || nodeRole == roleEntry) && folder.isEmpty()) {
-            const QString shown = text(node).trimmed();
-            if (shown.startsWith(QLatin1Char('/')))
-                folder = shown;
-            else if (shown.startsWith(QLatin1String("file://")))
-                folder = QUrl(shown).toLocalFile();
-            continue;
+        std::vector<Node> viewNodes;
+        for (const std::size_t i : itemViews)
+            viewNodes.push_back(nodes[i]);
+        const std::vector<QDBusMessage> interfaceReplies = callAll(viewNodes, QStringLiteral("GetInterfaces"));
+        for (std::size_t k = 0; k < itemViews.size(); ++k) {
+            const std::size_t i = itemViews[k];
+            if (!interfacesIn(interfaceReplies[k]).contains(selectionInterface)) {
+                entered.push_back(i);
+                continue;
+            }
+            if (statesIn(stateReplies[i]) & (std::uint64_t(1) << stateFocused))
+                focusedView = nodes[i];
+            else if (level[i].second && !paneView)
+                paneView = nodes[i];
+            views.push_back(nodes[i]);
         }
-        if (nodeRole == roleFrame && !(node.path == frame.node.path))
-            continue;
-        for (const Node& child : children(node))
-            queue.emplace_back(child, inPane || nodeRole == roleDirectoryPane);
+        std::sort(entered.begin(), entered.end());
+        std::vector<Node> parents;
+        for (const std::size_t i : entered)
+            parents.push_back(nodes[i]);
+        const std::vector<QDBusMessage> childReplies = callAll(parents, QStringLiteral("GetChildren"));
+        std::vector<std::pair<Node, bool>> next;
+        for (std::size_t k = 0; k < entered.size(); ++k) {
+            const std::size_t i = entered[k];
+            const bool inPane = level[i].second || roleIn(roleReplies[i]) == roleDirectoryPane;
+            for (const Node& child : childrenIn(childReplies[k]))
+                next.emplace_back(child, inPane);
+        }
+        level = std::move(next);
     }
-    const std::optional<Node> view = focusedView ? focusedView : paneView;
-    if (!view)
-        return std::nullopt;
 
-    QStringList names;
+    std::optional<Node> view = focusedView ? focusedView : paneView;
+    // GTK 3 focuses its file view or puts it in a directory pane; without either it shows none that can be read.
+    const bool gtk4 = (onScreen & (std::uint64_t(1) << stateVisible)) != 0;
+    if (!view && !gtk4)
+        return std::nullopt;
+    if (!view) {
+        // No view says it is the one in use: the one with a selection is. None with one means nothing is
+        // selected only where every view lists its items (a view that lists none may hide a selection).
+        std::vector<Node> selecting;
+        bool allList = !views.empty();
+        for (const Node& candidate : views) {
+            if (property(candidate, selectionInterface, QStringLiteral("NSelectedChildren")).toInt() > 0)
+                selecting.push_back(candidate);
+            else if (children(candidate).empty())
+                allList = false;
+        }
+        if (selecting.size() > 1)
+            return std::nullopt;
+        if (selecting.empty())
+            return allList ? std::make_optional(std::vector<std::filesystem::path>()) : std::nullopt;
+        view = selecting.front();
+    }
+
+    std::vector<QStringList> items;
     const QString tableInterface = QStringLiteral("org.a11y.atspi.Table");
     if (interfaces(*view).contains(tableInterface)) {
         const QDBusMessage rows = call(*view, tableInterface, QStringLiteral("GetSelectedRows"));
@@ -256,10 +441,21 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
                 return std::nullopt;
             Reference reference;
             cell.arguments().front().value<QDBusArgument>() >> reference;
-            names << itemName({reference.service, reference.path.path()});
+            items.push_back(itemNames({reference.service, reference.path.path()}));
         }
+    } else if (gtk4) {
+        // GTK 4 answers GetSelectedChild with the null object for all but one index: its items that say they are
+        // selected are read instead, and only when they are as many as the selection (a list shows only the
+        // items on screen).
+        const int count = property(*view, selectionInterface, QStringLiteral("NSelectedChildren")).toInt();
+        const std::vector<Node> cells = children(*view);
+        const std::vector<QDBusMessage> cellStates = callAll(cells, QStringLiteral("GetState"));
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (statesIn(cellStates[i]) & (std::uint64_t(1) << stateSelected))
+                items.push_back(itemNames(cells[i]));
+        if (static_cast<int>(items.size()) != count)
+            return std::nullopt;
     } else {
-        const QString selectionInterface = QStringLiteral("org.a11y.atspi.Selection");
         const int count = property(*view, selectionInterface, QStringLiteral("NSelectedChildren")).toInt();
         for (int i = 0; i < count; ++i) {
             const QDBusMessage child = call(*view, selectionInterface, QStringLiteral("GetSelectedChild"), {i});
@@ -267,26 +463,28 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
                 return std::nullopt;
             Reference reference;
             child.arguments().front().value<QDBusArgument>() >> reference;
-            names << itemName({reference.service, reference.path.path()});
+            items.push_back(itemNames({reference.service, reference.path.path()}));
         }
     }
 
-    std::vector<fs::path> paths;
-    for (const QString& item : names) {
-        fs::path path;
-        if (item.startsWith(QLatin1Char('/')))
-            path = item.toStdString();
-        else if (item.startsWith(QLatin1String("file://")))
-            path = QUrl(item).toLocalFile().toStdString();
-        else if (!folder.isEmpty() && !item.isEmpty() && !item.contains(QLatin1Char('/')))
-            path = fs::path(folder.toStdString()) / item.toStdString();
-        // A name that is not a file there (a display name, another folder shown) means the tree does not say.
-        std::error_code error;
-        if (path.empty() || !fs::exists(fs::symlink_status(path, error)))
-            return std::nullopt;
-        paths.push_back(path.lexically_normal());
+    if (!folder.isEmpty())
+        return resolveAll(items, folder);
+    // No location field (Nautilus shows a path bar): the folders the application's windows show, where exactly
+    // one holds every item; several that do are told apart by the window's title, the folder's name.
+    std::vector<std::pair<QString, std::vector<std::filesystem::path>>> matches;
+    for (const QString& candidate : applicationFolders(frame))
+        if (auto paths = resolveAll(items, candidate))
+            matches.emplace_back(candidate, std::move(*paths));
+    if (matches.size() > 1) {
+        const QString title = name(frame.node);
+        std::erase_if(matches, [&](const auto& match) {
+            return QString::fromStdString(std::filesystem::path(match.first.toStdString()).filename().string()) !=
+                   title;
+        });
     }
-    return paths;
+    if (matches.size() != 1)
+        return std::nullopt;
+    return std::move(matches.front().second);
 }
 
 } // namespace morphlane::wayland

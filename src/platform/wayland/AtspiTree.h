@@ -38,9 +38,11 @@ public:
     /// The active window (the frame whose state says active) of any application; nothing when none is active.
     std::optional<Frame> activeFrame();
     /// The full paths of the items selected in `frame`'s file view, in the view's order: the selected rows' first
-    /// cells (or the selected children) joined to the folder that the window's location field shows; a name that
-    /// is a path or a file URI already is taken as it is. Nothing when the window shows no file view, no folder,
-    /// or a name that is not an existing file there (the tree then does not give the selection).
+    /// cells (or the selected children) joined to the folder that the window's location field shows, else to the
+    /// one folder among those the application's windows show (org.freedesktop.FileManager1's
+    /// OpenWindowsWithLocations, asked only of the frame's own process) that holds them all; a name that is a
+    /// path or a file URI already is taken as it is. Nothing when the window shows no file view, no folder, or a
+    /// name that is not an existing file there (the tree then does not give the selection).
     std::optional<std::vector<std::filesystem::path>> selectedPaths(const Frame& frame);
 
 private:
@@ -48,13 +50,14 @@ private:
     QDBusMessage call(const Node& node, const QString& interface, const QString& method,
                       const QList<QVariant>& arguments = {});
     QVariant property(const Node& node, const QString& interface, const QString& name);
+    std::vector<QDBusMessage> callAll(const std::vector<Node>& nodes, const QString& method);
     std::vector<Node> children(const Node& node);
     std::uint64_t states(const Node& node);
-    std::uint32_t role(const Node& node);
     QStringList interfaces(const Node& node);
     QString name(const Node& node);
     QString text(const Node& node);
-    QString itemName(const Node& node);
+    QStringList itemNames(const Node& node);
+    QStringList applicationFolders(const Frame& frame);
 
     QString m_connectionName;
     QDBusConnection m_bus;

@@ -93,6 +93,8 @@ private:
     void present();
     void makePanel();
     void place();
+    /// Whether the panel's window covers the screen (Wayland without an overlay surface).
+    bool coversScreen() const;
     void waitForTrust();
     void installKeyMonitor();
     void removeKeyMonitor();
