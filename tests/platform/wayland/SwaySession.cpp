@@ -62,21 +62,6 @@ QImage screenshot()
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
-QRect changedBox(const QImage& before, const QImage& now)
-{
-    if (before.size() != now.size())
-        return {};
-    QRect box;
-    for (int y = 0; y < now.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(y));
-        for (int x = 0; x < now.width(); ++x)
-            if (a[x] != b[x])
-                box = box.united(QRect(x, y, 1, 1));
-    }
-    return box;
-}
-
 QImage screenAtRest()
 {
     QImage last = screenshot();
@@ -107,12 +92,6 @@ void setThunarPreferences(const std::string& properties)
     writeFile(xfconf / "thunar.xml",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channel name=\"thunar\" version=\"1.0\">" + properties +
                   "</channel>\n");
-}
-
-std::size_t filesIn(const std::filesystem::path& folder)
-{
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
 namespace {

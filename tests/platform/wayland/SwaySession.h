@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventLoopWait.h"
+#include "GestureSupport.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -35,16 +36,12 @@ std::optional<QByteArray> clipboardText();
 
 /// What sway shows on its output now, overlays included, in device pixels (grim).
 QImage screenshot();
-/// The box around the pixels in which `now` differs from `before`; empty when none does.
-QRect changedBox(const QImage& before, const QImage& now);
 /// Waits until two screenshots a moment apart are alike (animations at rest); the last one.
 QImage screenAtRest();
 /// Writes a small picture (PNG) at `file`.
 bool writePicture(const std::filesystem::path& file);
 /// Gives Thunar these preferences (xfconf `<property>` elements of its channel) for its next start.
 void setThunarPreferences(const std::string& properties);
-/// Files in `folder`.
-std::size_t filesIn(const std::filesystem::path& folder);
 
 /// A pointer device of its own on sway's seat (`zwlr_virtual_pointer_v1`): the seat has a pointer while it lives.
 /// Positions are in sway's layout (logical pixels).
