@@ -18,40 +18,11 @@ if ! command -v gnome-shell >/dev/null 2>&1 || [ ! -x /usr/libexec/gsd-media-key
     exit 77
 fi
 
-TEST_USER=morphlane-wayland
-
-# The user must reach the program (a build folder below a private home, say): folders it cannot pass through are
-# opened for passing (not for listing) to others, and the script says so.
-open_path_for_user() {
-    dir="$(dirname "$(readlink -f "$(command -v "$1")")")"
-    while [ "$dir" != "/" ]; do
-        if ! setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups test -x "$dir" 2>/dev/null; then
-            echo "run-under-gnome: letting $TEST_USER pass through $dir" >&2
-            chmod o+x "$dir"
-        fi
-        dir="$(dirname "$dir")"
-    done
-}
-
-if [ "$(id -u)" -eq 0 ]; then
-    if ! id "$TEST_USER" >/dev/null 2>&1; then
-        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$TEST_USER" || exit 1
-    fi
-    open_path_for_user "$1"
-    RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-gnome.XXXXXX")" || exit 1
-    chown "$TEST_USER:" "$RUN_DIR"
-    setpriv --reuid="$TEST_USER" --regid="$TEST_USER" --init-groups \
-        env MORPHLANE_GNOME_RUN_DIR="$RUN_DIR" "$0" "$@"
-    status=$?
-    rm -rf "$RUN_DIR"
-    exit "$status"
-fi
-
-RUN_DIR="${MORPHLANE_GNOME_RUN_DIR:-}"
-if [ -z "$RUN_DIR" ]; then
-    open_path_for_user "$1"
-    RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-gnome.XXXXXX")" || exit 1
-fi
+SCRIPT_NAME=run-under-gnome
+RUN_DIR_PREFIX=morphlane-gnome
+RUN_DIR_VARIABLE=MORPHLANE_GNOME_RUN_DIR
+. "$(dirname "$0")/session-user.sh"
+enter_session_as_test_user "$0" "$@"
 # Every process of this session inherits this token; cleanup ends exactly the processes that carry it.
 MORPHLANE_GNOME_SESSION="$(basename "$RUN_DIR")"
 export MORPHLANE_GNOME_SESSION
