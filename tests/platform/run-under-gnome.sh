@@ -23,31 +23,11 @@ RUN_DIR_PREFIX=morphlane-gnome
 RUN_DIR_VARIABLE=MORPHLANE_GNOME_RUN_DIR
 . "$(dirname "$0")/session-user.sh"
 enter_session_as_test_user "$0" "$@"
-# Every process of this session inherits this token; cleanup ends exactly the processes that carry it.
-MORPHLANE_GNOME_SESSION="$(basename "$RUN_DIR")"
-export MORPHLANE_GNOME_SESSION
-
 SESSION_VARIABLE=MORPHLANE_GNOME_SESSION
 SESSION_SCRIPT=run-under-gnome
 . "$(dirname "$0")/session-processes.sh"
 
-cleanup() {
-    trap - EXIT INT TERM HUP
-    # Programs first, while the buses and the shell are still there; then those.
-    end_session_processes "$SHELL_PID $BUS_PID $SYSTEM_BUS_PID"
-    sleep 0.3
-    end_session_processes ""
-    wait 2>/dev/null
-    rm -rf "$RUN_DIR"/* 2>/dev/null
-    [ -z "${MORPHLANE_GNOME_RUN_DIR:-}" ] && rm -rf "$RUN_DIR"
-}
-SHELL_PID=""
-BUS_PID=""
-SYSTEM_BUS_PID=""
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+begin_session
 
 export HOME="$RUN_DIR/home"
 export TMPDIR="$RUN_DIR/tmp"
@@ -66,6 +46,7 @@ export GSETTINGS_BACKEND=dconf
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN_DIR/bus" --print-address=3 \
     3>"$RUN_DIR/bus-address" 2>"$RUN_DIR/dbus.log" &
 BUS_PID=$!
+SESSION_SERVERS="$SESSION_SERVERS $BUS_PID"
 wait_for_file "$RUN_DIR/bus-address" "the session bus" "$RUN_DIR/dbus.log"
 DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
 export DBUS_SESSION_BUS_ADDRESS
@@ -74,6 +55,8 @@ export DBUS_SESSION_BUS_ADDRESS
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN_DIR/system-bus" --print-address=3 \
     3>"$RUN_DIR/system-bus-address" 2>"$RUN_DIR/system-dbus.log" &
 SYSTEM_BUS_PID=$!
+SESSION_SERVERS="$SESSION_SERVERS $SYSTEM_BUS_PID"
+SESSION_SERVERS="$SESSION_SERVERS $BUS_PID"
 wait_for_file "$RUN_DIR/system-bus-address" "the system bus stand-in" "$RUN_DIR/system-dbus.log"
 DBUS_SYSTEM_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/system-bus-address")"
 export DBUS_SYSTEM_BUS_ADDRESS
@@ -98,6 +81,7 @@ gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
 gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display morphlane-gnome \
     >"$RUN_DIR/shell.log" 2>&1 &
 SHELL_PID=$!
+SESSION_SERVERS="$SESSION_SERVERS $SHELL_PID"
 
 shell_eval() {
     gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method org.gnome.Shell.Eval "$1" \

@@ -16,27 +16,10 @@ if ! command -v kwin_wayland >/dev/null 2>&1; then
 fi
 
 RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-kwin.XXXXXX")" || exit 1
-MORPHLANE_KWIN_SESSION="$(basename "$RUN_DIR")"
-export MORPHLANE_KWIN_SESSION
-
-session_pids() {
-    env -u MORPHLANE_KWIN_SESSION grep -l -s -z -x "MORPHLANE_KWIN_SESSION=$MORPHLANE_KWIN_SESSION" /proc/[0-9]*/environ |
-        env -u MORPHLANE_KWIN_SESSION sed -e 's|^/proc/||' -e 's|/environ$||'
-}
-
-cleanup() {
-    trap - EXIT INT TERM HUP
-    for signal in TERM KILL; do
-        pids="$(session_pids | grep -v -x "$$")"
-        # shellcheck disable=SC2086
-        [ -n "$pids" ] && kill -s "$signal" $pids 2>/dev/null
-        sleep 0.5
-    done
-    rm -rf "$RUN_DIR"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+SESSION_VARIABLE=MORPHLANE_KWIN_SESSION
+SESSION_SCRIPT=run-under-kwin
+. "$(dirname "$0")/session-processes.sh"
+begin_session
 
 export HOME="$RUN_DIR/home"
 export XDG_CONFIG_HOME="$HOME/.config"

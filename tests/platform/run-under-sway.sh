@@ -18,30 +18,11 @@ RUN_DIR_PREFIX=morphlane-sway
 RUN_DIR_VARIABLE=MORPHLANE_SWAY_RUN_DIR
 . "$(dirname "$0")/session-user.sh"
 enter_session_as_test_user "$0" "$@"
-# Every process of this session inherits this token; cleanup ends exactly the processes that carry it.
-MORPHLANE_SWAY_SESSION="$(basename "$RUN_DIR")"
-export MORPHLANE_SWAY_SESSION
-
 SESSION_VARIABLE=MORPHLANE_SWAY_SESSION
 SESSION_SCRIPT=run-under-sway
 . "$(dirname "$0")/session-processes.sh"
 
-cleanup() {
-    trap - EXIT INT TERM HUP
-    # Programs first, while the bus and the compositor are still there; then those two.
-    end_session_processes "$SWAY_PID $BUS_PID"
-    sleep 0.3
-    end_session_processes ""
-    wait 2>/dev/null
-    rm -rf "$RUN_DIR"/* 2>/dev/null
-    [ -z "${MORPHLANE_SWAY_RUN_DIR:-}" ] && rm -rf "$RUN_DIR"
-}
-SWAY_PID=""
-BUS_PID=""
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+begin_session
 
 export HOME="$RUN_DIR/home"
 export TMPDIR="$RUN_DIR/tmp"
@@ -59,6 +40,7 @@ export NO_AT_BRIDGE=1
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN_DIR/bus" --print-address=3 \
     3>"$RUN_DIR/bus-address" 2>"$RUN_DIR/dbus.log" &
 BUS_PID=$!
+SESSION_SERVERS="$SESSION_SERVERS $BUS_PID"
 wait_for_file "$RUN_DIR/bus-address" "the session bus" "$RUN_DIR/dbus.log"
 DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
 export DBUS_SESSION_BUS_ADDRESS
@@ -79,6 +61,7 @@ mkdir -p "$XDG_CONFIG_HOME/sway/test.d"
 WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
     sway --config "$MORPHLANE_SWAY_CONFIG" >"$RUN_DIR/sway.log" 2>&1 &
 SWAY_PID=$!
+SESSION_SERVERS="$SESSION_SERVERS $SWAY_PID"
 tries=0
 until [ -n "$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null)" ] && [ -S "$XDG_RUNTIME_DIR/wayland-1" ]; do
     tries=$((tries + 1))

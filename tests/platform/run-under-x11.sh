@@ -11,29 +11,10 @@ if [ "$#" -eq 0 ]; then
 fi
 
 RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-x11.XXXXXX")" || exit 1
-# Every process of this session inherits this token; cleanup ends exactly the processes that carry it.
-MORPHLANE_X11_SESSION="$(basename "$RUN_DIR")"
-export MORPHLANE_X11_SESSION
-
 SESSION_VARIABLE=MORPHLANE_X11_SESSION
 SESSION_SCRIPT=run-under-x11
 . "$(dirname "$0")/session-processes.sh"
-
-cleanup() {
-    trap - EXIT INT TERM HUP
-    # Programs first, while the bus and the display are still there to reap and serve them; then those two.
-    end_session_processes "$XVFB_PID $BUS_PID"
-    sleep 0.3
-    end_session_processes ""
-    wait 2>/dev/null
-    rm -rf "$RUN_DIR"
-}
-XVFB_PID=""
-BUS_PID=""
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+begin_session
 
 export HOME="$RUN_DIR/home"
 export XDG_CONFIG_HOME="$HOME/.config"
@@ -51,6 +32,7 @@ export XDG_CURRENT_DESKTOP=X-Morphlane-Test
 # Xvfb picks a free display itself and writes its number to the given descriptor.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$RUN_DIR/display" 2>"$RUN_DIR/xvfb.log" &
 XVFB_PID=$!
+SESSION_SERVERS="$SESSION_SERVERS $XVFB_PID"
 wait_for_file "$RUN_DIR/display" Xvfb "$RUN_DIR/xvfb.log"
 DISPLAY=":$(head -n 1 "$RUN_DIR/display")"
 export DISPLAY
@@ -58,6 +40,7 @@ export DISPLAY
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN_DIR/bus" --print-address=3 \
     3>"$RUN_DIR/bus-address" 2>"$RUN_DIR/dbus.log" &
 BUS_PID=$!
+SESSION_SERVERS="$SESSION_SERVERS $BUS_PID"
 wait_for_file "$RUN_DIR/bus-address" "the session bus" "$RUN_DIR/dbus.log"
 DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
 export DBUS_SESSION_BUS_ADDRESS

@@ -1,4 +1,4 @@
-# Sourced by run-under-x11.sh and run-under-sway.sh. Every process of one test session carries a token in its
+# Sourced by the run-under-*.sh session scripts. Every process of one test session carries a token in its
 # environment: the variable named by SESSION_VARIABLE, whose value is unique to the session. SESSION_SCRIPT names
 # the script in messages.
 
@@ -41,4 +41,31 @@ wait_for_file() {
         fi
         sleep 0.1
     done
+}
+
+# Makes RUN_DIR's name the session's token (exported in SESSION_VARIABLE: every process started from here on
+# carries it) and ends the session when the script ends (end_session). The script adds the ids of the session's
+# servers (buses, the display server or compositor) to SESSION_SERVERS as it starts them.
+begin_session() {
+    export "$SESSION_VARIABLE=$(basename "$RUN_DIR")"
+    SESSION_SERVERS=""
+    trap end_session EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+}
+
+# Ends the programs first, while the servers are still there to reap and serve them, then the servers; removes
+# RUN_DIR, or only what it holds when the folder was handed down by a run as root (named by RUN_DIR_VARIABLE).
+end_session() {
+    trap - EXIT INT TERM HUP
+    end_session_processes "$SESSION_SERVERS"
+    sleep 0.3
+    end_session_processes ""
+    wait 2>/dev/null
+    if [ -n "${RUN_DIR_VARIABLE:-}" ] && [ -n "$(printenv "$RUN_DIR_VARIABLE")" ]; then
+        rm -rf "$RUN_DIR"/* 2>/dev/null
+    else
+        rm -rf "$RUN_DIR"
+    fi
 }
