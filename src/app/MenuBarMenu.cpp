@@ -170,7 +170,9 @@ void MenuBarMenu::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        m_closingByKey = true;
         hide();
+        m_closingByKey = false;
         return;
     }
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Comma) {
@@ -187,8 +189,9 @@ void MenuBarMenu::keyPressEvent(QKeyEvent* event)
 
 void MenuBarMenu::hideEvent(QHideEvent* event)
 {
-    // A popup closed while a button is down was closed by a press outside it.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+    // A popup closed while a button is down was closed by a press outside it. Escape is never a press, whatever
+    // button state Qt still holds from the click that opened the panel on a busy desktop.
+    if (!m_closingByKey && QGuiApplication::mouseButtons() != Qt::NoButton) {
         m_closedByPress->start();
         m_closingPress = QCursor::pos();
     } else {

@@ -89,20 +89,29 @@ TEST(GnomeTrigger, TheWrittenShortcutShowsThePanelOnNautilussSelection)
     // The panel's window is as big as the monitor and GNOME fits it below the top bar; it is transparent but for
     // the ring (a pill would be 56 high), drawn at the window's centre, a few points below the monitor's.
     const QRect monitor = monitorArea();
+    // The shell lists the window before it has its size, and Nautilus redraws itself unfocused as the panel takes
+    // the keyboard: wait for the panel's own frame and for a change through its centre.
     std::vector<ShellWindow> panel;
-    QRect ring;
+    QImage shown;
     ASSERT_TRUE(waitUntil(
         [&] {
             panel = morphlaneWindows();
-            ring = changedBox(before, screenshot());
-            return panel.size() == 1 && ring.height() > 100;
+            if (panel.size() != 1 || panel.front().frame.isEmpty())
+                return false;
+            shown = screenshot();
+            const QPoint centre = panel.front().frame.center();
+            return !shown.isNull() && changedBox(before.copy(centre.x(), 0, 1, before.height()),
+                                                 shown.copy(centre.x(), 0, 1, shown.height()))
+                                              .height() > 100;
         },
         30000))
         << "the panel never showed";
     const QRect window = panel.front().frame;
     EXPECT_EQ(window.width(), monitor.width());
     EXPECT_LE(std::abs(window.center().y() - monitor.center().y()), 20) << window.y() << " " << window.height();
-    const QImage shown = screenshot();
+    // The ring grows in as it opens: measure it once it has settled.
+    settle(500);
+    shown = screenshot();
     const QPoint centre = window.center();
     const QRect row =
         changedBox(before.copy(0, centre.y(), before.width(), 1), shown.copy(0, centre.y(), shown.width(), 1));

@@ -95,6 +95,7 @@ private:
     MenuBarPanel* m_panel;
     std::unique_ptr<QElapsedTimer> m_closedByPress;
     QPoint m_closingPress;
+    bool m_closingByKey = false;
     bool m_placedByDesktop = false;
 };
 
