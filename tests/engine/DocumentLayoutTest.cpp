@@ -275,7 +275,8 @@ class RtfSpacing : public testing::TestWithParam<RtfSpacingCase> {};
 TEST_P(RtfSpacing, linesAndParagraphsAreAsFarApartAsTheFontAndDocumentSay)
 {
     TempDir dir;
-    writeFile(dir / "in.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0 " + GetParam().text + "}");
+    writeFile(dir / "in.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\froman Nimbus Roman;}}\\f0 " +
+                                  GetParam().text + "}");
     EXPECT_NEAR(distanceInPdf(dir / "in.rtf"), GetParam().distance, 0.15);
 }
 
@@ -284,6 +285,9 @@ TEST_P(RtfSpacing, linesAndParagraphsAreAsFarApartAsTheFontAndDocumentSay)
 const RtfSpacingCase rtfSpacingCases[] = {
     {"elevenPoints", "\\fs22 First\\line Second\\par", 12.80},
     {"twelvePoints", "\\fs24 First\\line Second\\par", 13.97},
+    // Nimbus Roman's line gap makes 1.2 times its size (its Windows metrics, 1.33 times, are what the text system
+    // would use).
+    {"fontWithALineGap", "\\f1\\fs24 First\\line Second\\par", 14.40},
     {"oneAndAHalfLines", "\\fs22\\sl360\\slmult1 First\\line Second\\par", 19.21},
     {"exactly", "\\fs22\\sl-400\\slmult0 First\\line Second\\par", 20},
     {"atLeastMoreThanTheFont", "\\fs22\\sl400\\slmult0 First\\line Second\\par", 20},
