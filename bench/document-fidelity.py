@@ -491,6 +491,18 @@ def pdf_info(pdf):
     return pages, ", ".join(sizes)
 
 
+def text_edges(pdf):
+    """Where the text of the first page begins: the left edge of its leftmost word and the top of its body's first
+    line (below a header: the first word at least 48 points from the page's top), in whole points."""
+    boxes = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"], check=True, capture_output=True,
+                           text=True).stdout
+    found = [(float(x), float(y)) for x, y in re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)"', boxes)]
+    if not found:
+        return "-"
+    body = [y for _, y in found if y >= 48] or [y for _, y in found]
+    return "%d, %d" % (round(min(x for x, _ in found)), round(min(body)))
+
+
 def main():
     engine = os.path.abspath(sys.argv[1])
     work = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="fidelity-")
@@ -529,15 +541,33 @@ def main():
         our_pages, our_size = pdf_info(ours)
         lo_pages, lo_size = pdf_info(theirs)
         same_page = our_size == lo_size
-        rows.append((base, share, our_pages, lo_pages, our_size, lo_size if not same_page else "same"))
-    print("| document | words kept | pages (ours / LibreOffice) | page size (ours; LibreOffice) |")
-    print("|---|---|---|---|")
-    for base, share, our_pages, lo_pages, our_size, lo_size in rows:
-        print("| %s | %.1f %% | %s / %s | %s; %s |" % (base, 100 * share, our_pages, lo_pages, our_size, lo_size))
+        our_edges, lo_edges = text_edges(ours), text_edges(theirs)
+        rows.append((base, share, our_pages, lo_pages, our_size, lo_size if not same_page else "same", our_edges,
+                     lo_edges))
+    print("| document | words kept | pages (ours / LibreOffice) | page size (ours; LibreOffice) "
+          "| text starts at x, y (ours; LibreOffice) |")
+    print("|---|---|---|---|---|")
+    for base, share, our_pages, lo_pages, our_size, lo_size, our_edges, lo_edges in rows:
+        print("| %s | %.1f %% | %s / %s | %s; %s | %s; %s |" % (base, 100 * share, our_pages, lo_pages, our_size,
+                                                             lo_size, our_edges, lo_edges))
     shares = [row[1] for row in rows]
     print()
     print("%d documents; words kept: lowest %.1f %%, mean %.1f %%; %d at or above 98 %%." % (
         len(rows), 100 * min(shares), 100 * sum(shares) / len(shares), sum(s >= 0.98 for s in shares)))
+    counted = [row for row in rows if row[2] != "refused"]
+    close = [row for row in counted if abs(row[2] - row[3]) <= 0.1 * row[3]]
+
+    def same_place(row):
+        if row[5] != "same" or "-" in (row[6], row[7]):
+            return False
+        ours, theirs = [[int(v) for v in edges.split(", ")] for edges in (row[6], row[7])]
+        # the left edge: the top of the text also holds the space above its first paragraph, which LibreOffice
+        # gives at the top of a page and the text system does not
+        return abs(ours[0] - theirs[0]) <= 2
+
+    comparable = [row for row in counted if same_place(row)]
+    print("Pages within 10 %%: %d of %d; of the %d with the same page sizes and left margin, %d." % (
+        len(close), len(counted), len(comparable), sum(row in close for row in comparable)))
     print("Time for the whole set: Morphlane %.1f s (one process a document), LibreOffice %.1f s (one process)." % (
         ours_time, lo_time))
 

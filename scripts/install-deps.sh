@@ -28,7 +28,7 @@ imagemagick
 TEST_PACKAGES="
 clang-format
 libgtest-dev libgmock-dev googletest
-libvips-tools poppler-utils pandoc
+libvips-tools poppler-utils pandoc fonts-urw-base35
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
 desktop-file-utils
 gnome-settings-daemon-common

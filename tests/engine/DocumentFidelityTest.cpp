@@ -378,29 +378,6 @@ TEST(DocumentPages, pageBreaksAndSectionBreaksStartNewPages)
     EXPECT_EQ(pdfPageCount(dir / "out.pdf"), 4);
 }
 
-const char* odtNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-                            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-                            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-                            "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"";
-
-void writeOdt(const fs::path& file, const QByteArray& automaticStyles, const QByteArray& text,
-              const QByteArray& styles = {})
-{
-    const QByteArray content = QByteArray("<?xml version=\"1.0\"?><office:document-content ") + odtNamespaces +
-                               "><office:automatic-styles>" + automaticStyles +
-                               "</office:automatic-styles><office:body><office:text>" + text +
-                               "</office:text></office:body></office:document-content>";
-    std::vector<std::pair<QString, QByteArray>> entries = {
-        {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
-        {QStringLiteral("content.xml"), content}};
-    if (!styles.isEmpty())
-        entries.emplace_back(QStringLiteral("styles.xml"),
-                             QByteArray("<?xml version=\"1.0\"?><office:document-styles ") + odtNamespaces + ">" +
-                                 styles + "</office:document-styles>");
-    writeBytes(file, ZipPackage::write(entries, {QStringLiteral("mimetype")}));
-}
-
 /// The text poppler finds on each page of `pdf`.
 std::vector<std::string> pageTexts(const fs::path& pdf)
 {

@@ -67,14 +67,29 @@ std::string run(const std::string& text, const std::string& properties = {})
     return "<w:r>" + properties + "<w:t>" + text + "</w:t></w:r>";
 }
 
+struct WordBox {
+    double left, top, width;
+};
+
+/// Where every word on the first page of `pdf` lies, by word (the first of equal words).
+std::map<std::string, WordBox> wordBoxes(const fs::path& pdf)
+{
+    const std::string boxes = pdfText(pdf, "-bbox -f 1 -l 1");
+    const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    std::map<std::string, WordBox> found;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
+        const double left = std::stod((*it)[1]);
+        found.emplace((*it)[4], WordBox{left, std::stod((*it)[2]), std::stod((*it)[3]) - left});
+    }
+    return found;
+}
+
 /// The top of every word on the first page of `pdf`, by word (the first of equal words).
 std::map<std::string, double> wordTops(const fs::path& pdf)
 {
-    const std::string boxes = pdfText(pdf, "-bbox -f 1 -l 1");
-    const std::regex word(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
     std::map<std::string, double> tops;
-    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
-        tops.emplace((*it)[2], std::stod((*it)[1]));
+    for (const auto& [word, box] : wordBoxes(pdf))
+        tops.emplace(word, box.top);
     return tops;
 }
 
@@ -161,6 +176,229 @@ const LineCase lineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Docx, LineSpacing, testing::ValuesIn(lineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct TextSizeCase {
+    const char* name;
+    std::string styles;
+    std::string paragraphProperties;
+    double points; // the size the text is set at
+};
+
+class DocxTextSize : public testing::TestWithParam<TextSizeCase> {};
+
+TEST_P(DocxTextSize, comesFromDefaultsAndTheDefaultParagraphStyle)
+{
+    // The width of a word grows with the size of its font: measured against the same word set at 20 points.
+    const auto widthOf = [](const std::vector<std::string>& paragraphs, const std::string& styles) {
+        TempDir dir;
+        writeDocx(dir / "in.docx", paragraphs, styles);
+        DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
+        const auto boxes = wordBoxes(dir / "out.pdf");
+        EXPECT_TRUE(boxes.count("Measurements")) << pdfText(dir / "out.pdf");
+        return boxes.count("Measurements") ? boxes.at("Measurements").width : 0.0;
+    };
+    const double reference = widthOf({run("Measurements", "<w:rPr><w:sz w:val=\"40\"/></w:rPr>")}, {});
+    ASSERT_GT(reference, 50);
+    const double width = widthOf({GetParam().paragraphProperties + run("Measurements")}, GetParam().styles);
+    EXPECT_NEAR(width / reference * 20, GetParam().points, 0.1);
+}
+
+const std::string normalAt14 = "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+                               "<w:name w:val=\"Normal\"/><w:rPr><w:sz w:val=\"28\"/></w:rPr></w:style>"
+                               "<w:style w:type=\"paragraph\" w:styleId=\"Small\"><w:name w:val=\"Small\"/>"
+                               "<w:rPr><w:sz w:val=\"16\"/></w:rPr></w:style>";
+
+const TextSizeCase textSizeCases[] = {
+    // Nothing gives a size: the format leaves it to the reader, and a new word processor document has 11 points.
+    {"noneGiven", "", "", 11},
+    {"defaultsWithoutASize",
+     "<w:docDefaults><w:rPrDefault><w:rPr><w:color w:val=\"C00000\"/></w:rPr></w:rPrDefault></w:docDefaults>", "", 11},
+    {"fromTheDocumentDefaults",
+     "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>", "", 12},
+    // A paragraph that names no style has the default paragraph style; one that names another has that one.
+    {"fromTheDefaultParagraphStyle", normalAt14, "", 14},
+    {"fromTheNamedStyle", normalAt14, "<w:pPr><w:pStyle w:val=\"Small\"/></w:pPr>", 8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Docx, DocxTextSize, testing::ValuesIn(textSizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RtfPageCase {
+    const char* name;
+    std::string controls;
+    double left, top; // where the first word starts
+};
+
+class RtfPage : public testing::TestWithParam<RtfPageCase> {};
+
+TEST_P(RtfPage, marginsAreTheDocumentsOrRtfsOwnDefaults)
+{
+    TempDir dir;
+    writeFile(dir / "in.rtf", "{\\rtf1\\ansi" + GetParam().controls + " Opening words\\par}");
+    DocumentConverter::convert(dir / "in.rtf", OutputFormat::pdf, dir / "out.pdf");
+    const auto boxes = wordBoxes(dir / "out.pdf");
+    ASSERT_TRUE(boxes.count("Opening")) << pdfText(dir / "out.pdf");
+    EXPECT_NEAR(boxes.at("Opening").left, GetParam().left, 0.5);
+    EXPECT_NEAR(boxes.at("Opening").top, GetParam().top, 1);
+    EXPECT_NE(pdfText(dir / "out.pdf", "-layout").find("Opening words"), std::string::npos);
+}
+
+const RtfPageCase rtfPageCases[] = {
+    // RTF's defaults: 1800 twips left and right, 1440 at the top and bottom.
+    {"noneGiven", "", 90, 72},
+    {"documentMargins", "\\margl720\\margr720\\margt360\\margb360", 36, 18},
+    {"onlyTheLeftOne", "\\margl2880", 144, 72},
+    {"sectionMargins", "\\sectd\\marglsxn1440\\margtsxn1080", 72, 54},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfPage, testing::ValuesIn(rtfPageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/// How far below "First" the word "Second" starts in the PDF of `document`.
+double distanceInPdf(const fs::path& document)
+{
+    const fs::path pdf = document.parent_path() / "out.pdf";
+    DocumentConverter::convert(document, OutputFormat::pdf, pdf);
+    auto tops = wordTops(pdf);
+    EXPECT_TRUE(tops.count("First") && tops.count("Second")) << pdfText(pdf);
+    return tops["Second"] - tops["First"];
+}
+
+struct RtfSpacingCase {
+    const char* name;
+    std::string text; // between the font table and the end
+    double distance;  // from the top of "First" to the top of "Second"
+};
+
+class RtfSpacing : public testing::TestWithParam<RtfSpacingCase> {};
+
+TEST_P(RtfSpacing, linesAndParagraphsAreAsFarApartAsTheFontAndDocumentSay)
+{
+    TempDir dir;
+    writeFile(dir / "in.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\froman Nimbus Roman;}}\\f0 " +
+                                  GetParam().text + "}");
+    EXPECT_NEAR(distanceInPdf(dir / "in.rtf"), GetParam().distance, 0.15);
+}
+
+// DejaVu Sans's lines are 1.164 times its size apart (its horizontal header's ascent, descent and gap), not
+// rounded to whole points.
+const RtfSpacingCase rtfSpacingCases[] = {
+    {"elevenPoints", "\\fs22 First\\line Second\\par", 12.80},
+    {"twelvePoints", "\\fs24 First\\line Second\\par", 13.97},
+    // Nimbus Roman's line gap makes 1.2 times its size (its Windows metrics, 1.33 times, are what the text system
+    // would use).
+    {"fontWithALineGap", "\\f1\\fs24 First\\line Second\\par", 14.40},
+    {"oneAndAHalfLines", "\\fs22\\sl360\\slmult1 First\\line Second\\par", 19.21},
+    {"exactly", "\\fs22\\sl-400\\slmult0 First\\line Second\\par", 20},
+    {"atLeastMoreThanTheFont", "\\fs22\\sl400\\slmult0 First\\line Second\\par", 20},
+    {"atLeastLessThanTheFont", "\\fs22\\sl100\\slmult0 First\\line Second\\par", 12.80},
+    // Space after one paragraph and before the next: the larger of the two.
+    {"spaceAfter", "\\fs22\\sa200 First\\par Second\\par", 22.80},
+    {"spaceBefore", "\\fs22 First\\par\\sb300 Second\\par", 27.80},
+    {"spacingEndsWithThePard", "\\fs22\\sa200\\sl-400 Alpha\\par\\pard First\\line Second\\par", 12.80},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfSpacing, testing::ValuesIn(rtfSpacingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct OdtSpacingCase {
+    const char* name;
+    QByteArray styles;
+    QByteArray firstStyle, secondStyle;
+    double gap; // beyond the line distance
+};
+
+class OdtSpacing : public testing::TestWithParam<OdtSpacingCase> {};
+
+TEST_P(OdtSpacing, spaceBelowAndAboveAddUp)
+{
+    const QByteArray font = "<style:default-style style:family=\"paragraph\"><style:text-properties "
+                            "fo:font-family=\"DejaVu Sans\" fo:font-size=\"11pt\"/></style:default-style>";
+    const auto paragraph = [](const QByteArray& style, const char* text) {
+        return "<text:p text:style-name=\"" + style + "\">" + text + "</text:p>";
+    };
+    TempDir dir;
+    writeOdt(dir / "in.odt", {},
+             paragraph(GetParam().firstStyle, "First") + paragraph(GetParam().secondStyle, "Second"),
+             "<office:styles>" + font + GetParam().styles + "</office:styles>");
+    EXPECT_NEAR(distanceInPdf(dir / "in.odt") - 12.80, GetParam().gap, 0.15);
+}
+
+const QByteArray spacedStyles =
+    "<style:style style:name=\"Below\" style:family=\"paragraph\"><style:paragraph-properties "
+    "fo:margin-top=\"0in\" fo:margin-bottom=\"10pt\"/></style:style>"
+    "<style:style style:name=\"Above\" style:family=\"paragraph\"><style:paragraph-properties "
+    "fo:margin-top=\"0.25cm\" fo:margin-bottom=\"0pt\"/></style:style>"
+    "<style:style style:name=\"BelowToo\" style:family=\"paragraph\" style:parent-style-name=\"Below\"/>"
+    "<style:style style:name=\"Tight\" style:family=\"paragraph\"><style:paragraph-properties "
+    "fo:margin-top=\"4pt\" fo:margin-bottom=\"4pt\" style:contextual-spacing=\"true\"/></style:style>";
+
+const OdtSpacingCase odtSpacingCases[] = {
+    {"belowThenAbove", spacedStyles, "Below", "Above", 10 + 0.25 * 72 / 2.54},
+    {"fromTheParentStyle", spacedStyles, "BelowToo", "Above", 10 + 0.25 * 72 / 2.54},
+    {"noneBetweenParagraphsOfAContextualStyle", spacedStyles, "Tight", "Tight", 0},
+    {"contextualOnlyWithinTheStyle", spacedStyles, "Tight", "Above", 4 + 0.25 * 72 / 2.54},
+    {"noStyle", spacedStyles, "Missing", "Missing", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Odt, OdtSpacing, testing::ValuesIn(odtSpacingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct OdtColumnsCase {
+    const char* name;
+    QByteArray firstColumn, secondColumn; // table-column-properties attributes
+    double secondStart;                   // share of the text width left of the second column
+};
+
+class OdtTableColumns : public testing::TestWithParam<OdtColumnsCase> {};
+
+TEST_P(OdtTableColumns, spanTheTextWidthInTheirShares)
+{
+    const auto column = [](const char* name, const QByteArray& properties) {
+        return "<style:style style:name=\"" + QByteArray(name) + "\" style:family=\"table-column\">" +
+               (properties.isEmpty() ? QByteArray() : "<style:table-column-properties " + properties + "/>") +
+               "</style:style>";
+    };
+    const QByteArray table = "<table:table><table:table-column table:style-name=\"A\"/><table:table-columns>"
+                             "<table:table-column table:style-name=\"B\"/></table:table-columns><table:table-row>"
+                             "<table:table-cell><text:p>Left</text:p></table:table-cell><table:table-cell>"
+                             "<text:p>Right</text:p></table:table-cell></table:table-row></table:table>";
+    TempDir dir;
+    writeOdt(dir / "in.odt", column("A", GetParam().firstColumn) + column("B", GetParam().secondColumn), table);
+    DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, dir / "out.pdf");
+    const auto boxes = wordBoxes(dir / "out.pdf");
+    ASSERT_TRUE(boxes.count("Left") && boxes.count("Right")) << pdfText(dir / "out.pdf");
+    // The page's text area: 504 points from 54; each word a cell's padding and border inside its column.
+    const double left = boxes.at("Left").left;
+    EXPECT_NEAR(left, 54, 6);
+    EXPECT_NEAR(boxes.at("Right").left - left, 504 * GetParam().secondStart, 3);
+}
+
+const OdtColumnsCase odtColumnsCases[] = {
+    {"noWidths", "", "", 0.5},
+    {"relativeWidths", "style:rel-column-width=\"1000*\"", "style:rel-column-width=\"3000*\"", 0.25},
+    {"lengths", "style:column-width=\"3cm\"", "style:column-width=\"1cm\"", 0.75},
+    {"oneWithoutAWidth", "style:column-width=\"3cm\"", "", 0.5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Odt, OdtTableColumns, testing::ValuesIn(odtColumnsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RtfSections, aSectionEndAfterAParagraphEndAddsNoParagraph)
+{
+    // Two sections of one landscape page each: a blank paragraph at the end of the first would not fit on its
+    // page and start a third.
+    std::string lines;
+    for (int i = 0; i < 33; ++i)
+        lines += "Line " + std::to_string(i) + "\\par ";
+    TempDir dir;
+    writeFile(dir / "in.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\paperw15840\\paperh12240"
+                              "\\margt1440\\margb1440\\f0\\fs24 " +
+                                  lines + "\\sect\\sectd Second section\\par}");
+    DocumentConverter::convert(dir / "in.rtf", OutputFormat::pdf, dir / "out.pdf");
+    EXPECT_EQ(pdfPageCount(dir / "out.pdf"), 2);
+    EXPECT_NE(pdfText(dir / "out.pdf", "-f 1 -l 1").find("Line 32"), std::string::npos);
+}
 
 TEST(DocxFonts, themeFontsNameBodyAndHeadingFamilies)
 {

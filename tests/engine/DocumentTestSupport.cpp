@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "document/StyledTextData.h"
+#include "document/ZipPackage.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -60,6 +61,33 @@ QFont fontAt(const QTextDocument& document, int position)
 const QTextDocument& qtDocument(const StyledText& text)
 {
     return text.data().document;
+}
+
+namespace {
+
+const char* odtNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                            "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"";
+
+} // namespace
+
+void writeOdt(const std::filesystem::path& file, const QByteArray& automaticStyles, const QByteArray& text,
+              const QByteArray& styles)
+{
+    const QByteArray content = QByteArray("<?xml version=\"1.0\"?><office:document-content ") + odtNamespaces +
+                               "><office:automatic-styles>" + automaticStyles +
+                               "</office:automatic-styles><office:body><office:text>" + text +
+                               "</office:text></office:body></office:document-content>";
+    std::vector<std::pair<QString, QByteArray>> entries = {
+        {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+        {QStringLiteral("content.xml"), content}};
+    if (!styles.isEmpty())
+        entries.emplace_back(QStringLiteral("styles.xml"),
+                             QByteArray("<?xml version=\"1.0\"?><office:document-styles ") + odtNamespaces + ">" +
+                                 styles + "</office:document-styles>");
+    writeFile(file, ZipPackage::write(entries, {QStringLiteral("mimetype")}).toStdString());
 }
 
 } // namespace morphlane::test

@@ -2,6 +2,8 @@
 // Helpers for the document tests: documents made by pandoc, read back by pandoc, PDFs checked by poppler's
 // and qpdf's command-line tools.
 
+#include <QByteArray>
+
 #include <filesystem>
 #include <string>
 
@@ -35,5 +37,10 @@ bool pdfIsSound(const std::filesystem::path& pdf);
 QFont fontAt(const QTextDocument& document, int position);
 
 const QTextDocument& qtDocument(const StyledText& text);
+
+/// Writes an ODT package of `text` (office:text content) with `automaticStyles` in its content and `styles`, when
+/// given, as the styles part's content.
+void writeOdt(const std::filesystem::path& file, const QByteArray& automaticStyles, const QByteArray& text,
+              const QByteArray& styles = {});
 
 } // namespace morphlane::test

@@ -3,6 +3,7 @@
 #include "core/OutputFile.h"
 #include "core/WriteFailure.h"
 #include "document/DocumentModel.h"
+#include "document/LineHeights.h"
 #include "document/StyledTextData.h"
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
@@ -274,6 +275,7 @@ fs::path renderPDF(const StyledText& text, const fs::path& out)
 
 fs::path renderPDF(QTextDocument& document, const fs::path& out)
 {
+    LineHeights::useFontLineMetrics(document);
     return writeNewFile(out, [&](const fs::path& temporary) {
         OutputFile file(temporary);
         ResultDevice device(file);

@@ -262,6 +262,13 @@ private:
         format.setBorderCollapse(true);
         if (table.headerRows > 0 && table.headerRows < rows)
             format.setHeaderRowCount(table.headerRows);
+        if (static_cast<int>(table.columnShares.size()) == columns) {
+            QList<QTextLength> widths;
+            for (const double share : table.columnShares)
+                widths.append(QTextLength(QTextLength::PercentageLength, share * 100));
+            format.setColumnWidthConstraints(widths);
+            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        }
         QTextTable* qtable = cursor.insertTable(rows, columns, format);
         struct Merge {
             int row, column, rowSpan, columnSpan;

@@ -71,6 +71,8 @@ struct Cell {
 struct Table {
     std::vector<std::vector<Cell>> rows;
     int headerRows = 0; // rows at the top repeated on every page the table goes on to
+    // Where given, the table spans the text width and each column has this share of it (they add up to 1).
+    std::vector<double> columnShares;
 };
 
 /// Thrown by a reader for a document locked by a password: the one failure the user can mend (by saving it

@@ -69,6 +69,15 @@ std::optional<double> vmlLength(const QString& style, QStringView property)
     return std::nullopt;
 }
 
+/// The size of text where neither the document's defaults nor its styles give one, in points.
+constexpr int defaultPointSize = 11;
+
+/// An ST_OnOff attribute value.
+bool isTrue(const QString& value)
+{
+    return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("on");
+}
+
 /// A toggle property: present without a value means on.
 bool onOff(SafeXmlReader& xml)
 {
@@ -205,6 +214,14 @@ public:
             readTheme(*theme);
         if (styles)
             readStyles(*styles);
+        if (!m_defaultFormat.hasProperty(QTextFormat::FontPointSize) &&
+            !resolvedFormat(m_defaultParagraphStyle).hasProperty(QTextFormat::FontPointSize)) {
+            // The format leaves the size of text that names none to the reader: 11 points, what a new word
+            // processor document has (laid out at 72 dpi, a pixel is a point).
+            QFont font = document.defaultFont();
+            font.setPixelSize(defaultPointSize);
+            document.setDefaultFont(font);
+        }
         if (numbering)
             m_numbering.read(*numbering);
         if (!settingsPart.isEmpty())
@@ -447,6 +464,10 @@ private:
                 }
             } else if (isW(xml, u"style")) {
                 const QString id = wAttr(xml, u"styleId");
+                // Paragraphs that name no style have the default paragraph style.
+                if (wAttr(xml, u"type") == QLatin1String("paragraph") && isTrue(wAttr(xml, u"default")) &&
+                    m_defaultParagraphStyle.isEmpty())
+                    m_defaultParagraphStyle = id;
                 Style style;
                 const int depth = xml.depth();
                 while (xml.nextStartWithin(depth)) {
@@ -668,7 +689,7 @@ private:
     {
         Block block;
         Paragraph& paragraph = block.paragraph;
-        QString styleId;
+        QString styleId = m_defaultParagraphStyle;
         NumberingTarget numbering;
         int outline = -1;
         std::optional<SectionRead> sectionEnd;
@@ -1046,6 +1067,7 @@ private:
     ZipPackage& m_package;
     Relationships m_rels;
     QHash<QString, Style> m_styles;
+    QString m_defaultParagraphStyle;
     QTextCharFormat m_defaultFormat;
     Spacing m_defaultSpacing;
     QString m_minorFont;

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace morphlane::OdtReader {
@@ -56,6 +58,21 @@ struct Style {
     QString masterPage; // a paragraph style that starts a page of this master page
     int outlineLevel = 0;
     QString displayName;
+    // Space above and below the paragraph, where the style sets it.
+    std::optional<double> spaceAbove, spaceBelow;
+    std::optional<bool> contextualSpacing; // none between paragraphs of this same style
+};
+
+/// A table column's width as its style gives it: relative (to the other columns) and in points.
+struct ColumnWidth {
+    double relative = 0;
+    std::optional<double> points;
+};
+
+/// The space a paragraph leaves above and below itself, in points.
+struct ParagraphSpace {
+    double above = 0, below = 0;
+    bool contextual = false;
 };
 
 std::optional<double> pointsOf(const QString& length)
@@ -75,6 +92,17 @@ std::optional<double> pointsOf(const QString& length)
     if (points <= 0 || points > 1638)
         return std::nullopt;
     return points;
+}
+
+/// A paragraph margin: a length of zero or more, up to what a word processor allows.
+std::optional<double> spaceOf(const QString& length)
+{
+    static const QRegularExpression zero(QStringLiteral("^0*\\.?0*(pt|px|cm|mm|in|pc)?$"));
+    if (!length.trimmed().isEmpty() && zero.match(length.trimmed()).hasMatch())
+        return 0.0;
+    if (const auto points = pointsOf(length))
+        return std::min(*points, 1584.0);
+    return std::nullopt;
 }
 
 void readTextProperties(SafeXmlReader& xml, QTextCharFormat& format)
@@ -188,12 +216,31 @@ private:
                     m_styles[current].pageBreak |= QTextFormat::PageBreak_AlwaysBefore;
                 if (xml.attribute(FO, u"break-after") == QLatin1String("page"))
                     m_styles[current].pageBreak |= QTextFormat::PageBreak_AlwaysAfter;
+                Style& style = m_styles[current];
+                if (const auto above = spaceOf(xml.attribute(FO, u"margin-top")))
+                    style.spaceAbove = above;
+                if (const auto below = spaceOf(xml.attribute(FO, u"margin-bottom")))
+                    style.spaceBelow = below;
+                const QString contextual = xml.attribute(STYLE, u"contextual-spacing");
+                if (!contextual.isEmpty())
+                    style.contextualSpacing = contextual == QLatin1String("true");
                 const QString align = xml.attribute(FO, u"text-align");
                 m_styles[current].alignment = align == QLatin1String("center") ? Qt::AlignHCenter
                                               : align == QLatin1String("end") || align == QLatin1String("right")
                                                   ? Qt::AlignRight
                                               : align == QLatin1String("justify") ? Qt::AlignJustify
                                                                                   : Qt::Alignment();
+            } else if (xml.namespaceUri() == STYLE && name == u"table-column-properties" && !current.isEmpty()) {
+                ColumnWidth width;
+                const QString relative = xml.attribute(STYLE, u"rel-column-width");
+                if (relative.endsWith(QLatin1Char('*'))) {
+                    bool ok = false;
+                    const double value = relative.chopped(1).toDouble(&ok);
+                    if (ok && std::isfinite(value) && value > 0)
+                        width.relative = value;
+                }
+                width.points = pointsOf(xml.attribute(STYLE, u"column-width"));
+                m_columnWidths.insert(current, width);
             } else if (xml.namespaceUri() == TEXT && name == u"list-style") {
                 current.clear();
                 list = xml.attribute(STYLE, u"name");
@@ -330,6 +377,44 @@ private:
         QTextCharFormat format = resolvedFormat(it->parent, guard + 1);
         format.merge(it->format);
         return format;
+    }
+
+    /// The space of `name` and the styles it is based on, over the paragraph defaults.
+    ParagraphSpace resolvedSpace(const QString& name) const
+    {
+        std::vector<const Style*> chain;
+        for (auto it = m_styles.constFind(name); it != m_styles.constEnd() && chain.size() <= 20;
+             it = m_styles.constFind(it->parent))
+            chain.push_back(&*it);
+        if (const auto it = m_styles.constFind(defaultStyle); it != m_styles.constEnd())
+            chain.push_back(&*it);
+        ParagraphSpace space;
+        for (auto style = chain.rbegin(); style != chain.rend(); ++style) {
+            space.above = (*style)->spaceAbove.value_or(space.above);
+            space.below = (*style)->spaceBelow.value_or(space.below);
+            space.contextual = (*style)->contextualSpacing.value_or(space.contextual);
+        }
+        return space;
+    }
+
+    /// Gives the paragraph about to be added to `blocks` its space. The space below one paragraph and above the
+    /// next add up; the text system keeps the larger of the two, so the sum goes above the second.
+    void setSpace(std::vector<Block>& blocks, const QString& styleName, Paragraph& paragraph)
+    {
+        ParagraphSpace space = resolvedSpace(styleName);
+        const bool follows = m_spaceFlow == &blocks && m_spaceFlowSize == blocks.size() && !blocks.empty();
+        if (follows && space.contextual && m_spaceStyle == styleName) {
+            blocks.back().paragraph.format.setBottomMargin(0);
+            space.above = 0;
+        } else if (follows) {
+            space.above += blocks.back().paragraph.format.bottomMargin() / cssPixelsPerPoint;
+        }
+        // Block margins are in CSS pixels.
+        paragraph.format.setTopMargin(space.above * cssPixelsPerPoint);
+        paragraph.format.setBottomMargin(space.below * cssPixelsPerPoint);
+        m_spaceFlow = &blocks;
+        m_spaceFlowSize = blocks.size() + 1;
+        m_spaceStyle = styleName;
     }
 
     int headingLevel(const QString& name, int guard = 0) const
@@ -590,6 +675,7 @@ private:
             paragraph.format.setPageBreakPolicy(breaks);
         }
         m_paragraphSeen = true;
+        setSpace(blocks, styleName, paragraph);
         paragraph.charFormat = resolvedFormat(defaultStyle);
         paragraph.charFormat.merge(resolvedFormat(styleName));
         bool lastWasSpace = true; // white space at the start of a paragraph is dropped
@@ -704,9 +790,27 @@ private:
             notes.push_back(std::move(block));
     }
 
+    /// The share of the text width each column has: by their relative widths where all have one, else by their
+    /// widths where all have one, else the same for all (a table without widths spans the page).
+    static std::vector<double> columnShares(const std::vector<ColumnWidth>& columns)
+    {
+        const bool relative = std::all_of(columns.begin(), columns.end(), [](const auto& c) { return c.relative > 0; });
+        const bool absolute = std::all_of(columns.begin(), columns.end(), [](const auto& c) { return c.points; });
+        std::vector<double> shares;
+        for (const ColumnWidth& column : columns)
+            shares.push_back(relative ? column.relative : absolute ? *column.points : 1.0);
+        double total = 0;
+        for (const double share : shares)
+            total += share;
+        for (double& share : shares)
+            share /= total;
+        return shares;
+    }
+
     void readTable(SafeXmlReader& xml, std::vector<Block>& blocks)
     {
         auto table = std::make_shared<Table>();
+        std::vector<ColumnWidth> columns;
         int headerDepth = 0;
         const int depth = xml.depth();
         while (xml.nextStartWithin(depth)) {
@@ -750,12 +854,16 @@ private:
                     if (header)
                         ++table->headerRows;
                 }
-            } else if (name == u"table-column" || name == u"table-columns" || name == u"table-header-columns" ||
-                       name == u"table-column-group") {
+            } else if (name == u"table-column") {
+                const ColumnWidth width = m_columnWidths.value(xml.attribute(TABLE, u"style-name"));
+                const int repeat = std::clamp(xml.attribute(TABLE, u"number-columns-repeated").toInt(), 1, maxRepeat);
+                for (int i = 0; i < repeat && columns.size() < 4 * maxRepeat; ++i)
+                    columns.push_back(width);
                 xml.skipElement();
             }
-            // row groups and header rows are entered: their rows count
+            // row groups, header rows and column groups are entered: their rows and columns count
         }
+        table->columnShares = columnShares(columns);
         Block block;
         block.table = std::move(table);
         blocks.push_back(std::move(block));
@@ -770,6 +878,7 @@ private:
 
     ZipPackage& m_package;
     QHash<QString, Style> m_styles;
+    QHash<QString, ColumnWidth> m_columnWidths; // by table column style
     struct PageGeometry {
         double width = 612, height = 792;
         double top = 54, right = 54, bottom = 54, left = 54;
@@ -790,7 +899,11 @@ private:
     std::optional<int> m_itemStart;
     QHash<QString, ListCounters> m_counters;
     QString m_firstMasterPage;
-    std::vector<Block>* m_body = nullptr;                         // the body's blocks while they are read
+    std::vector<Block>* m_body = nullptr; // the body's blocks while they are read
+    // The last paragraph given its space: where it went, how many blocks were there with it, its style.
+    const std::vector<Block>* m_spaceFlow = nullptr;
+    std::size_t m_spaceFlowSize = 0;
+    QString m_spaceStyle;
     std::vector<std::pair<std::size_t, QString>> m_sectionStarts; // body blocks that begin a master page
     QHash<QString, PageSetup> m_masters;
     QHash<QString, QString> m_following; // master page → the one its pages after the first take

@@ -33,6 +33,20 @@ struct State {
     int style = 0;
 };
 
+/// The page RTF gives a document that does not set its own: Letter, 1.25-inch margins left and right and
+/// 1-inch ones at the top and bottom (\paperw12240 \paperh15840 \margl1800 \margr1800 \margt1440 \margb1440),
+/// the header and footer half an inch from the edge.
+PageSetup rtfDefaultPage()
+{
+    PageSetup page;
+    page.width = 612;
+    page.height = 792;
+    page.left = page.right = 90;
+    page.top = page.bottom = 72;
+    page.header = page.footer = 36;
+    return page;
+}
+
 class Reader {
 public:
     explicit Reader(const QByteArray& bytes)
@@ -466,7 +480,10 @@ private:
         else if (name == "par")
             endParagraph(state);
         else if (name == "sect") {
-            endParagraph(state);
+            // The section ends the paragraph being written; one already ended by \par leaves none behind.
+            flushText(state);
+            if (!m_paragraph.runs.empty() || m_paragraph.list)
+                endParagraph();
             if (m_noteDepth == 0 && !m_inTable) {
                 closeTable();
                 endSection();
@@ -509,6 +526,21 @@ private:
             m_paragraph.format = QTextBlockFormat();
             m_inTable = false;
             m_level = 0;
+            m_lineSpacing = 0;
+            m_lineMultiple = false;
+        } else if ((name == "sb" || name == "sa") && hasParameter) {
+            // Space before and after the paragraph, in twips; block margins are in CSS pixels.
+            const double points = std::clamp(parameter / 20.0, 0.0, 1584.0);
+            if (name == "sb")
+                m_paragraph.format.setTopMargin(points * cssPixelsPerPoint);
+            else
+                m_paragraph.format.setBottomMargin(points * cssPixelsPerPoint);
+        } else if ((name == "sl" || name == "slmult") && hasParameter) {
+            if (name == "sl")
+                m_lineSpacing = std::clamp(parameter, -31680, 31680);
+            else
+                m_lineMultiple = parameter == 1;
+            setLineSpacing(m_paragraph.format);
         } else if (name == "qc" || name == "qr" || name == "qj" || name == "ql") {
             m_paragraph.format.setAlignment(name == "qc"   ? Qt::AlignHCenter
                                             : name == "qr" ? Qt::AlignRight
@@ -719,6 +751,20 @@ private:
         return paragraph;
     }
 
+    /// The line spacing of \\sl and \\slmult: none for 0; with \\slmult1 a multiple of single spacing in 240ths;
+    /// otherwise twips, at least that much when positive, exactly that much when negative.
+    void setLineSpacing(QTextBlockFormat& format) const
+    {
+        if (m_lineSpacing == 0)
+            format.setLineHeight(0, QTextBlockFormat::SingleHeight);
+        else if (m_lineMultiple)
+            format.setLineHeight(std::abs(m_lineSpacing) * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+        else if (m_lineSpacing > 0)
+            format.setLineHeight(m_lineSpacing / 20.0 * cssPixelsPerPoint, QTextBlockFormat::MinimumHeight);
+        else
+            format.setLineHeight(-m_lineSpacing / 20.0 * cssPixelsPerPoint, QTextBlockFormat::FixedHeight);
+    }
+
     /// Keeps the section read up to here; the next one starts with its page, headers and footers.
     void endSection()
     {
@@ -807,11 +853,13 @@ private:
     std::size_t m_noteStart = 0;
     std::vector<Block> m_endnotes;
     int m_endnoteCount = 0;
-    PageSetup m_page;         // the section's being read
-    PageSetup m_documentPage; // what \sectd takes the section's back to
+    PageSetup m_page = rtfDefaultPage();         // the section's being read
+    PageSetup m_documentPage = rtfDefaultPage(); // what \sectd takes the section's back to
     std::vector<Section> m_sections;
     std::size_t m_sectionStart = 0;
     bool m_continuous = false; // the section goes on in the page of the one before
+    int m_lineSpacing = 0;     // \sl of the paragraph being read
+    bool m_lineMultiple = false;
     bool m_evenAndOdd = false;
     bool m_pageGiven = false;
     QString m_fieldInstruction;
