@@ -238,11 +238,9 @@ void ConnectScene::paintCore(QPainter& painter, QPointF centre, double t)
             paintBlurredDisc(painter, at, 22, formatColor(i), 10, radius / 11);
         }
         painter.setOpacity(opacity);
-        painter.setBrush(white(0.26 * (1 - shown)));
-        painter.drawEllipse(at, radius, radius);
+        fillDisc(painter, at, radius, white(0.26 * (1 - shown)));
         painter.setOpacity(opacity * shown);
-        painter.setBrush(formatColor(i));
-        painter.drawEllipse(at, radius, radius);
+        fillDisc(painter, at, radius, formatColor(i));
     }
 
     // Two fixed glows cross-faded, so the animation blurs nothing new.
@@ -256,8 +254,7 @@ void ConnectScene::paintCore(QPainter& painter, QPointF centre, double t)
     painter.setOpacity(opacity * 0.9 * strong);
     paintBlurredDisc(painter, QPointF(), 34, Qt::white, 24);
     painter.setOpacity(opacity);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(), 17, 17);
+    fillDisc(painter, QPointF(), 17, Qt::white);
     painter.restore();
 }
 
