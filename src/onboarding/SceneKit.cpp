@@ -202,18 +202,43 @@ void fillDisc(QPainter& painter, QPointF centre, double radius, const QColor& co
     const float blue = static_cast<float>(color.blueF()) * 255;
     const auto cx = static_cast<float>(c.x());
     const auto cy = static_cast<float>(c.y());
+    // Squared distances: beyond `reach` nothing is covered, within `full` (and outside `open`) everything, within
+    // `shut` the hole covers all; only the pixels between need a square root.
+    const float reach = (outer + 0.5f) * (outer + 0.5f);
+    const float full = outer > 0.5f ? (outer - 0.5f) * (outer - 0.5f) : -1.0f;
+    const float open = inner > 0 ? (inner + 0.5f) * (inner + 0.5f) : 0.0f;
+    const float shut = inner > 0.5f ? (inner - 0.5f) * (inner - 0.5f) : -1.0f;
+    const QRgb solid = qRgba(static_cast<int>(red * alpha + 0.5f), static_cast<int>(green * alpha + 0.5f),
+                             static_cast<int>(blue * alpha + 0.5f), static_cast<int>(255 * alpha + 0.5f));
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image->scanLine(y));
         const float dy = static_cast<float>(y) + 0.5f - cy;
-        for (int x = box.left(); x <= box.right(); ++x) {
+        const float across = reach - dy * dy;
+        if (across <= 0)
+            continue;
+        // The row's pixels the circle reaches.
+        const float half = std::sqrt(across);
+        const int left = std::max(box.left(), static_cast<int>(std::floor(cx - half - 0.5f)));
+        const int right = std::min(box.right(), static_cast<int>(std::ceil(cx + half - 0.5f)));
+        auto* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+        for (int x = left; x <= right; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx;
-            const float distance = std::sqrt(dx * dx + dy * dy);
-            const float cover = covered(distance, outer) - (inner > 0 ? covered(distance, inner) : 0.0f);
-            if (cover <= 0)
+            const float squared = dx * dx + dy * dy;
+            if (squared >= reach || squared <= shut)
                 continue;
+            float cover = 1;
+            if (squared > full || squared < open) {
+                const float distance = std::sqrt(squared);
+                cover = covered(distance, outer) - (inner > 0 ? covered(distance, inner) : 0.0f);
+                if (cover <= 0)
+                    continue;
+            }
+            const QRgb d = row[x];
+            if (cover >= 1 && alpha >= 1) {
+                row[x] = solid;
+                continue;
+            }
             const float a = alpha * cover;
             const float keep = 1 - a;
-            const QRgb d = row[x];
             row[x] = qRgba(static_cast<int>(red * a + static_cast<float>(qRed(d)) * keep + 0.5f),
                            static_cast<int>(green * a + static_cast<float>(qGreen(d)) * keep + 0.5f),
                            static_cast<int>(blue * a + static_cast<float>(qBlue(d)) * keep + 0.5f),
