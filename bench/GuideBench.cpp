@@ -68,11 +68,15 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PATH-TO-MORPHLANE [SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PATH-TO-MORPHLANE [SECONDS [STEP...]]\n", argv[0]);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+    // The steps named after the seconds (as in the table's first column), or all of them.
+    QStringList only;
+    for (int i = 3; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
 
     test::PanelProbe probe;
     auto* display = static_cast<Display*>(probe.display());
@@ -105,6 +109,8 @@ int main(int argc, char** argv)
     std::printf("| guide shown %d s | processor (%% of one core) | frames on screen per second | load |\n", seconds);
     std::printf("|---|---|---|---|\n");
     for (const Row& row : rows) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(row.step)))
+            continue;
         QTemporaryDir home;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home.path());

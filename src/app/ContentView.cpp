@@ -473,6 +473,12 @@ void ContentView::paintEvent(QPaintEvent*)
         QPainter still(&image);
         paintBackdrop(still, t, progress);
         still.drawImage(QPointF(0, 0), m_still->card);
+        // The centre dot changes with the progress alone, as the picture does, and the ring's dots turn clear of
+        // it: drawn in every frame, its anti-aliased fill went to the raster engine's worker threads each time.
+        still.setRenderHint(QPainter::Antialiasing);
+        still.setRenderHint(QPainter::SmoothPixmapTransform);
+        still.setTransform(cardTransform(progress));
+        paintCentre(still, ringCentre(), progress);
         still.end();
         m_still->image = std::move(image);
         m_still->key = key;
@@ -560,6 +566,10 @@ void ContentView::paintRing(QPainter& painter, const QPointF& centre, qreal prog
         const QPointF at = centre + droplook::ringDotOffset(static_cast<int>(i), radius, m_motion->phase);
         painter.drawImage(at - QPointF(half, half), sprite);
     }
+}
+
+void ContentView::paintCentre(QPainter& painter, const QPointF& centre, qreal progress)
+{
     // The centre dot's shadow grows with it: the two end states' shadows, blended.
     const qreal diameter = droplook::centreDiameter(progress);
     const qreal mixAmount = std::clamp<qreal>(progress, 0, 1);

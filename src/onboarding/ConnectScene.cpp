@@ -161,20 +161,19 @@ void ConnectScene::paintBeam(QPainter& painter, QPointF from, QPointF to, const 
 {
     painter.save();
     const double opacity = painter.opacity();
-    if (on < 0.998) {
+    const QLineF beam(from, to);
+    if (on < 0.998 && drawing(Layer::below)) {
         QPen off(white(0.08), 1.5, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
         off.setDashPattern({3 / 1.5, 7 / 1.5});
         painter.setOpacity(opacity * (1 - on));
         painter.setPen(off);
-        painter.drawLine(from, to);
+        painter.drawLine(beam);
     }
-    if (on > 0.002) {
+    // The glow (a wide faint stroke) and the marching dashes over it, drawn a short piece at a time: one long
+    // anti-aliased stroke is a fill of many spans, which the raster engine hands to its worker threads and waits
+    // for, and that hand-off costs more than the fill. The ends lie under the node's badge and the core.
+    if (on > 0.002 && drawing(Layer::below)) {
         painter.setOpacity(opacity * on);
-        // The glow (a wide faint stroke) and the marching dashes over it, drawn a short piece at a time: one long
-        // anti-aliased stroke is a fill of many spans, which the raster engine hands to its worker threads and waits
-        // for, and that hand-off costs more than the fill. The ends lie under the node's badge and the core.
-        const QLineF beam(from, to);
-        const double length = beam.length();
         const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(beam.dy()) / 24)));
         painter.setPen(QPen(faded(color, 0.22), 9, Qt::SolidLine, Qt::FlatCap));
         for (int i = 0; i < pieces; ++i) {
@@ -182,9 +181,13 @@ void ConnectScene::paintBeam(QPainter& painter, QPointF from, QPointF to, const 
             if (reaches(painter, QRectF(piece.p1(), piece.p2()).normalized().adjusted(-5, -5, 5, 5)))
                 painter.drawLine(piece);
         }
+    }
+    if (on > 0.002 && drawing(Layer::moving)) {
+        painter.setOpacity(opacity * on);
         // Dashes 10 long with gaps of 12, moving 40 a second from the node to the core.
         constexpr double dash = 10;
         constexpr double period = 22;
+        const double length = beam.length();
         painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
         for (double start = std::fmod(40 * t, period) - period; start < length; start += period) {
             const double a = std::max(0.0, start);
@@ -215,35 +218,43 @@ void ConnectScene::paintCore(QPainter& painter, QPointF centre, double t)
     paintBlurredDisc(painter, QPointF(), 220, rgb(0.62, 0.38, 1.0), 70);
     painter.setOpacity(opacity);
 
-    paintBlurredDisc(painter, QPointF(0, 10), 150, black(0.5), 20);
-    paintDisc(painter, QPointF(), 150, rgb(0.10, 0.105, 0.118), white(0.12));
+    // The disc and its shadow (blurred by 20 below it), then each dot with its glow: a frame is drawn band by band,
+    // and shapes outside the band are not outlined again.
+    if (reaches(painter, QRectF(-100, -90, 200, 200))) {
+        paintBlurredDisc(painter, QPointF(0, 10), 150, black(0.5), 20);
+        paintDisc(painter, QPointF(), 150, rgb(0.10, 0.105, 0.118), white(0.12));
+    }
 
     for (int i = 0; i < 6; ++i) {
         const double lit = m_dots[static_cast<std::size_t>(i)].value(t);
         const double shown = std::clamp(lit, 0.0, 1.0);
         const QPointF at = dotOffset(i, t * ready, isReady);
         const double radius = 11 * (0.8 + 0.2 * lit);
+        // The glow is 22 across blurred by 10, at up to the dot's own scale (which overshoots a little).
+        if (!reaches(painter, QRectF(at - QPointF(30, 30), QSizeF(60, 60))))
+            continue;
         if (shown > 0.002) {
             painter.setOpacity(opacity * shown);
             paintBlurredDisc(painter, at, 22, formatColor(i), 10, radius / 11);
         }
         painter.setOpacity(opacity);
-        painter.setBrush(white(0.26 * (1 - shown)));
-        painter.drawEllipse(at, radius, radius);
+        fillDisc(painter, at, radius, white(0.26 * (1 - shown)));
         painter.setOpacity(opacity * shown);
-        painter.setBrush(formatColor(i));
-        painter.drawEllipse(at, radius, radius);
+        fillDisc(painter, at, radius, formatColor(i));
     }
 
     // Two fixed glows cross-faded, so the animation blurs nothing new.
     const double strong = std::clamp(ready, 0.0, 1.0);
+    if (!reaches(painter, QRectF(-45, -45, 90, 90))) {
+        painter.restore();
+        return;
+    }
     painter.setOpacity(opacity * 0.2 * (1 - strong));
     paintBlurredDisc(painter, QPointF(), 34, Qt::white, 6);
     painter.setOpacity(opacity * 0.9 * strong);
     paintBlurredDisc(painter, QPointF(), 34, Qt::white, 24);
     painter.setOpacity(opacity);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(), 17, 17);
+    fillDisc(painter, QPointF(), 17, Qt::white);
     painter.restore();
 }
 
@@ -307,14 +318,40 @@ void ConnectScene::paintScene(QPainter& painter, double t)
         return;
     follow(t);
     const QPointF c = centre();
-    paintHeading(painter, c + QPointF(0, -192), t);
+    // Kept below the moving parts: the heading and the beams' glows; moving: the marching dashes and the core (its
+    // dots turn and it breathes once all is granted); kept above: the nodes, which cover the beams' ends. The beams
+    // cross only under the core's opaque disc, so drawing every glow before every dash changes no pixel.
+    if (drawing(Layer::below))
+        paintHeading(painter, c + QPointF(0, -192), t);
     for (int i = 0; i < 3; ++i) {
         const Node& node = nodes()[static_cast<std::size_t>(i)];
         paintBeam(painter, c + node.at, c + coreAt, node.color, m_beam[static_cast<std::size_t>(i)].value(t), t);
     }
-    paintCore(painter, c + coreAt, t);
-    for (int i = 0; i < 3; ++i)
-        paintNode(painter, c, i, t);
+    if (drawing(Layer::moving))
+        paintCore(painter, c + coreAt, t);
+    if (drawing(Layer::above))
+        for (int i = 0; i < 3; ++i)
+            paintNode(painter, c, i, t);
+}
+
+std::optional<quint64> ConnectScene::stillLook(double t)
+{
+    if (!m_model)
+        return std::nullopt;
+    follow(t);
+    // The heading, the nodes and the beams' glows depend on what is granted and on their tweens alone.
+    quint64 look = m_heading.target() > 0.5 ? 1 : 0;
+    if (m_heading.moving(t))
+        return std::nullopt;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (m_on[i].moving(t) || m_beam[i].moving(t))
+            return std::nullopt;
+        const int node = static_cast<int>(i);
+        look |= (granted(*m_model, node) ? 2u : 0u) << (3 * i);
+        look |= (m_on[i].target() > 0.5 ? 4u : 0u) << (3 * i);
+        look |= (m_beam[i].target() > 0.5 ? 8u : 0u) << (3 * i);
+    }
+    return look;
 }
 
 void ConnectScene::mousePressEvent(QMouseEvent* event)

@@ -45,6 +45,7 @@ public:
 
 protected:
     void paintScene(QPainter& painter, double t) override;
+    std::optional<quint64> stillLook(double t) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

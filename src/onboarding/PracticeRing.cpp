@@ -146,8 +146,7 @@ void PracticeRing::paint(QPainter& painter, QPointF centre, double k, double now
         painter.setOpacity(alpha * shown * 0.8);
         SceneKit::paintBlurredDisc(painter, at, button, option.color, 16, scale);
         painter.setOpacity(alpha);
-        painter.setBrush(white(0.07));
-        painter.drawEllipse(at, radius, radius);
+        SceneKit::fillDisc(painter, at, radius, white(0.07));
         if (shown > 0) {
             const QRectF box(at - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
             painter.setOpacity(alpha * shown);

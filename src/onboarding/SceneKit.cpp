@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <algorithm>
@@ -102,7 +104,7 @@ QLinearGradient shading(const QColor& color, const QRectF& rect)
 
 void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const QColor& color, double blurRadius)
 {
-    if (color.alpha() == 0 || diameter <= 0)
+    if (color.alpha() == 0 || diameter <= 0 || painter.opacity() <= 0)
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap disc = ShadowCache::roundedRect(QSizeF(diameter, diameter), diameter / 2, blurRadius, color, dpr);
@@ -131,19 +133,136 @@ bool reaches(const QPainter& painter, const QRectF& area)
     return !painter.hasClipping() || painter.clipBoundingRect().intersects(area.adjusted(-2, -2, 2, 2));
 }
 
+namespace {
+
+// The picture a painter draws into and the rectangle of it the painter may change, when the disc can be written
+// directly: a 32-bit premultiplied picture, plain source-over blending, anti-aliasing on, a scale equal on both axes
+// and a move, and a clip that is one rectangle.
+QImage* directTarget(QPainter& painter, QRect& allowed)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || painter.paintEngine()->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QTransform& toDevice = painter.deviceTransform();
+    if (image->format() != QImage::Format_ARGB32_Premultiplied ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        !painter.testRenderHint(QPainter::Antialiasing) || toDevice.type() > QTransform::TxScale ||
+        std::abs(toDevice.m11() - toDevice.m22()) > 1e-9 || toDevice.m11() <= 0)
+        return nullptr;
+    allowed = image->rect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() > 1)
+            return nullptr;
+        // The clip was set as whole device pixels; mapping it there and back leaves rounding errors only.
+        const QRectF bounds = toDevice.mapRect(painter.clipBoundingRect());
+        allowed &=
+            QRect(QPoint(static_cast<int>(std::lround(bounds.left())), static_cast<int>(std::lround(bounds.top()))),
+                  QPoint(static_cast<int>(std::lround(bounds.right())) - 1,
+                         static_cast<int>(std::lround(bounds.bottom())) - 1));
+    }
+    return image;
+}
+
+// How much of a pixel whose centre lies `distance` from a circle's centre the circle of `radius` covers: the edge
+// runs through the pixel as a straight line over one pixel.
+float covered(float distance, float radius)
+{
+    return std::clamp(radius - distance + 0.5f, 0.0f, 1.0f);
+}
+
+} // namespace
+
+void fillDisc(QPainter& painter, QPointF centre, double radius, const QColor& color, double hole)
+{
+    if (radius <= 0 || color.alpha() == 0 || painter.opacity() <= 0 || hole >= radius)
+        return;
+    QRect allowed;
+    QImage* image = directTarget(painter, allowed);
+    if (!image) {
+        QPainterPath shape;
+        shape.addEllipse(centre, radius, radius);
+        if (hole > 0)
+            shape.addEllipse(centre, hole, hole);
+        painter.fillPath(shape, color);
+        return;
+    }
+    const QTransform& toDevice = painter.deviceTransform();
+    const QPointF c = toDevice.map(centre);
+    const auto outer = static_cast<float>(radius * toDevice.m11());
+    const auto inner = static_cast<float>(std::max(0.0, hole) * toDevice.m11());
+    const QRect box =
+        QRect(QPoint(static_cast<int>(std::floor(c.x() - outer - 1)), static_cast<int>(std::floor(c.y() - outer - 1))),
+              QPoint(static_cast<int>(std::ceil(c.x() + outer + 1)), static_cast<int>(std::ceil(c.y() + outer + 1)))) &
+        allowed;
+    const auto alpha = static_cast<float>(color.alphaF() * painter.opacity());
+    const float red = static_cast<float>(color.redF()) * 255;
+    const float green = static_cast<float>(color.greenF()) * 255;
+    const float blue = static_cast<float>(color.blueF()) * 255;
+    const auto cx = static_cast<float>(c.x());
+    const auto cy = static_cast<float>(c.y());
+    // Squared distances: beyond `reach` nothing is covered, within `full` (and outside `open`) everything, within
+    // `shut` the hole covers all; only the pixels between need a square root.
+    const float reach = (outer + 0.5f) * (outer + 0.5f);
+    const float full = outer > 0.5f ? (outer - 0.5f) * (outer - 0.5f) : -1.0f;
+    const float open = inner > 0 ? (inner + 0.5f) * (inner + 0.5f) : 0.0f;
+    const float shut = inner > 0.5f ? (inner - 0.5f) * (inner - 0.5f) : -1.0f;
+    const QRgb solid = qRgba(static_cast<int>(red * alpha + 0.5f), static_cast<int>(green * alpha + 0.5f),
+                             static_cast<int>(blue * alpha + 0.5f), static_cast<int>(255 * alpha + 0.5f));
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const float dy = static_cast<float>(y) + 0.5f - cy;
+        const float across = reach - dy * dy;
+        if (across <= 0)
+            continue;
+        // The row's pixels the circle reaches.
+        const float half = std::sqrt(across);
+        const int left = std::max(box.left(), static_cast<int>(std::floor(cx - half - 0.5f)));
+        const int right = std::min(box.right(), static_cast<int>(std::ceil(cx + half - 0.5f)));
+        auto* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+        for (int x = left; x <= right; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - cx;
+            const float squared = dx * dx + dy * dy;
+            if (squared >= reach || squared <= shut)
+                continue;
+            float cover = 1;
+            if (squared > full || squared < open) {
+                const float distance = std::sqrt(squared);
+                cover = covered(distance, outer) - (inner > 0 ? covered(distance, inner) : 0.0f);
+                if (cover <= 0)
+                    continue;
+            }
+            const QRgb d = row[x];
+            if (cover >= 1 && alpha >= 1) {
+                row[x] = solid;
+                continue;
+            }
+            const float a = alpha * cover;
+            const float keep = 1 - a;
+            row[x] = qRgba(static_cast<int>(red * a + static_cast<float>(qRed(d)) * keep + 0.5f),
+                           static_cast<int>(green * a + static_cast<float>(qGreen(d)) * keep + 0.5f),
+                           static_cast<int>(blue * a + static_cast<float>(qBlue(d)) * keep + 0.5f),
+                           static_cast<int>(255 * a + static_cast<float>(qAlpha(d)) * keep + 0.5f));
+        }
+    }
+}
+
 void paintDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& fill, const QColor& border,
                double borderWidth)
 {
     const double radius = diameter / 2;
     painter.setPen(Qt::NoPen);
-    if (fill.style() != Qt::NoBrush) {
+    if (fill.style() == Qt::SolidPattern) {
+        fillDisc(painter, centre, radius, fill.color());
+    } else if (fill.style() != Qt::NoBrush) {
         painter.setBrush(fill);
         painter.drawEllipse(centre, radius, radius);
     }
+    // The border is the ring between the edge and `borderWidth` inside it: the same shape as a stroke of the circle
+    // halfway in, without outlining a stroke in every frame of an animated scale.
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(border, borderWidth));
-    painter.drawEllipse(centre, radius - borderWidth / 2, radius - borderWidth / 2);
-    painter.setPen(Qt::NoPen);
+    if (borderWidth > 0)
+        fillDisc(painter, centre, radius, border, radius - borderWidth);
 }
 
 void paintText(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QFont& font,

@@ -56,6 +56,12 @@ void paintBlurredDisc(QPainter& painter, QPointF centre, double diameter, const 
 /// they would draw there is clipped away.
 bool reaches(const QPainter& painter, const QRectF& area);
 
+/// Fills the disc of `radius` centred on `centre` with `color` at the painter's opacity, anti-aliased, leaving out
+/// the disc of `hole` (a ring; 0: none). Into a 32-bit picture under a scale and a move (the scenes' frames) the
+/// pixels are written here, row by row: the raster engine would hand a fill of this many spans to its worker
+/// threads and wait for them, which on a busy machine costs more than the fill. Elsewhere the painter fills it.
+void fillDisc(QPainter& painter, QPointF centre, double radius, const QColor& color, double hole = 0);
+
 /// A disc of `diameter` centred on `centre` filled with `fill` (no fill when invalid), its border stroked inside
 /// the edge `borderWidth` wide in `border`. Leaves the painter's pen and brush empty.
 void paintDisc(QPainter& painter, QPointF centre, double diameter, const QBrush& fill, const QColor& border,

@@ -81,6 +81,7 @@ QRegion SceneWidget::advance()
     watched &= rect();
 
     QRegion changed;
+    m_frameTime = t;
     const bool whole = !m_frameShown || m_wholeNext || t < openingSeconds || driftStepped || m_afterDriftStep;
     if (whole)
         drawWhole(t, changed);
@@ -105,12 +106,10 @@ void SceneWidget::drawWhole(double t, QRegion& changed)
         m_spare = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_spare.setDevicePixelRatio(ratio);
     m_spare.fill(Qt::transparent);
+    const bool layered = keepStill(t);
     {
         QPainter painter(&m_spare);
-        FrameDiff::inBands(rect(), [&](const QRect& band) {
-            painter.setClipRect(band);
-            paintAt(painter, t);
-        });
+        FrameDiff::inBands(rect(), [&](const QRect& band) { paintBand(painter, t, band, layered); });
     }
     changed = m_frameShown ? FrameDiff::changed(m_frame, m_spare) : QRegion(rect());
     std::swap(m_frame, m_spare);
@@ -124,13 +123,11 @@ void SceneWidget::drawPart(double t, const QRect& area, QRegion& changed)
         m_part = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     m_part.setDevicePixelRatio(ratio);
     m_part.fill(Qt::transparent);
+    const bool layered = keepStill(t);
     {
         QPainter painter(&m_part);
         painter.translate(-area.topLeft());
-        FrameDiff::inBands(area, [&](const QRect& band) {
-            painter.setClipRect(band);
-            paintAt(painter, t);
-        });
+        FrameDiff::inBands(area, [&](const QRect& band) { paintBand(painter, t, band, layered); });
     }
     QImage before = m_frame.copy(pixels);
     before.setDevicePixelRatio(ratio);
@@ -140,6 +137,56 @@ void SceneWidget::drawPart(double t, const QRect& area, QRegion& changed)
     QPainter into(&m_frame);
     into.setCompositionMode(QPainter::CompositionMode_Source);
     into.drawImage(area.topLeft(), m_part);
+}
+
+void SceneWidget::paintLayer(QPainter& painter, double t, Layer layer)
+{
+    m_layer = layer;
+    paintAt(painter, t);
+    m_layer.reset();
+}
+
+void SceneWidget::paintBand(QPainter& painter, double t, const QRect& band, bool layered)
+{
+    painter.setClipRect(band);
+    if (!layered) {
+        paintAt(painter, t);
+        return;
+    }
+    // The kept pictures are copied pixel for pixel; only the moving parts are drawn.
+    const qreal ratio = m_below.devicePixelRatio();
+    const QRectF source(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(band, m_below, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintLayer(painter, t, Layer::moving);
+    painter.drawImage(band, m_above, source);
+}
+
+bool SceneWidget::keepStill(double t)
+{
+    const std::optional<quint64> look = t < openingSeconds ? std::nullopt : stillLook(t);
+    if (!look) {
+        m_stillKey = {};
+        return false;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const StillKey key{driftTime(t), *look, (QSizeF(size()) * ratio).toSize(), ratio};
+    if (key == m_stillKey)
+        return true;
+    m_stillKey = key;
+    for (auto [picture, layer] : {std::pair{&m_below, Layer::below}, std::pair{&m_above, Layer::above}}) {
+        if (picture->size() != key.pixels)
+            *picture = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
+        picture->setDevicePixelRatio(ratio);
+        picture->fill(Qt::transparent);
+        QPainter painter(picture);
+        FrameDiff::inBands(rect(), [&](const QRect& band) {
+            painter.setClipRect(band);
+            paintLayer(painter, t, layer);
+        });
+    }
+    return true;
 }
 
 bool SceneWidget::event(QEvent* event)
@@ -173,6 +220,9 @@ void SceneWidget::paintEvent(QPaintEvent* event)
 void SceneWidget::hideEvent(QHideEvent* event)
 {
     m_frameShown = false;
+    m_stillKey = {};
+    m_below = QImage();
+    m_above = QImage();
     QWidget::hideEvent(event);
 }
 

@@ -48,11 +48,31 @@ public:
     static constexpr double driftStep = 0.2;
     static constexpr double openingSeconds = 5;
 
+    /// The three layers of a scene that keeps its still parts: what is drawn before the moving parts, the moving
+    /// parts, and what is drawn over them.
+    enum class Layer { below, moving, above };
+    /// The last frame `advance()` drew (device pixels, the widget's pixel ratio) and its scene time.
+    const QImage& frame() const { return m_frame; }
+    double frameTime() const { return m_frameTime; }
+
 protected:
     /// Draws the layers of the scene; the painter has the drift applied already.
     virtual void paintScene(QPainter& painter, double t) = 0;
     /// The scene's appear action, run each time it comes on screen.
     virtual void appeared() {}
+    /// A scene whose parts mostly hold still after its opening splits its drawing into layers (see `drawing()`) and
+    /// answers here, at a time after the opening, a number that changes whenever its still layers would look
+    /// different; none while they change. With a number, `advance()` draws the layers below and above the moving
+    /// parts once per step of the drift and look, keeps them as pictures, and draws only the moving parts between
+    /// them in every frame. Their order must not matter where a moving part and a still layer's part overlap.
+    virtual std::optional<quint64> stillLook(double t)
+    {
+        Q_UNUSED(t);
+        return std::nullopt;
+    }
+    /// Whether the drawing under way includes `layer`: every layer, except while `advance()` draws a kept layer
+    /// or the moving parts between them.
+    bool drawing(Layer layer) const { return !m_layer || *m_layer == layer; }
     /// A fixed offset of the whole scene applied after its drift.
     virtual QPointF offsetAfterDrift() const { return {}; }
     /// The centre of the scene area (where offsets are measured from).
@@ -83,6 +103,24 @@ private:
 
     void drawWhole(double t, QRegion& changed);
     void drawPart(double t, const QRect& area, QRegion& changed);
+    // One band of a frame: the whole scene, or the kept layers with the moving parts drawn between them.
+    void paintBand(QPainter& painter, double t, const QRect& band, bool layered);
+    void paintLayer(QPainter& painter, double t, Layer layer);
+    // Draws the kept layers anew when the drift stepped or their look changed; false when the scene is drawn whole.
+    bool keepStill(double t);
+    std::optional<Layer> m_layer;
+    double m_frameTime = 0;
+    // The kept layers below and above the moving parts, and what they show.
+    struct StillKey {
+        double drift = -1;
+        quint64 look = 0;
+        QSize pixels;
+        qreal ratio = 0;
+        bool operator==(const StillKey&) const = default;
+    };
+    StillKey m_stillKey;
+    QImage m_below;
+    QImage m_above;
     std::optional<double> m_held;
     double m_offset = 0;
 };

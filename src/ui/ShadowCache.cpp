@@ -2,6 +2,7 @@
 #include "ui/PictureCaches.h"
 
 #include <QCache>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
 
@@ -32,6 +33,21 @@ void boxPass(std::uint8_t* line, int count, int step, int radius, std::vector<st
     }
 }
 
+struct Key {
+    qreal width;
+    qreal height;
+    qreal radius;
+    qreal blurRadius;
+    QRgb color;
+    qreal dpr;
+    bool operator==(const Key&) const = default;
+};
+
+size_t qHash(const Key& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.width, key.height, key.radius, key.blurRadius, key.color, key.dpr);
+}
+
 } // namespace
 
 void blur(QImage& image, qreal sigma)
@@ -57,15 +73,10 @@ void blur(QImage& image, qreal sigma)
 
 QPixmap roundedRect(QSizeF size, qreal radius, qreal blurRadius, const QColor& color, qreal dpr)
 {
-    static QCache<QString, QPixmap> cache(64);
+    static QCache<Key, QPixmap> cache(64);
     [[maybe_unused]] static const bool released = PictureCaches::add([] { cache.clear(); });
-    const QString key = QStringLiteral("%1x%2 r%3 b%4 %5 @%6")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(blurRadius)
-                            .arg(color.name(QColor::HexArgb))
-                            .arg(dpr);
+    // Animated views ask for their pictures several times a frame: the key is compared, not formatted.
+    const Key key{size.width(), size.height(), radius, blurRadius, color.rgba(), dpr};
     if (const QPixmap* cached = cache.object(key))
         return *cached;
 

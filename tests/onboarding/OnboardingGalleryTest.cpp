@@ -57,6 +57,40 @@ bool anyBright(const QImage& image, const QRectF& area)
     return false;
 }
 
+// The largest difference of any channel between two pictures of the same size, and where it is.
+int largestDifference(const QImage& a, const QImage& b, QPoint& where)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                    std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+            if (d > largest) {
+                largest = d;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    return largest;
+}
+
+// The scene at `t` drawn directly, band by band, into a transparent picture at the widget's pixel ratio.
+QImage drawnDirectly(SceneWidget& scene, double t)
+{
+    const qreal ratio = scene.devicePixelRatioF();
+    QImage image((QSizeF(scene.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    FrameDiff::inBands(scene.rect(), [&](const QRect& band) {
+        painter.setClipRect(band);
+        scene.paintAt(painter, t);
+    });
+    return image;
+}
+
 class OnboardingGallery : public testing::Test {
 protected:
     void SetUp() override
@@ -281,21 +315,8 @@ TEST_F(OnboardingGallery, AFrameDrawnBandByBandIsTheFrameDrawnInOneGo)
                 });
             }
             // Anti-aliased edges cut by a band's clip may round a few levels apart; a part left out is far more.
-            int largest = 0;
             QPoint where;
-            for (int y = 0; y < whole.height(); ++y) {
-                const auto* a = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
-                const auto* b = reinterpret_cast<const QRgb*>(banded.constScanLine(y));
-                for (int x = 0; x < whole.width(); ++x) {
-                    const int d =
-                        std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                  std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-                    if (d > largest) {
-                        largest = d;
-                        where = QPoint(x, y);
-                    }
-                }
-            }
+            const int largest = largestDifference(whole, banded, where);
             EXPECT_LE(largest, 12) << name << " at " << t << ", at " << where.x() << "," << where.y();
         }
     };
@@ -311,6 +332,72 @@ TEST_F(OnboardingGallery, AFrameDrawnBandByBandIsTheFrameDrawnInOneGo)
 
     grantEverything();
     compare("every permission granted");
+}
+
+// Once its opening is over, the permissions scene keeps its still parts (heading, beams' glows, nodes) as pictures
+// per step of the drift and draws only the marching dashes and the core between them. Every frame the window would
+// show, on the running clock and through a permission granted meanwhile, must be the frame drawn directly, and the
+// moving parts must still move.
+TEST_F(OnboardingGallery, FramesFromKeptStillLayersAreTheFramesDrawnDirectly)
+{
+    struct Case {
+        const char* name;
+        bool keyboard;
+        bool everything;
+    };
+    for (const Case& c : {Case{"none granted", false, false}, Case{"keyboard granted", true, false},
+                          Case{"every permission granted", false, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.everything) {
+            grantEverything();
+        } else {
+            session.trusted = c.keyboard;
+            model = session.makeModel();
+            model->setStep(Step::permissions);
+        }
+        SceneWidget& made = show(6.0);
+        made.release();
+        QImage first;
+        QImage last;
+        int frames = 0;
+        bool granted = false;
+        for (;;) {
+            // A permission granted on the way: its node and beam animate, then hold still again.
+            if (!granted && made.sceneTime() > 6.5) {
+                session.trusted = true;
+                model->startPolling();
+                ASSERT_TRUE(test::waitUntil([&] { return model->accessibility(); }, 10000));
+                model->stopPolling();
+                made.redrawWhole(); // as the guide's window does on every change of the model
+                granted = true;
+            }
+            made.advance();
+            if (made.frameTime() > 8.0)
+                break;
+            // While they animate, parts that start moving away from what moved before show from the next step
+            // of the drift on; the kept layers are used once the node and its beam have settled.
+            if (made.frameTime() > 6.5 && made.frameTime() < 7.4) {
+                QTest::qWait(15);
+                continue;
+            }
+            QPoint where;
+            const int largest = largestDifference(made.frame(), drawnDirectly(made, made.frameTime()), where);
+            // The nodes' picture laid over the moving parts rounds their soft edges a level or two apart.
+            EXPECT_LE(largest, 3) << "at " << made.frameTime() << ", at " << where.x() << "," << where.y();
+            if (first.isNull())
+                first = made.frame();
+            else
+                last = made.frame();
+            ++frames;
+            QTest::qWait(15);
+        }
+        EXPECT_GT(frames, 1);
+        // The dashes march (and, with everything granted, the core breathes and turns) from the first to the last.
+        if (c.keyboard || c.everything) {
+            QPoint where;
+            EXPECT_GT(largestDifference(first, last, where), 20);
+        }
+    }
 }
 
 TEST_F(OnboardingGallery, FinaleWithTheLoginSwitch)

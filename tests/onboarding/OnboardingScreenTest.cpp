@@ -52,6 +52,8 @@ struct Moments {
     double first;
     double second;
     QRect area;
+    // Whether keyboard access is granted (its beam's dashes march).
+    bool keyboard = false;
 };
 
 class OnboardingScreen : public testing::TestWithParam<bool> {
@@ -116,9 +118,12 @@ TEST_P(OnboardingScreen, EverySceneMovesOnTheScreen)
         // After the openings only small parts move: the prompt's pulse, the keycaps' bob.
         {"hello-settled", {QStringLiteral("--onboarding-step=0")}, 6.0, 7.3, QRect(160, 410, 400, 36)},
         {"try-it-settled", {QStringLiteral("--onboarding-step=2")}, 6.0, 7.4, stage},
+        // The keyboard's beam, drawn between the kept still parts of the scene.
+        {"permissions-settled", {QStringLiteral("--onboarding-step=3")}, 6.0, 7.3, QRect(150, 215, 200, 115), true},
     };
     for (const Moments& c : cases) {
         SCOPED_TRACE(c.name);
+        session.trusted = c.keyboard;
         open(c.arguments);
         ASSERT_TRUE(waitForSceneTime(c.first));
         const QImage first = screen();

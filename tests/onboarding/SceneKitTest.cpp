@@ -9,8 +9,12 @@
 #include "ProblemScene.h"
 #include "ReadyScene.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,6 +25,126 @@ using namespace SceneKit;
 using Practice = OnboardingModel::Practice;
 
 constexpr double eps = 1e-9;
+
+// A disc written pixel by pixel into a frame must look like the disc the raster engine fills: the same edge, anti-
+// aliased alike within a few levels, only inside the clip, blended over what is there; and where it cannot be
+// written directly (a turned painter, a picture of another format) the painter fills it.
+TEST(SceneDiscs, FillDiscMatchesTheRasterEnginesDisc)
+{
+    struct Case {
+        const char* name;
+        qreal ratio;
+        double scale;
+        QPointF centre;
+        double radius;
+        double hole;
+        QColor color;
+        QRect clip; // empty: none
+        double rotation;
+        QImage::Format format;
+        int tolerance;
+    };
+    const QColor dark = rgb(0.10, 0.105, 0.118);
+    const Case cases[] = {
+        {"a plain disc", 1, 1, QPointF(40, 40), 30, 0, dark, {}, 0, QImage::Format_ARGB32_Premultiplied, 32},
+        {"scaled, off the pixel grid",
+         1,
+         1.07,
+         QPointF(37.3, 41.6),
+         28.4,
+         0,
+         dark,
+         {},
+         0,
+         QImage::Format_ARGB32_Premultiplied,
+         32},
+        {"at twice the pixel ratio",
+         2,
+         1.03,
+         QPointF(40.25, 39.5),
+         25,
+         0,
+         formatColor(3),
+         {},
+         0,
+         QImage::Format_ARGB32_Premultiplied,
+         32},
+        {"a translucent ring",
+         1,
+         1.05,
+         QPointF(40.5, 40.5),
+         30,
+         29,
+         white(0.12),
+         {},
+         0,
+         QImage::Format_ARGB32_Premultiplied,
+         8},
+        {"a small dot in a band", 1, 1.07, QPointF(40, 30), 11, 0, formatColor(1), QRect(0, 24, 80, 12), 0,
+         QImage::Format_ARGB32_Premultiplied, 32},
+        {"turned: filled by the painter",
+         1,
+         1,
+         QPointF(40, 40),
+         30,
+         10,
+         dark,
+         {},
+         30,
+         QImage::Format_ARGB32_Premultiplied,
+         0},
+        {"another format: filled by the painter", 1, 1, QPointF(40, 40), 30, 0, dark, {}, 0, QImage::Format_RGB32, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize pixels = (QSizeF(80, 80) * c.ratio).toSize();
+        // Over a backdrop half covered, so that blending shows.
+        QImage written(pixels, c.format);
+        written.setDevicePixelRatio(c.ratio);
+        written.fill(Qt::transparent);
+        {
+            QPainter painter(&written);
+            painter.fillRect(QRectF(0, 0, 40, 80), rgb(0.2, 0.3, 0.6, 0.7));
+        }
+        QImage filled = written;
+        const auto draw = [&](QImage& image, bool direct) {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (!c.clip.isEmpty())
+                painter.setClipRect(c.clip);
+            painter.translate(40, 40);
+            painter.rotate(c.rotation);
+            painter.scale(c.scale, c.scale);
+            painter.translate(-40, -40);
+            painter.setOpacity(0.9);
+            if (direct) {
+                fillDisc(painter, c.centre, c.radius, c.color, c.hole);
+                return;
+            }
+            QPainterPath shape;
+            shape.addEllipse(c.centre, c.radius, c.radius);
+            if (c.hole > 0)
+                shape.addEllipse(c.centre, c.hole, c.hole);
+            painter.fillPath(shape, c.color);
+        };
+        draw(written, true);
+        draw(filled, false);
+        int largest = 0;
+        long long total = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb a = written.pixel(x, y);
+                const QRgb b = filled.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                largest = std::max(largest, d);
+                total += d;
+            }
+        // Edge pixels may round apart by a part of their coverage; a disc misplaced or blended wrongly is far more.
+        EXPECT_LE(largest, c.tolerance);
+        EXPECT_LT(static_cast<double>(total) / (pixels.width() * pixels.height()), 1.0);
+    }
+}
 
 TEST(SceneRamps, EndPointsAndShape)
 {

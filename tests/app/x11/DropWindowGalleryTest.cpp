@@ -180,6 +180,8 @@ TEST_P(DropWindowGallery, TheRingMovesOnTheScreen)
             if (!near(first.pixelColor(x, y), second.pixelColor(x, y), 6))
                 ++moved;
     EXPECT_GT(moved, 50) << "the ring stood still on the screen";
+    // The centre dot lies in the kept picture: the frames that drew only the turning ring left it whole.
+    EXPECT_NEAR(centreDotHeight(second, origin), 28, 2);
     // Far from the card (the window's top corners) nothing changes.
     for (const QPoint& corner :
          {origin + QPoint(4, 4), origin + QPoint(static_cast<int>(droplook::windowWidth) - 5, 4)})

@@ -86,6 +86,7 @@ private:
     void paintBackdrop(QPainter& painter, qreal t, qreal progress);
     void paintCard(QPainter& painter, qreal t, qreal progress);
     void paintRing(QPainter& painter, const QPointF& centre, qreal progress);
+    void paintCentre(QPainter& painter, const QPointF& centre, qreal progress);
     void paintHint(QPainter& painter);
 
     Preferences& m_prefs;
