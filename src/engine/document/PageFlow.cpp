@@ -1,0 +1,165 @@
+#include "document/PageFlow.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+namespace morphlane::PageFlow {
+
+namespace {
+
+// Lines that merely touch (one's bottom is the next one's top, give or take rounding) may be cut between.
+constexpr double tolerance = 0.01;
+
+/// Where a column may be cut: anywhere but strictly inside a line. Overlapping lines (side by side in table
+/// cells) are merged into one extent that no cut goes through.
+class Cuts {
+public:
+    explicit Cuts(std::vector<Span> lines)
+    {
+        std::sort(lines.begin(), lines.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
+        for (const Span& line : lines) {
+            if (!(line.bottom > line.top))
+                continue;
+            if (!m_extents.empty() && line.top < m_extents.back().bottom - tolerance)
+                m_extents.back().bottom = std::max(m_extents.back().bottom, line.bottom);
+            else
+                m_extents.push_back(line);
+        }
+    }
+
+    /// The lowest cut at or above `limit` that lies below `after`, if any.
+    std::optional<double> atOrBefore(double limit, double after) const
+    {
+        double cut = limit;
+        if (const Span* extent = containing(limit))
+            cut = extent->top;
+        if (cut <= after + tolerance)
+            return std::nullopt;
+        return cut;
+    }
+
+    /// The first cut below `after` that takes something: the end of the extent that reaches below `after`, or
+    /// of the next one.
+    double firstAfter(double after, double end) const
+    {
+        const auto next = std::upper_bound(m_extents.begin(), m_extents.end(), after + tolerance,
+                                           [](double y, const Span& extent) { return y < extent.bottom; });
+        return next == m_extents.end() ? end : std::min(end, next->bottom);
+    }
+
+private:
+    const Span* containing(double y) const
+    {
+        // the last extent that starts above y
+        auto next = std::upper_bound(m_extents.begin(), m_extents.end(), y,
+                                     [](double value, const Span& extent) { return value < extent.top; });
+        if (next == m_extents.begin())
+            return nullptr;
+        --next;
+        return next->top < y - tolerance && next->bottom > y + tolerance ? &*next : nullptr;
+    }
+
+    std::vector<Span> m_extents; // in order, not overlapping
+};
+
+} // namespace
+
+std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeight, double separator, int maxPages)
+{
+    std::vector<Page> pages;
+    if (!(pageHeight > 0) || maxPages <= 0)
+        return pages;
+    const Cuts bodyCuts(body.lines);
+    const Cuts noteCuts(notes.lines);
+    std::vector<double> breaks = body.breaks;
+    std::sort(breaks.begin(), breaks.end());
+    std::vector<Mark> marks = body.marks;
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.y < b.y; });
+    std::vector<bool> noted(notes.notes.size(), false);
+
+    // The notes a slice of the body brings: each note once, at its first mark.
+    const auto notesIn = [&](double top, double bottom) {
+        std::vector<int> found;
+        const auto first = std::lower_bound(marks.begin(), marks.end(), top - tolerance,
+                                            [](const Mark& mark, double y) { return mark.y < y; });
+        for (auto mark = first; mark != marks.end() && mark->y < bottom - tolerance; ++mark)
+            if (mark->note >= 0 && static_cast<std::size_t>(mark->note) < notes.notes.size() && !noted[mark->note] &&
+                std::find(found.begin(), found.end(), mark->note) == found.end())
+                found.push_back(mark->note);
+        return found;
+    };
+    const auto heightOf = [&](const std::vector<int>& found) {
+        double height = 0;
+        for (int note : found)
+            height += notes.notes[note].height();
+        return height;
+    };
+
+    std::deque<Span> waiting; // note slices not yet placed, in order
+    double start = 0;
+    const double end = std::max(0.0, body.height);
+    while ((start < end - tolerance || !waiting.empty()) && static_cast<int>(pages.size()) < maxPages) {
+        double bottom = std::min(end, start + pageHeight);
+        const auto nextBreak = std::upper_bound(breaks.begin(), breaks.end(), start + tolerance);
+        if (nextBreak != breaks.end())
+            bottom = std::min(bottom, *nextBreak);
+        double waitingHeight = 0;
+        for (const Span& slice : waiting)
+            waitingHeight += slice.height();
+
+        // The lowest cut whose text and notes fit: moving up a line at a time, as each line taken off may take
+        // its notes with it.
+        std::optional<double> cut;
+        if (start < end - tolerance) {
+            double limit = bottom;
+            while (auto candidate =
+                       limit >= end - tolerance ? std::optional<double>(end) : bodyCuts.atOrBefore(limit, start)) {
+                double need = waitingHeight + heightOf(notesIn(start, *candidate));
+                if (need > 0)
+                    need += separator;
+                if (*candidate - start + need <= pageHeight + tolerance) {
+                    cut = candidate;
+                    break;
+                }
+                limit = *candidate - 2 * tolerance;
+            }
+            if (!cut) // the first line alone, with as much of its notes as fits
+                cut = std::min(bodyCuts.firstAfter(start, end), start + pageHeight);
+            if (*cut <= start + tolerance) // a line taller than the page
+                cut = std::min(end, start + pageHeight);
+        } else {
+            cut = start;
+        }
+
+        Page page;
+        page.body = {start, *cut};
+        for (int note : notesIn(start, *cut)) {
+            noted[note] = true;
+            waiting.push_back(notes.notes[note]);
+        }
+        double room = pageHeight - page.body.height() - separator;
+        while (!waiting.empty()) {
+            Span& slice = waiting.front();
+            if (slice.height() <= room + tolerance) {
+                page.notes.push_back(slice);
+                room -= slice.height();
+                waiting.pop_front();
+                continue;
+            }
+            auto at = noteCuts.atOrBefore(slice.top + room, slice.top);
+            if (!at && page.body.height() <= tolerance && page.notes.empty() && room > tolerance)
+                at = slice.top + room; // a line of a note taller than the page
+            if (at && *at > slice.top + tolerance) {
+                page.notes.push_back({slice.top, *at});
+                slice.top = *at;
+            }
+            break;
+        }
+        pages.push_back(std::move(page));
+        start = *cut;
+    }
+    return pages;
+}
+
+} // namespace morphlane::PageFlow
