@@ -403,6 +403,24 @@ void writeOdt(const fs::path& file, const QByteArray& automaticStyles, const QBy
 }
 
 /// The text poppler finds on each page of `pdf`.
+TEST(DocumentNotes, odtEndnotesBeginAPageOfTheirOwn)
+{
+    TempDir dir;
+    const auto note = [](const char* kind, const char* citation, const char* text) {
+        return QByteArray("<text:note text:note-class=\"") + kind + "\"><text:note-citation>" + citation +
+               "</text:note-citation><text:note-body><text:p>" + text + "</text:p></text:note-body></text:note>";
+    };
+    writeOdt(dir / "in.odt", {},
+             "<text:p>Body text" + note("footnote", "1", "The footnote.") + " goes on" +
+                 note("endnote", "i", "The endnote.") + ".</text:p><text:p>Last words.</text:p>");
+    DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, dir / "out.pdf");
+    const std::vector<std::string> pages = pdfPageTexts(dir / "out.pdf");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(inOrder(pages[0], {"Body text", "goes on", "Last words.", "The footnote."}));
+    EXPECT_EQ(pages[0].find("The endnote."), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find("The endnote."), std::string::npos) << pages[1];
+}
+
 TEST(DocumentPages, odtMasterPagesGiveFirstPageHeadersPageBreaksAndSize)
 {
     TempDir dir;
@@ -589,17 +607,31 @@ TEST(DocumentSections, rtfSectionsTakeTheirOwnPageAndKeepTheHeadersBefore)
 
 TEST(DocumentPages, tableHeaderRowsRepeatOnEveryPage)
 {
-    TempDir dir;
-    QByteArray rows = "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>Heading cell</w:t></w:r></w:p>"
-                      "</w:tc></w:tr>";
-    for (int i = 0; i < 90; ++i)
-        rows += "<w:tr><w:tc><w:p><w:r><w:t>Row " + QByteArray::number(i) + "</w:t></w:r></w:p></w:tc></w:tr>";
-    writeDocx(dir / "in.docx", "<w:tbl>" + rows + "</w:tbl>" + paragraph("After."));
-    DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
-    const std::vector<std::string> pages = pdfPageTexts(dir / "out.pdf");
-    ASSERT_GE(pages.size(), 2u);
-    for (const std::string& page : pages)
-        EXPECT_NE(page.find("Heading cell"), std::string::npos) << page;
+    // With a footnote in the table the PDF writer cuts the pages itself: the header rows go with them.
+    for (const bool noted : {false, true}) {
+        SCOPED_TRACE(noted ? "with a footnote" : "without notes");
+        TempDir dir;
+        QByteArray rows = "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>Heading cell</w:t></w:r></w:p>"
+                          "</w:tc></w:tr>";
+        for (int i = 0; i < 90; ++i)
+            rows += "<w:tr><w:tc><w:p><w:r><w:t>Row " + QByteArray::number(i) + "</w:t></w:r>" +
+                    (noted && i == 50 ? "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" : "") + "</w:p></w:tc></w:tr>";
+        const QByteArray footnotes =
+            partXml("w:footnotes", "<w:footnote w:id=\"1\">" + paragraph("The note.") + "</w:footnote>");
+        writeDocx(dir / "in.docx", "<w:tbl>" + rows + "</w:tbl>" + paragraph("After."),
+                  {{QStringLiteral("footnotes.xml"), footnotes, QStringLiteral("footnotes")}});
+        DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
+        const std::vector<std::string> pages = pdfPageTexts(dir / "out.pdf");
+        ASSERT_GE(pages.size(), 2u);
+        std::string all;
+        for (const std::string& page : pages) {
+            EXPECT_EQ(occurrences(page, "Heading cell"), 1u) << page;
+            all += page;
+        }
+        for (int i = 0; i < 90; ++i)
+            EXPECT_EQ(occurrences(all, "Row " + std::to_string(i) + (i == 50 && noted ? "" : "\n")), 1u) << i;
+        EXPECT_EQ(occurrences(all, "The note."), noted ? 1u : 0u);
+    }
 }
 
 // --- Text outside the running text -----------------------------------------------------------------------------

@@ -247,7 +247,12 @@ void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span&
 void drawFlowPage(QPainter& painter, const SectionPages& section, const PageFlow::Page& flow)
 {
     const DocumentModel::PageLayout& page = section.page;
-    drawSlice(painter, *section.document, flow.body, page.left, page.top, section.areaWidth);
+    double top = page.top;
+    if (flow.header) {
+        drawSlice(painter, *section.document, *flow.header, page.left, top, section.areaWidth);
+        top += flow.header->height();
+    }
+    drawSlice(painter, *section.document, flow.body, page.left, top, section.areaWidth);
     if (flow.notes.empty())
         return;
     double height = 0;

@@ -11,6 +11,8 @@
 #include <QTextLayout>
 #include <QTextTable>
 
+#include <optional>
+
 namespace morphlane::FootnotePages {
 
 namespace {
@@ -85,6 +87,24 @@ std::vector<PageFlow::Span> linesOf(QTextDocument& document)
         }
     }
     return lines;
+}
+
+/// Where the header rows of `table` end, when it has some and rows below them.
+std::optional<double> headerRows(QTextTable& table, QAbstractTextDocumentLayout* layout)
+{
+    const int rows = table.format().headerRowCount();
+    if (rows <= 0 || rows >= table.rows())
+        return std::nullopt;
+    std::optional<double> bottom;
+    for (int column = 0; column < table.columns(); ++column) {
+        const QTextTableCell cell = table.cellAt(rows, column);
+        if (!cell.isValid() || cell.row() != rows)
+            continue; // covered by a cell from above
+        const double padding = std::max(cell.format().toTableCellFormat().topPadding(), table.format().cellPadding());
+        const double top = layout->blockBoundingRect(cell.firstCursorPosition().block()).top() - padding;
+        bottom = bottom ? std::min(*bottom, top) : top;
+    }
+    return bottom;
 }
 
 } // namespace
@@ -168,6 +188,9 @@ PageFlow::Body measureBody(QTextDocument& part, const Footnotes& notes)
         if (QTextFrame* frame = it.currentFrame()) {
             rect = layout->frameBoundingRect(frame);
             policy = frame->frameFormat().pageBreakPolicy();
+            if (auto* table = qobject_cast<QTextTable*>(frame))
+                if (const auto header = headerRows(*table, layout))
+                    body.repeats.push_back({{rect.top(), rect.bottom()}, {rect.top(), *header}});
         } else {
             rect = layout->blockBoundingRect(it.currentBlock());
             policy = it.currentBlock().blockFormat().pageBreakPolicy();

@@ -135,9 +135,15 @@ public:
         for (auto* notes : {&m_footnotes, &m_endnotes}) {
             if (notes->empty())
                 continue;
-            blocks.emplace_back();
-            if (notes == &m_footnotes)
-                blocks.back().paragraph.format.setProperty(footnoteProperty, 0);
+            if (notes == &m_endnotes && !notes->front().table) {
+                // Endnotes begin a page of their own, where ODF word processors set them.
+                QTextBlockFormat& first = notes->front().paragraph.format;
+                first.setPageBreakPolicy(first.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            } else {
+                blocks.emplace_back();
+                if (notes == &m_footnotes)
+                    blocks.back().paragraph.format.setProperty(footnoteProperty, 0);
+            }
             for (Block& block : *notes)
                 blocks.push_back(std::move(block));
         }

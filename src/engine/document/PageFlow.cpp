@@ -100,7 +100,17 @@ std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeig
     double start = 0;
     const double end = std::max(0.0, body.height);
     while ((start < end - tolerance || !waiting.empty()) && static_cast<int>(pages.size()) < maxPages) {
-        double bottom = std::min(end, start + pageHeight);
+        // A page that begins inside a table repeats its header rows above the text.
+        Page page;
+        double height = pageHeight;
+        for (const Repeat& repeat : body.repeats)
+            if (repeat.table.top < start - tolerance && start < repeat.table.bottom - tolerance &&
+                start >= repeat.header.bottom - tolerance && repeat.header.height() < pageHeight / 2) {
+                page.header = repeat.header;
+                height -= repeat.header.height();
+                break;
+            }
+        double bottom = std::min(end, start + height);
         const auto nextBreak = std::upper_bound(breaks.begin(), breaks.end(), start + tolerance);
         if (nextBreak != breaks.end())
             bottom = std::min(bottom, *nextBreak);
@@ -118,27 +128,26 @@ std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeig
                 double need = waitingHeight + heightOf(notesIn(start, *candidate));
                 if (need > 0)
                     need += separator;
-                if (*candidate - start + need <= pageHeight + tolerance) {
+                if (*candidate - start + need <= height + tolerance) {
                     cut = candidate;
                     break;
                 }
                 limit = *candidate - 2 * tolerance;
             }
             if (!cut) // the first line alone, with as much of its notes as fits
-                cut = std::min(bodyCuts.firstAfter(start, end), start + pageHeight);
+                cut = std::min(bodyCuts.firstAfter(start, end), start + height);
             if (*cut <= start + tolerance) // a line taller than the page
-                cut = std::min(end, start + pageHeight);
+                cut = std::min(end, start + height);
         } else {
             cut = start;
         }
 
-        Page page;
         page.body = {start, *cut};
         for (int note : notesIn(start, *cut)) {
             noted[note] = true;
             waiting.push_back(notes.notes[note]);
         }
-        double room = pageHeight - page.body.height() - separator;
+        double room = height - page.body.height() - separator;
         while (!waiting.empty()) {
             Span& slice = waiting.front();
             if (slice.height() <= room + tolerance) {
