@@ -267,6 +267,23 @@ TEST_P(FootnotesInEveryFormat, manyNotesEachOnThePageOfItsMark)
 INSTANTIATE_TEST_SUITE_P(Formats, FootnotesInEveryFormat, ::testing::Values("docx", "odt", "rtf"),
                          [](const auto& info) { return std::string(info.param); });
 
+TEST(FootnotePages, aParagraphAcrossPagesHasEveryWordOnce)
+{
+    // Cut by Qt's pages without notes, by ours with one: either way the line above a page's top stays off it.
+    for (const bool noted : {false, true}) {
+        SCOPED_TRACE(noted ? "with a note" : "without notes");
+        TempDir dir;
+        std::string text = words('p', 0, 2500);
+        writeFile(dir / "in.md", text + (noted ? "[^a]\n\n[^a]: " + words('n', 0, 10) + "\n" : "\n"));
+        pandocConvert(dir / "in.md", dir / "in.docx");
+        DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
+        const auto pages = expectNotesBesideTheirMarks(
+            dir / "out.pdf", noted ? std::vector<Note>{{word('p', 2499), words('n', 0, 10)}} : std::vector<Note>{},
+            text + " " + (noted ? words('n', 0, 10) : ""));
+        EXPECT_GE(pages.size(), 3u);
+    }
+}
+
 TEST(FootnotePages, notesInTableCellsAndALongNoteThatGoesOn)
 {
     TempDir dir;
