@@ -106,6 +106,13 @@ TEST(PageFlow, cutsFallBetweenLinesAndKeepRoomForTheNotesOfThePage)
          50,
          {{0, 50}, {50, 100}, {100, 130}},
          {0, 0, 0}},
+        // empty space is cut anywhere: the first page ends where its note leaves room
+        {"a gap between lines",
+         {310, {{0, 10}, {300, 310}}, {}, {{0, 0}}},
+         {{{0, 30}}, lines(0, 3, 10)},
+         100,
+         {{0, 65}, {65, 165}, {165, 265}, {265, 310}},
+         {1, 0, 0, 0}},
         {"a page break", {60, lines(0, 6, 10), {20}, {}}, {}, 55, {{0, 20}, {20, 60}}, {0, 0}},
         {"two marks of one note",
          {40, lines(0, 4, 10), {}, {{0, 0}, {30, 0}}},

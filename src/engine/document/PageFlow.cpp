@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <optional>
 
 namespace morphlane::PageFlow {
@@ -46,6 +47,14 @@ public:
         const auto next = std::upper_bound(m_extents.begin(), m_extents.end(), after + tolerance,
                                            [](double y, const Span& extent) { return y < extent.bottom; });
         return next == m_extents.end() ? end : std::min(end, next->bottom);
+    }
+
+    /// The bottom of the last extent that ends at or above `y`, or 0: the top of the gap `y` lies in.
+    double gapTop(double y) const
+    {
+        const auto next = std::upper_bound(m_extents.begin(), m_extents.end(), y + tolerance,
+                                           [](double value, const Span& extent) { return value < extent.bottom; });
+        return next == m_extents.begin() ? 0 : std::prev(next)->bottom;
     }
 
 private:
@@ -132,7 +141,11 @@ std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeig
                     cut = candidate;
                     break;
                 }
-                limit = *candidate - 2 * tolerance;
+                // Within a gap between lines only the height changes: straight to the height that fits, or
+                // the gap's top; from there, past the line above.
+                const double gap = bodyCuts.gapTop(*candidate);
+                limit =
+                    *candidate > gap + tolerance ? std::max(gap, start + height - need) : *candidate - 2 * tolerance;
             }
             if (!cut) // the first line alone, with as much of its notes as fits
                 cut = std::min(bodyCuts.firstAfter(start, end), start + height);
