@@ -113,6 +113,14 @@ TEST(PageFlow, cutsFallBetweenLinesAndKeepRoomForTheNotesOfThePage)
          100,
          {{0, 65}, {65, 165}, {165, 265}, {265, 310}},
          {1, 0, 0, 0}},
+        // a table of 12 lines from 10 to 135 (its border below the last), its header row the first: repeated on the
+        // pages that go on with its rows; the space below its last line ends the last page
+        {"header rows",
+         {145, lines(10, 12, 10), {}, {}, {{{10, 135}, {10, 20}}}},
+         {},
+         55,
+         {{0, 50}, {50, 90}, {90, 145}},
+         {0, 0, 0}},
         {"a page break", {60, lines(0, 6, 10), {20}, {}}, {}, 55, {{0, 20}, {20, 60}}, {0, 0}},
         {"two marks of one note",
          {40, lines(0, 4, 10), {}, {{0, 0}, {30, 0}}},
@@ -127,6 +135,8 @@ TEST(PageFlow, cutsFallBetweenLinesAndKeepRoomForTheNotesOfThePage)
         expectSoundPlan(pages, test.body, test.notes, test.pageHeight, 5);
         ASSERT_EQ(pages.size(), test.bodies.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
+            const bool repeated = test.body.repeats.size() == 1 && (i == 1 || i == 2);
+            EXPECT_EQ(pages[i].header.has_value(), repeated) << "page " << i;
             EXPECT_DOUBLE_EQ(pages[i].body.top, test.bodies[i].first) << "page " << i;
             EXPECT_DOUBLE_EQ(pages[i].body.bottom, test.bodies[i].second) << "page " << i;
             EXPECT_EQ(static_cast<int>(pages[i].notes.size()), test.notesPerPage[i]) << "page " << i;

@@ -57,6 +57,17 @@ public:
         return next == m_extents.begin() ? 0 : std::prev(next)->bottom;
     }
 
+    /// Whether some line reaches below `y`.
+    bool reachesBelow(double y) const { return !m_extents.empty() && m_extents.back().bottom > y + tolerance; }
+
+    /// The top of the first extent that starts at or below `y`, if any.
+    std::optional<double> nextTop(double y) const
+    {
+        const auto next = std::lower_bound(m_extents.begin(), m_extents.end(), y - tolerance,
+                                           [](const Span& extent, double value) { return extent.top < value; });
+        return next == m_extents.end() ? std::nullopt : std::optional<double>(next->top);
+    }
+
 private:
     const Span* containing(double y) const
     {
@@ -109,11 +120,17 @@ std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeig
     double start = 0;
     const double end = std::max(0.0, body.height);
     while ((start < end - tolerance || !waiting.empty()) && static_cast<int>(pages.size()) < maxPages) {
+        if (!pages.empty() && waiting.empty() && !bodyCuts.reachesBelow(start)) {
+            // Only empty space is left (the last paragraph's spacing, a table's border): the last page ends there.
+            pages.back().body.bottom = end;
+            break;
+        }
         // A page that begins inside a table repeats its header rows above the text.
         Page page;
         double height = pageHeight;
+        const std::optional<double> firstLine = bodyCuts.nextTop(start);
         for (const Repeat& repeat : body.repeats)
-            if (repeat.table.top < start - tolerance && start < repeat.table.bottom - tolerance &&
+            if (repeat.table.top < start - tolerance && firstLine && *firstLine < repeat.table.bottom - tolerance &&
                 start >= repeat.header.bottom - tolerance && repeat.header.height() < pageHeight / 2) {
                 page.header = repeat.header;
                 height -= repeat.header.height();
