@@ -10,6 +10,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,7 @@ TEST(PageFlow, cutsFallBetweenLinesAndKeepRoomForTheNotesOfThePage)
         double pageHeight;
         std::vector<std::pair<double, double>> bodies; // expected body slice of each page
         std::vector<int> notesPerPage;                 // slices of notes on each page
+        std::vector<bool> headers = {};                // pages that repeat header rows (none when empty)
     };
     // Two table cells side by side, one with lines twice as tall: the only cuts are where lines of both end.
     PageFlow::Body cells{100, lines(0, 10, 10), {}, {}};
@@ -120,7 +122,16 @@ TEST(PageFlow, cutsFallBetweenLinesAndKeepRoomForTheNotesOfThePage)
          {},
          55,
          {{0, 50}, {50, 90}, {90, 145}},
-         {0, 0, 0}},
+         {0, 0, 0},
+         {false, true, true}},
+        // the page would end right below the header row: the table begins on the next page
+        {"header rows kept with the first rows",
+         {100, lines(0, 10, 10), {}, {}, {{{40, 100}, {40, 50}}}},
+         {},
+         55,
+         {{0, 40}, {40, 90}, {90, 100}},
+         {0, 0, 0},
+         {false, false, true}},
         {"a page break", {60, lines(0, 6, 10), {20}, {}}, {}, 55, {{0, 20}, {20, 60}}, {0, 0}},
         {"two marks of one note",
          {40, lines(0, 4, 10), {}, {{0, 0}, {30, 0}}},
@@ -135,7 +146,7 @@ TEST(PageFlow, cutsFallBetweenLinesAndKeepRoomForTheNotesOfThePage)
         expectSoundPlan(pages, test.body, test.notes, test.pageHeight, 5);
         ASSERT_EQ(pages.size(), test.bodies.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            const bool repeated = test.body.repeats.size() == 1 && (i == 1 || i == 2);
+            const bool repeated = !test.headers.empty() && test.headers[i];
             EXPECT_EQ(pages[i].header.has_value(), repeated) << "page " << i;
             EXPECT_DOUBLE_EQ(pages[i].body.top, test.bodies[i].first) << "page " << i;
             EXPECT_DOUBLE_EQ(pages[i].body.bottom, test.bodies[i].second) << "page " << i;
@@ -331,6 +342,13 @@ TEST(FootnotePages, notesInTableCellsAndALongNoteThatGoesOn)
         // the long note ends pages after its mark, with nothing of the text below its continuation
         const int mark = pageOf(pages, word('z', 2));
         EXPECT_GE(pageOf(pages, word('l', 1399)), mark + 1);
+        // the header row heads every page with rows of the table, and only those
+        std::set<int> rowPages;
+        for (int cell = 0; cell < 12; ++cell)
+            rowPages.insert(pageOf(pages, word('c', cell)));
+        for (std::size_t page = 0; page < pages.size(); ++page)
+            EXPECT_EQ(pages[page].find("Head") != std::string::npos, rowPages.count(static_cast<int>(page)) == 1)
+                << "page " << page;
     }
 }
 

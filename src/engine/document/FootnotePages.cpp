@@ -107,6 +107,16 @@ std::optional<double> headerRows(QTextTable& table, QAbstractTextDocumentLayout*
     return bottom;
 }
 
+/// The bottom of the lowest line in `table` (its frame reaches further, past where the next paragraph begins).
+double linesBottom(QTextDocument& document, const QTextTable& table, QAbstractTextDocumentLayout* layout)
+{
+    double bottom = 0;
+    for (QTextBlock block = document.findBlock(table.firstPosition());
+         block.isValid() && block.position() <= table.lastPosition(); block = block.next())
+        bottom = std::max(bottom, layout->blockBoundingRect(block).bottom());
+    return bottom;
+}
+
 } // namespace
 
 Footnotes take(const std::vector<QTextDocument*>& parts)
@@ -190,7 +200,7 @@ PageFlow::Body measureBody(QTextDocument& part, const Footnotes& notes)
             policy = frame->frameFormat().pageBreakPolicy();
             if (auto* table = qobject_cast<QTextTable*>(frame))
                 if (const auto header = headerRows(*table, layout))
-                    body.repeats.push_back({{rect.top(), rect.bottom()}, {rect.top(), *header}});
+                    body.repeats.push_back({{rect.top(), linesBottom(part, *table, layout)}, {rect.top(), *header}});
         } else {
             rect = layout->blockBoundingRect(it.currentBlock());
             policy = it.currentBlock().blockFormat().pageBreakPolicy();

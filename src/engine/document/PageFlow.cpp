@@ -156,6 +156,13 @@ std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeig
                     need += separator;
                 if (*candidate - start + need <= height + tolerance) {
                     cut = candidate;
+                    // Header rows go to the next page with the table's first rows rather than stand alone.
+                    for (const Repeat& repeat : body.repeats) {
+                        const std::optional<double> firstRow = bodyCuts.nextTop(repeat.header.bottom);
+                        if (repeat.table.top > start + tolerance && *cut > repeat.table.top + tolerance &&
+                            *cut < repeat.table.bottom - tolerance && (!firstRow || *firstRow >= *cut - tolerance))
+                            cut = repeat.table.top;
+                    }
                     break;
                 }
                 // Within a gap between lines only the height changes: straight to the height that fits, or
