@@ -312,6 +312,21 @@ TEST(FootnotePages, aParagraphAcrossPagesHasEveryWordOnce)
     }
 }
 
+TEST(FootnotePages, aTableThatEndsTheTextKeepsItsRows)
+{
+    TempDir dir;
+    writeFile(dir / "in.md", "| Head | Other |\n|---|---|\n| " + word('c', 0) + "[^a] | " + word('c', 1) +
+                                 " |\n\n[^a]: " + words('n', 0, 5) + "\n");
+    for (const char* format : {"docx", "odt"}) {
+        SCOPED_TRACE(format);
+        const fs::path source = dir / (std::string("in.") + format);
+        pandocConvert(dir / "in.md", source);
+        DocumentConverter::convert(source, OutputFormat::pdf, dir / (std::string(format) + ".pdf"));
+        expectNotesBesideTheirMarks(dir / (std::string(format) + ".pdf"), {{word('c', 0), words('n', 0, 5)}},
+                                    "Head Other " + words('c', 0, 2) + " " + words('n', 0, 5));
+    }
+}
+
 TEST(FootnotePages, notesInTableCellsAndALongNoteThatGoesOn)
 {
     TempDir dir;

@@ -164,9 +164,11 @@ Footnotes take(const std::vector<QTextDocument*>& parts)
         start.setBlockFormat(firstBlock.blockFormat());
         start.setBlockCharFormat(firstBlock.charFormat());
     }
-    // The text without them, and without the blank paragraph before them.
+    // The text without them, and without the blank paragraph before them (with the paragraph break before it,
+    // unless a table ends there).
     const int from = separator >= 0 && separator < first ? separator : first;
-    removeRange(*holder, from > 0 ? from - 1 : 0, last);
+    const bool afterParagraph = from > 0 && holder->characterAt(from - 1) == QChar::ParagraphSeparator;
+    removeRange(*holder, afterParagraph ? from - 1 : from, last);
     return notes;
 }
 
