@@ -206,6 +206,40 @@ QTextBlock paragraphAcross(QTextDocument& document, double y)
     return block;
 }
 
+/// Where the lines about the edge `y` of a slice reach beyond their room (lines of a fixed height below the
+/// font's own): `clip` shrunk to leave out the glyph boxes of the lines on the other side of the edge, `visible`
+/// grown to show the whole glyphs of the lines on this side.
+void fitEdge(QTextDocument& document, double y, bool top, QRectF& clip, QRectF& visible)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const double reach = 24; // far beyond any line's overhang
+    const int from = layout->hitTest(QPointF(0, std::max(0.0, y - reach)), Qt::FuzzyHit);
+    const int to = layout->hitTest(QPointF(document.textWidth(), y + reach), Qt::FuzzyHit);
+    if (from < 0 || to < 0)
+        return;
+    for (QTextBlock block = document.findBlock(std::min(from, to)); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const QTextLayout* text = block.layout();
+        if (!text || block.blockFormat().lineHeightType() != QTextBlockFormat::FixedHeight)
+            continue;
+        const double blockTop = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const PageFlow::Span room = FootnotePages::lineRoom(block, line);
+            const double glyphTop = blockTop + line.y(), glyphBottom = glyphTop + line.height();
+            const bool below = room.top >= y - 0.5;
+            if (top && !below && glyphBottom > clip.top() && glyphBottom < clip.bottom())
+                clip.setTop(glyphBottom + 0.01);
+            else if (!top && below && glyphTop < clip.bottom() && glyphTop > clip.top())
+                clip.setBottom(glyphTop - 0.01);
+            else if (top && below && glyphTop < visible.top() && room.top < y + 0.5)
+                visible.setTop(glyphTop);
+            else if (!top && !below && glyphBottom > visible.bottom() && room.bottom > y - 0.5)
+                visible.setBottom(glyphBottom);
+        }
+    }
+}
+
 /// Draws the slice `span` of `document`'s layout with its top at `top`.
 void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span& span, double left, double top,
                double width)
@@ -216,10 +250,16 @@ void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span&
     context.palette.setColor(QPalette::Text, Qt::black);
     painter.save();
     painter.translate(left, top - span.top);
-    const QRectF area(0, span.top, width, span.height());
-    painter.setClipRect(area);
+    QRectF area(0, span.top, width, span.height());
     // Half a point inside the slice: a line that starts where it ends belongs to the next one only.
     QRectF clip = span.height() > 1 ? area.adjusted(0, 0.5, 0, -0.5) : area;
+    // A line's glyphs are drawn where they reach past the slice, and the layout is asked for no line whose room
+    // is on the other side of its edges (it draws every line whose glyph box meets the clip).
+    if (span.height() > 1) {
+        fitEdge(document, span.top, true, clip, area);
+        fitEdge(document, span.bottom, false, clip, area);
+    }
+    painter.setClipRect(area);
     // Qt's QTextLayout::draw also draws the last line of a paragraph that lies wholly above the clip (clipped
     // away on the page, but its words stay in the PDF's text), so a paragraph that the slice's top cuts through
     // has its lines in the slice drawn one by one and the rest of the slice is drawn from below it.
@@ -230,7 +270,7 @@ void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span&
         painter.setPen(Qt::black);
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
-            const double y = rect.top() + line.y();
+            const double y = FootnotePages::lineRoom(across, line).top;
             if (y >= span.top - 0.5 && y < span.bottom - 0.5)
                 line.draw(&painter, rect.topLeft());
         }

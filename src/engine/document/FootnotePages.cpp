@@ -3,6 +3,7 @@
 #include "document/DocumentModel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPaintDevice>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -11,6 +12,8 @@
 #include <QTextLayout>
 #include <QTextTable>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace morphlane::FootnotePages {
@@ -80,11 +83,8 @@ std::vector<PageFlow::Span> linesOf(QTextDocument& document)
         const QTextLayout* text = block.layout();
         if (!text)
             continue;
-        const double top = layout->blockBoundingRect(block).top();
-        for (int i = 0; i < text->lineCount(); ++i) {
-            const QTextLine line = text->lineAt(i);
-            lines.push_back({top + line.y(), top + line.y() + line.height()});
-        }
+        for (int i = 0; i < text->lineCount(); ++i)
+            lines.push_back(lineRoom(block, text->lineAt(i)));
     }
     return lines;
 }
@@ -118,6 +118,27 @@ double linesBottom(QTextDocument& document, const QTextTable& table, QAbstractTe
 }
 
 } // namespace
+
+PageFlow::Span lineRoom(const QTextBlock& block, const QTextLine& line)
+{
+    QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
+    const double blockTop = layout->blockBoundingRect(block).top();
+    const double top = blockTop + line.y();
+    const QTextBlockFormat format = block.blockFormat();
+    if (format.lineHeightType() != QTextBlockFormat::FixedHeight)
+        return {top, top + line.height()};
+    // The layout sets lines of a fixed height that far apart from the paragraph's top, the glyph box of each
+    // placed so that its baseline falls about four fifths of the way down the line's room. The height is in CSS
+    // pixels, scaled to the device the text is laid out for, in the layout's 1/64 units. A line that the layout
+    // moved down to a page of its own is placed by its baseline alone.
+    const QPaintDevice* device = layout->paintDevice();
+    const double scaling = device ? device->logicalDpiY() / 96.0 : 1.0;
+    const double height = std::round(format.lineHeight() * scaling * 64) / 64;
+    const double byBaseline = top + line.ascent() + std::max(line.leading(), 0.0) - height * 4 / 5;
+    const double inTurn = blockTop + line.lineNumber() * height;
+    const double room = std::abs(byBaseline - inTurn) < 0.25 ? inTurn : byBaseline;
+    return {room, room + height};
+}
 
 Footnotes take(const std::vector<QTextDocument*>& parts)
 {
@@ -190,7 +211,8 @@ PageFlow::Body measureBody(QTextDocument& part, const Footnotes& notes)
         if (index == notes.index.cend())
             return;
         const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
-        body.marks.push_back({layout->blockBoundingRect(block).top() + (line.isValid() ? line.y() : 0), *index});
+        body.marks.push_back(
+            {line.isValid() ? lineRoom(block, line).top : layout->blockBoundingRect(block).top(), *index});
     });
     // Page breaks the text asks for, before or after its paragraphs and tables.
     QTextFrame* root = part.rootFrame();

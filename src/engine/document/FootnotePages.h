@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+class QTextBlock;
 class QTextDocument;
+class QTextLine;
 
 namespace morphlane::FootnotePages {
 
@@ -18,6 +20,11 @@ struct Footnotes {
     std::unique_ptr<QTextDocument> document;
     QHash<int, int> index; // note number → its place in the column, from 0
 };
+
+/// The room `line` of `block` takes in its document's layout, from the top of the document. A paragraph with a
+/// fixed line height has its lines that far apart, each with its baseline four fifths of the way down; where the
+/// height is less than the font's own, the line's glyph box reaches past that room into its neighbours'.
+PageFlow::Span lineRoom(const QTextBlock& block, const QTextLine& line);
 
 /// Takes the footnotes out of `parts` (the sections of one document, in order) and returns them; nothing is
 /// taken (and the notes stay after the text) when there are none or when a note's mark is in none of the parts.
