@@ -775,9 +775,16 @@ private:
         while (xml.nextStartWithin(depth)) {
             if (xml.namespaceUri() == TEXT && xml.name() == u"note-citation")
                 mark = xml.readText().trimmed();
-            else if (xml.namespaceUri() == TEXT && xml.name() == u"note-body")
+            else if (xml.namespaceUri() == TEXT && xml.name() == u"note-body") {
+                // The note's paragraphs stand apart: the paragraph after the one with the mark follows that one.
+                const auto flow = m_spaceFlow;
+                const auto flowSize = m_spaceFlowSize;
+                const QString style = m_spaceStyle;
                 readBlocks(xml, body, std::nullopt);
-            else
+                m_spaceFlow = flow;
+                m_spaceFlowSize = flowSize;
+                m_spaceStyle = style;
+            } else
                 xml.skipElement();
         }
         if (mark.isEmpty())
