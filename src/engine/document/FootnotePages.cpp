@@ -74,17 +74,44 @@ template <typename Found> void forEachMark(const QTextDocument& part, Found foun
         }
 }
 
+/// The factor the layout scales lengths in CSS pixels by for the device it lays out for.
+double scalingOf(const QAbstractTextDocumentLayout& layout)
+{
+    const QPaintDevice* device = layout.paintDevice();
+    return device ? device->logicalDpiY() / 96.0 : 1.0;
+}
+
+/// The room `line` takes in a paragraph of `format` whose top is at `blockTop`.
+PageFlow::Span roomOf(const QTextBlockFormat& format, const QTextLine& line, double blockTop, double scaling)
+{
+    const double top = blockTop + line.y();
+    if (format.lineHeightType() != QTextBlockFormat::FixedHeight)
+        return {top, top + line.height()};
+    // The layout sets lines of a fixed height that far apart from the paragraph's top, the glyph box of each
+    // placed so that its baseline falls about four fifths of the way down the line's room. The height is in CSS
+    // pixels, scaled to the device the text is laid out for, in the layout's 1/64 units. A line that the layout
+    // moved down to a page of its own is placed by its baseline alone.
+    const double height = std::round(format.lineHeight() * scaling * 64) / 64;
+    const double byBaseline = top + line.ascent() + std::max(line.leading(), 0.0) - height * 4 / 5;
+    const double inTurn = blockTop + line.lineNumber() * height;
+    const double room = std::abs(byBaseline - inTurn) < 0.25 ? inTurn : byBaseline;
+    return {room, room + height};
+}
+
 /// Every line of `document`'s layout, from the top of the document.
 std::vector<PageFlow::Span> linesOf(QTextDocument& document)
 {
     std::vector<PageFlow::Span> lines;
     QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const double scaling = scalingOf(*layout);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* text = block.layout();
         if (!text)
             continue;
+        const QTextBlockFormat format = block.blockFormat();
+        const double top = layout->blockBoundingRect(block).top();
         for (int i = 0; i < text->lineCount(); ++i)
-            lines.push_back(lineRoom(block, text->lineAt(i)));
+            lines.push_back(roomOf(format, text->lineAt(i), top, scaling));
     }
     return lines;
 }
@@ -122,22 +149,7 @@ double linesBottom(QTextDocument& document, const QTextTable& table, QAbstractTe
 PageFlow::Span lineRoom(const QTextBlock& block, const QTextLine& line)
 {
     QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
-    const double blockTop = layout->blockBoundingRect(block).top();
-    const double top = blockTop + line.y();
-    const QTextBlockFormat format = block.blockFormat();
-    if (format.lineHeightType() != QTextBlockFormat::FixedHeight)
-        return {top, top + line.height()};
-    // The layout sets lines of a fixed height that far apart from the paragraph's top, the glyph box of each
-    // placed so that its baseline falls about four fifths of the way down the line's room. The height is in CSS
-    // pixels, scaled to the device the text is laid out for, in the layout's 1/64 units. A line that the layout
-    // moved down to a page of its own is placed by its baseline alone.
-    const QPaintDevice* device = layout->paintDevice();
-    const double scaling = device ? device->logicalDpiY() / 96.0 : 1.0;
-    const double height = std::round(format.lineHeight() * scaling * 64) / 64;
-    const double byBaseline = top + line.ascent() + std::max(line.leading(), 0.0) - height * 4 / 5;
-    const double inTurn = blockTop + line.lineNumber() * height;
-    const double room = std::abs(byBaseline - inTurn) < 0.25 ? inTurn : byBaseline;
-    return {room, room + height};
+    return roomOf(block.blockFormat(), line, layout->blockBoundingRect(block).top(), scalingOf(*layout));
 }
 
 Footnotes take(const std::vector<QTextDocument*>& parts)
