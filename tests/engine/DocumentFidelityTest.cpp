@@ -279,7 +279,7 @@ TEST(DocumentPictures, odtAndRtfPicturesSurviveIntoDocx)
 
 // --- Notes ------------------------------------------------------------------------------------------------------
 
-TEST(DocumentNotes, docxNotesAreNumberedByTheirMarksAndFollowTheText)
+TEST(DocumentNotes, docxNotesAreNumberedByTheirMarks)
 {
     TempDir dir;
     // the note with id 5 is referred to first: it is note 1
@@ -299,9 +299,10 @@ TEST(DocumentNotes, docxNotesAreNumberedByTheirMarksAndFollowTheText)
               {{QStringLiteral("footnotes.xml"), footnotes, QStringLiteral("footnotes")},
                {QStringLiteral("endnotes.xml"), endnotes, QStringLiteral("endnotes")}});
     DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
-    // (poppler puts the raised marks of the notes on lines of their own)
-    EXPECT_TRUE(inOrder(pdfText(dir / "out.pdf"), {"Alpha1 beta2 gammai", "Closing words.", "First note text.",
-                                                   "Second note text.", "An endnote text."}));
+    // (poppler puts the raised marks of the notes on lines of their own); in the PDF the endnotes follow the
+    // text and the footnotes are at the page's foot
+    EXPECT_TRUE(inOrder(pdfText(dir / "out.pdf"), {"Alpha1 beta2 gammai", "Closing words.", "An endnote text.",
+                                                   "First note text.", "Second note text."}));
     EXPECT_TRUE(inOrder(DocumentConverter::load(dir / "in.docx").plainText(),
                         {"Closing words.", "1 First note text.", "2 Second note text.", "i An endnote text."}));
 }
@@ -379,12 +380,22 @@ TEST(DocumentPages, pageBreaksAndSectionBreaksStartNewPages)
 }
 
 /// The text poppler finds on each page of `pdf`.
-std::vector<std::string> pageTexts(const fs::path& pdf)
+TEST(DocumentNotes, odtEndnotesBeginAPageOfTheirOwn)
 {
-    std::vector<std::string> pages;
-    for (int page = 1; page <= pdfPageCount(pdf); ++page)
-        pages.push_back(pdfText(pdf, "-f " + std::to_string(page) + " -l " + std::to_string(page)));
-    return pages;
+    TempDir dir;
+    const auto note = [](const char* kind, const char* citation, const char* text) {
+        return QByteArray("<text:note text:note-class=\"") + kind + "\"><text:note-citation>" + citation +
+               "</text:note-citation><text:note-body><text:p>" + text + "</text:p></text:note-body></text:note>";
+    };
+    writeOdt(dir / "in.odt", {},
+             "<text:p>Body text" + note("footnote", "1", "The footnote.") + " goes on" +
+                 note("endnote", "i", "The endnote.") + ".</text:p><text:p>Last words.</text:p>");
+    DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, dir / "out.pdf");
+    const std::vector<std::string> pages = pdfPageTexts(dir / "out.pdf");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(inOrder(pages[0], {"Body text", "goes on", "Last words.", "The footnote."}));
+    EXPECT_EQ(pages[0].find("The endnote."), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find("The endnote."), std::string::npos) << pages[1];
 }
 
 TEST(DocumentPages, odtMasterPagesGiveFirstPageHeadersPageBreaksAndSize)
@@ -408,7 +419,7 @@ TEST(DocumentPages, odtMasterPagesGiveFirstPageHeadersPageBreaksAndSize)
              "text.</text:p><text:p text:style-name=\"P2\">Third page text.</text:p>",
              styles);
     DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, dir / "out.pdf");
-    const std::vector<std::string> pages = pageTexts(dir / "out.pdf");
+    const std::vector<std::string> pages = pdfPageTexts(dir / "out.pdf");
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_TRUE(inOrder(pages[0], {"Opening header", "First page text."}));
     EXPECT_EQ(pages[0].find("Running header"), std::string::npos) << pages[0];
@@ -428,7 +439,7 @@ TEST(DocumentPages, rtfHeadersFootersPageSizeAndBreaks)
               "{\\footer \\pard Folio {\\field{\\*\\fldinst PAGE }{\\fldrslt 9}}\\par}"
               "\\pard First page text.\\par\\page Second page text.\\par\\pard\\pagebb Third page text.\\par}");
     DocumentConverter::convert(dir / "in.rtf", OutputFormat::pdf, dir / "out.pdf");
-    const std::vector<std::string> pages = pageTexts(dir / "out.pdf");
+    const std::vector<std::string> pages = pdfPageTexts(dir / "out.pdf");
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_TRUE(inOrder(pages[0], {"Opening header", "First page text."}));
     EXPECT_TRUE(inOrder(pages[1], {"Running header", "Second page text.", "Folio 2"}));
@@ -504,7 +515,7 @@ TEST(DocumentSections, docxSectionsKeepTheirPageSizeAndHeadersOnEveryPage)
     for (const char* pdf : {"out.pdf", "loaded.pdf"}) {
         SCOPED_TRACE(pdf);
         EXPECT_EQ(pageSizes(dir / pdf), (std::vector<std::string>{"595x842", "595x842", "842x595", "842x595"}));
-        expectPages(pageTexts(dir / pdf),
+        expectPages(pdfPageTexts(dir / pdf),
                     {{"PORTRAIT HEADER", "Portrait one.", "Folio 1"},
                      {"PORTRAIT HEADER", "Portrait two.", "Folio 2"},
                      {"LANDSCAPE FIRST", "Landscape one."}, // its first page has no footer of its own
@@ -539,7 +550,7 @@ TEST(DocumentSections, odtParagraphsNamingAMasterPageStartItsPages)
              styles);
     DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, dir / "out.pdf");
     EXPECT_EQ(pageSizes(dir / "out.pdf"), (std::vector<std::string>{"420x595", "595x420", "595x420", "420x595"}));
-    expectPages(pageTexts(dir / "out.pdf"),
+    expectPages(pdfPageTexts(dir / "out.pdf"),
                 {{"Portrait header", "Portrait text.", "Folio 1"},
                  {"Landscape header", "Landscape text."},
                  {"Landscape header", "More landscape text."},
@@ -563,7 +574,7 @@ TEST(DocumentSections, rtfSectionsTakeTheirOwnPageAndKeepTheHeadersBefore)
               "\\sect\\sectd\\sbknone\\pard Same page text.\\par}");
     DocumentConverter::convert(dir / "in.rtf", OutputFormat::pdf, dir / "out.pdf");
     EXPECT_EQ(pageSizes(dir / "out.pdf"), (std::vector<std::string>{"420x595", "595x420", "595x420", "420x595"}));
-    expectPages(pageTexts(dir / "out.pdf"),
+    expectPages(pdfPageTexts(dir / "out.pdf"),
                 {{"Portrait header", "Portrait text.", "Folio 1"},
                  {"Landscape opening", "Landscape text."},
                  {"Landscape header", "More landscape text.", "Folio 3"},
@@ -573,17 +584,31 @@ TEST(DocumentSections, rtfSectionsTakeTheirOwnPageAndKeepTheHeadersBefore)
 
 TEST(DocumentPages, tableHeaderRowsRepeatOnEveryPage)
 {
-    TempDir dir;
-    QByteArray rows = "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>Heading cell</w:t></w:r></w:p>"
-                      "</w:tc></w:tr>";
-    for (int i = 0; i < 90; ++i)
-        rows += "<w:tr><w:tc><w:p><w:r><w:t>Row " + QByteArray::number(i) + "</w:t></w:r></w:p></w:tc></w:tr>";
-    writeDocx(dir / "in.docx", "<w:tbl>" + rows + "</w:tbl>" + paragraph("After."));
-    DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
-    const std::vector<std::string> pages = pageTexts(dir / "out.pdf");
-    ASSERT_GE(pages.size(), 2u);
-    for (const std::string& page : pages)
-        EXPECT_NE(page.find("Heading cell"), std::string::npos) << page;
+    // With a footnote in the table the PDF writer cuts the pages itself: the header rows go with them.
+    for (const bool noted : {false, true}) {
+        SCOPED_TRACE(noted ? "with a footnote" : "without notes");
+        TempDir dir;
+        QByteArray rows = "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>Heading cell</w:t></w:r></w:p>"
+                          "</w:tc></w:tr>";
+        for (int i = 0; i < 90; ++i)
+            rows += "<w:tr><w:tc><w:p><w:r><w:t>Row " + QByteArray::number(i) + "</w:t></w:r>" +
+                    (noted && i == 50 ? "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" : "") + "</w:p></w:tc></w:tr>";
+        const QByteArray footnotes =
+            partXml("w:footnotes", "<w:footnote w:id=\"1\">" + paragraph("The note.") + "</w:footnote>");
+        writeDocx(dir / "in.docx", "<w:tbl>" + rows + "</w:tbl>" + paragraph("After."),
+                  {{QStringLiteral("footnotes.xml"), footnotes, QStringLiteral("footnotes")}});
+        DocumentConverter::convert(dir / "in.docx", OutputFormat::pdf, dir / "out.pdf");
+        const std::vector<std::string> pages = pdfPageTexts(dir / "out.pdf");
+        ASSERT_GE(pages.size(), 2u);
+        std::string all;
+        for (const std::string& page : pages) {
+            EXPECT_EQ(occurrences(page, "Heading cell"), 1u) << page;
+            all += page;
+        }
+        for (int i = 0; i < 90; ++i)
+            EXPECT_EQ(occurrences(all, "Row " + std::to_string(i) + (i == 50 && noted ? "" : "\n")), 1u) << i;
+        EXPECT_EQ(occurrences(all, "The note."), noted ? 1u : 0u);
+    }
 }
 
 // --- Text outside the running text -----------------------------------------------------------------------------

@@ -305,7 +305,8 @@ struct OdtSpacingCase {
     const char* name;
     QByteArray styles;
     QByteArray firstStyle, secondStyle;
-    double gap; // beyond the line distance
+    double gap;         // beyond the line distance
+    bool noted = false; // the first paragraph holds a footnote (its text goes to the page's foot)
 };
 
 class OdtSpacing : public testing::TestWithParam<OdtSpacingCase> {};
@@ -319,7 +320,12 @@ TEST_P(OdtSpacing, spaceBelowAndAboveAddUp)
     };
     TempDir dir;
     writeOdt(dir / "in.odt", {},
-             paragraph(GetParam().firstStyle, "First") + paragraph(GetParam().secondStyle, "Second"),
+             paragraph(GetParam().firstStyle,
+                       GetParam().noted ? "First <text:note text:note-class=\"footnote\"><text:note-citation>1"
+                                          "</text:note-citation><text:note-body><text:p text:style-name=\"Tight\">"
+                                          "Noted.</text:p></text:note-body></text:note>"
+                                        : "First") +
+                 paragraph(GetParam().secondStyle, "Second"),
              "<office:styles>" + font + GetParam().styles + "</office:styles>");
     EXPECT_NEAR(distanceInPdf(dir / "in.odt") - 12.80, GetParam().gap, 0.15);
 }
@@ -339,6 +345,9 @@ const OdtSpacingCase odtSpacingCases[] = {
     {"noneBetweenParagraphsOfAContextualStyle", spacedStyles, "Tight", "Tight", 0},
     {"contextualOnlyWithinTheStyle", spacedStyles, "Tight", "Above", 4 + 0.25 * 72 / 2.54},
     {"noStyle", spacedStyles, "Missing", "Missing", 0},
+    // a note's own paragraphs come between the two while they are read
+    {"belowThenAboveAfterANote", spacedStyles, "Below", "Above", 10 + 0.25 * 72 / 2.54, true},
+    {"contextualAfterANote", spacedStyles, "Tight", "Tight", 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Odt, OdtSpacing, testing::ValuesIn(odtSpacingCases),

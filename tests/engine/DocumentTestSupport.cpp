@@ -37,6 +37,14 @@ std::string pdfText(const std::filesystem::path& pdf, const std::string& extraAr
     return out;
 }
 
+std::vector<std::string> pdfPageTexts(const std::filesystem::path& pdf)
+{
+    std::vector<std::string> pages;
+    for (int page = 1; page <= pdfPageCount(pdf); ++page)
+        pages.push_back(pdfText(pdf, "-f " + std::to_string(page) + " -l " + std::to_string(page)));
+    return pages;
+}
+
 int pdfPageCount(const std::filesystem::path& pdf)
 {
     std::string out;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class QFont;
 class QTextDocument;
@@ -26,6 +27,9 @@ std::string pandocMarkdown(const std::filesystem::path& document, const std::str
 
 /// The text pdftotext finds in `pdf`.
 std::string pdfText(const std::filesystem::path& pdf, const std::string& extraArguments = {});
+
+/// The text pdftotext finds on each page of `pdf`, in order.
+std::vector<std::string> pdfPageTexts(const std::filesystem::path& pdf);
 
 /// Page count from `qpdf --show-npages`; -1 when qpdf fails.
 int pdfPageCount(const std::filesystem::path& pdf);

@@ -3,7 +3,9 @@
 #include "core/OutputFile.h"
 #include "core/WriteFailure.h"
 #include "document/DocumentModel.h"
+#include "document/FootnotePages.h"
 #include "document/LineHeights.h"
+#include "document/PageFlow.h"
 #include "document/StyledTextData.h"
 #include "engine/ConvertError.h"
 #include "engine/NewFile.h"
@@ -17,6 +19,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <deque>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
@@ -178,6 +181,170 @@ struct SectionPages {
     DocumentModel::PageLayout page;
     double areaWidth = 0, areaHeight = 0;
     int pages = 0;
+    // Set when the part shows footnote marks: laid out as one column and cut into these pages, each with its
+    // notes at the foot, drawn from `notes`.
+    std::vector<PageFlow::Page> flow;
+    QTextDocument* notes = nullptr;
+};
+
+/// Room between the text and the notes below it, with a short rule in the middle.
+constexpr double noteSeparator = 9;
+
+/// The paragraph outside tables that `y` (between two of its lines) falls in, if any.
+QTextBlock paragraphAcross(QTextDocument& document, double y)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const int position = layout->hitTest(QPointF(1, y + 1), Qt::FuzzyHit);
+    if (position < 0)
+        return {};
+    const QTextBlock block = document.findBlock(position);
+    QTextCursor cursor(block);
+    const QRectF rect = layout->blockBoundingRect(block);
+    if (!block.isValid() || cursor.currentFrame() != document.rootFrame() || !(rect.top() < y - 0.5) ||
+        !(rect.bottom() > y + 0.5))
+        return {};
+    return block;
+}
+
+/// Where the lines about the edge `y` of a slice reach beyond their room (lines of a fixed height below the
+/// font's own): `clip` shrunk to leave out the glyph boxes of the lines on the other side of the edge, `visible`
+/// grown to show the whole glyphs of the lines on this side.
+void fitEdge(QTextDocument& document, double y, bool top, QRectF& clip, QRectF& visible)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const double reach = 24; // far beyond any line's overhang
+    const int from = layout->hitTest(QPointF(0, std::max(0.0, y - reach)), Qt::FuzzyHit);
+    const int to = layout->hitTest(QPointF(document.textWidth(), y + reach), Qt::FuzzyHit);
+    if (from < 0 || to < 0)
+        return;
+    for (QTextBlock block = document.findBlock(std::min(from, to)); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const QTextLayout* text = block.layout();
+        if (!text || block.blockFormat().lineHeightType() != QTextBlockFormat::FixedHeight)
+            continue;
+        const double blockTop = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const PageFlow::Span room = FootnotePages::lineRoom(block, line);
+            const double glyphTop = blockTop + line.y(), glyphBottom = glyphTop + line.height();
+            const bool below = room.top >= y - 0.5;
+            if (top && !below && glyphBottom > clip.top() && glyphBottom < clip.bottom())
+                clip.setTop(glyphBottom + 0.01);
+            else if (!top && below && glyphTop < clip.bottom() && glyphTop > clip.top())
+                clip.setBottom(glyphTop - 0.01);
+            else if (top && below && glyphTop < visible.top() && room.top < y + 0.5)
+                visible.setTop(glyphTop);
+            else if (!top && !below && glyphBottom > visible.bottom() && room.bottom > y - 0.5)
+                visible.setBottom(glyphBottom);
+        }
+    }
+}
+
+/// Draws the slice `span` of `document`'s layout with its top at `top`.
+void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span& span, double left, double top,
+               double width)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Text without a colour of its own is black on the white page, whatever colours the desktop uses.
+    context.palette.setColor(QPalette::Text, Qt::black);
+    painter.save();
+    painter.translate(left, top - span.top);
+    QRectF area(0, span.top, width, span.height());
+    // Half a point inside the slice: a line that starts where it ends belongs to the next one only.
+    QRectF clip = span.height() > 1 ? area.adjusted(0, 0.5, 0, -0.5) : area;
+    // A line's glyphs are drawn where they reach past the slice, and the layout is asked for no line whose room
+    // is on the other side of its edges (it draws every line whose glyph box meets the clip).
+    if (span.height() > 1) {
+        fitEdge(document, span.top, true, clip, area);
+        fitEdge(document, span.bottom, false, clip, area);
+    }
+    painter.setClipRect(area);
+    // Qt's QTextLayout::draw also draws the last line of a paragraph that lies wholly above the clip (clipped
+    // away on the page, but its words stay in the PDF's text), so a paragraph that the slice's top cuts through
+    // has its lines in the slice drawn one by one and the rest of the slice is drawn from below it.
+    if (const QTextBlock across = paragraphAcross(document, span.top); across.isValid()) {
+        const QRectF rect = layout->blockBoundingRect(across);
+        const QTextLayout* lines = across.layout();
+        painter.save();
+        painter.setPen(Qt::black);
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double y = FootnotePages::lineRoom(across, line).top;
+            if (y >= span.top - 0.5 && y < span.bottom - 0.5)
+                line.draw(&painter, rect.topLeft());
+        }
+        painter.restore();
+        clip.setTop(std::max(clip.top(), rect.bottom() + 1));
+    }
+    if (clip.height() > 0) {
+        context.clip = clip;
+        layout->draw(&painter, context);
+    }
+    painter.restore();
+}
+
+/// Draws a page of a part laid out as one column: its slice of the text, then its notes at the foot.
+void drawFlowPage(QPainter& painter, const SectionPages& section, const PageFlow::Page& flow)
+{
+    const DocumentModel::PageLayout& page = section.page;
+    double top = page.top;
+    if (flow.header) {
+        drawSlice(painter, *section.document, *flow.header, page.left, top, section.areaWidth);
+        top += flow.header->height();
+    }
+    drawSlice(painter, *section.document, flow.body, page.left, top, section.areaWidth);
+    if (flow.notes.empty())
+        return;
+    double height = 0;
+    for (const PageFlow::Span& slice : flow.notes)
+        height += slice.height();
+    double y = page.top + section.areaHeight - height;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0.5));
+    const double rule = y - noteSeparator / 2;
+    painter.drawLine(QPointF(page.left, rule), QPointF(page.left + std::min(144.0, section.areaWidth / 3), rule));
+    painter.restore();
+    for (const PageFlow::Span& slice : flow.notes) {
+        drawSlice(painter, *section.notes, slice, page.left, y, section.areaWidth);
+        y += slice.height();
+    }
+}
+
+/// The footnotes laid out at each width the sections need.
+class NoteColumns {
+public:
+    NoteColumns(const FootnotePages::Footnotes& notes, QPaintDevice* device)
+        : m_notes(notes)
+        , m_device(device)
+    {
+    }
+
+    /// The notes at `width` and their geometry.
+    std::pair<QTextDocument*, const PageFlow::Notes*> at(double width)
+    {
+        for (const Column& column : m_columns)
+            if (column.width == width)
+                return {column.document.get(), &column.geometry};
+        Column column{width, std::unique_ptr<QTextDocument>(m_notes.document->clone()), {}};
+        column.document->setUndoRedoEnabled(false);
+        column.document->setDocumentMargin(0);
+        column.document->documentLayout()->setPaintDevice(m_device);
+        column.document->setTextWidth(width);
+        column.geometry = FootnotePages::measureNotes(*column.document, m_notes);
+        m_columns.push_back(std::move(column));
+        return {m_columns.back().document.get(), &m_columns.back().geometry};
+    }
+
+private:
+    struct Column {
+        double width;
+        std::unique_ptr<QTextDocument> document;
+        PageFlow::Notes geometry;
+    };
+    const FootnotePages::Footnotes& m_notes;
+    QPaintDevice* m_device;
+    std::deque<Column> m_columns;
 };
 
 void layOut(QTextDocument& document, QPdfWriter& writer)
@@ -193,6 +360,9 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     // layout depends on is set before the page size, which starts it. All are laid out before any is drawn, as
     // headers and footers may show the number of pages.
     std::vector<SectionPages> sections;
+    // Footnotes go to the foot of the page that shows their marks.
+    const FootnotePages::Footnotes footnotes = FootnotePages::take(parts);
+    NoteColumns noteColumns(footnotes, &writer);
     // Paragraphs keep the glyphs shaped for their layout to be drawn with; otherwise every line is shaped
     // again when its page is drawn. About 36 bytes a character: past the first few hundred pages, paragraphs
     // are shaped twice rather than hold hundreds of megabytes.
@@ -201,7 +371,7 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     for (QTextDocument* part : parts) {
         if (pages >= maxPages)
             break;
-        SectionPages section{part, DocumentModel::pageLayout(*part)};
+        SectionPages section{part, DocumentModel::pageLayout(*part), 0, 0, 0, {}, nullptr};
         section.areaWidth = section.page.width - section.page.left - section.page.right;
         section.areaHeight = section.page.height - section.page.top - section.page.bottom;
         part->setUndoRedoEnabled(false);
@@ -211,16 +381,24 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
             block.layout()->setCacheEnabled(true);
             kept += block.length();
         }
-        part->setPageSize(QSizeF(section.areaWidth, section.areaHeight));
-        section.pages = std::clamp(part->pageCount(), 1, maxPages - pages);
+        if (footnotes.document && FootnotePages::hasMarks(*part, footnotes)) {
+            part->setTextWidth(section.areaWidth); // one column, cut into pages here
+            const auto [notes, geometry] = noteColumns.at(section.areaWidth);
+            section.notes = notes;
+            section.flow = PageFlow::paginate(FootnotePages::measureBody(*part, footnotes), *geometry,
+                                              section.areaHeight, noteSeparator, maxPages - pages);
+            if (section.flow.empty())
+                section.flow.emplace_back();
+            section.pages = static_cast<int>(section.flow.size());
+        } else {
+            part->setPageSize(QSizeF(section.areaWidth, section.areaHeight));
+            section.pages = std::clamp(part->pageCount(), 1, maxPages - pages);
+        }
         pages += section.pages;
         sections.push_back(section);
     }
     writer.setPageSize(pageSizeOf(sections.front().page));
 
-    QAbstractTextDocumentLayout::PaintContext context;
-    // Text without a colour of its own is black on the white page, whatever colours the desktop uses.
-    context.palette.setColor(QPalette::Text, Qt::black);
     QPainter painter;
     if (!painter.begin(&writer))
         throw ConvertError("Failed to create PDF");
@@ -233,21 +411,17 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
         PageFurniture footers[3] = {{page.footers[0], section.areaWidth, &writer},
                                     {page.footers[1], section.areaWidth, &writer},
                                     {page.footers[2], section.areaWidth, &writer}};
-        QAbstractTextDocumentLayout* layout = section.document->documentLayout();
         for (int index = 0; index < section.pages; ++index, ++number) {
             if (number > 0) {
                 if (index == 0)
                     writer.setPageSize(pageSizeOf(page)); // from the page that begins now
                 writer.newPage();
             }
-            painter.save();
-            painter.translate(page.left, page.top - index * section.areaHeight);
-            const QRectF area(0, index * section.areaHeight, section.areaWidth, section.areaHeight);
-            painter.setClipRect(area);
-            // Half a point inside the area: a line that starts on the page boundary belongs to the next page only.
-            context.clip = area.adjusted(0, 0.5, 0, -0.5);
-            layout->draw(&painter, context);
-            painter.restore();
+            if (!section.flow.empty())
+                drawFlowPage(painter, section, section.flow[static_cast<std::size_t>(index)]);
+            else
+                drawSlice(painter, *section.document, {index * section.areaHeight, (index + 1) * section.areaHeight},
+                          page.left, page.top, section.areaWidth);
             // A section's first page may have its own header and footer; even pages count through the document
             // (the second page is the first even one).
             const int kind = index == 0 && page.titlePage         ? DocumentModel::PageSetup::first

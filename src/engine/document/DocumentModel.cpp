@@ -96,6 +96,23 @@ QString noteMark(int number, bool endnote)
     return endnote ? romanNumeral(number, false) : QString::number(number);
 }
 
+void setFootnote(Block& block, int number)
+{
+    if (!block.table) {
+        block.paragraph.format.setProperty(footnoteProperty, number);
+        return;
+    }
+    for (auto& row : block.table->rows)
+        for (Cell& cell : row)
+            setFootnote(cell.blocks, number);
+}
+
+void setFootnote(std::vector<Block>& note, int number)
+{
+    for (Block& block : note)
+        setFootnote(block, number);
+}
+
 int headingLevelOfStyleName(const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral("^heading(?:\\s|_20_|_)?([1-6])$"),

@@ -176,6 +176,16 @@ constexpr double maxPictureHeight = 684;
 void appendPicture(Paragraph& paragraph, const QByteArray& data, double width, double height,
                    const QTextCharFormat& format);
 
+/// Footnotes, which the PDF writer sets at the foot of the page that shows their marks: every paragraph of
+/// footnote n (from 1) has this property set to n in its block format, the blank paragraph that parts the text
+/// from the footnotes has it set to 0, and the note's mark in the text has n in its character format.
+constexpr int footnoteProperty = QTextFormat::UserProperty + 20;
+
+/// Gives the paragraphs of `note` (table cells' included) footnote number `number` (0 for the blank paragraph
+/// before the notes).
+void setFootnote(std::vector<Block>& note, int number);
+void setFootnote(Block& block, int number);
+
 /// The number of a footnote or endnote as its mark shows it: 1, 2, 3 for footnotes; i, ii, iii for endnotes.
 QString noteMark(int number, bool endnote);
 

@@ -679,10 +679,16 @@ private:
         m_noteMark.clear();
         if (notes.empty())
             return;
+        const bool footnotes = element == u"footnote";
         blocks.emplace_back(); // a blank line between the text and its notes
-        for (auto& [number, note] : notes)
+        if (footnotes)
+            blocks.back().paragraph.format.setProperty(footnoteProperty, 0);
+        for (auto& [number, note] : notes) {
+            if (footnotes)
+                setFootnote(note, number);
             for (Block& block : note)
                 blocks.push_back(std::move(block));
+        }
     }
 
     void readParagraph(SafeXmlReader& xml, std::vector<Block>& blocks)
@@ -906,6 +912,8 @@ private:
                     numbers.insert(id, static_cast<int>(numbers.size()) + 1);
                 QTextCharFormat mark = format;
                 mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                if (!endnote)
+                    mark.setProperty(footnoteProperty, numbers.value(id));
                 append(paragraph, noteMark(numbers.value(id), endnote), mark);
             } else if (name == u"footnoteRef" || name == u"endnoteRef") {
                 QTextCharFormat mark = format;

@@ -163,7 +163,15 @@ public:
         for (auto* notes : {&m_footnotes, &m_endnotes}) {
             if (notes->empty())
                 continue;
-            blocks.emplace_back();
+            if (notes == &m_endnotes && !notes->front().table) {
+                // Endnotes begin a page of their own, where ODF word processors set them.
+                QTextBlockFormat& first = notes->front().paragraph.format;
+                first.setPageBreakPolicy(first.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            } else {
+                blocks.emplace_back();
+                if (notes == &m_footnotes)
+                    blocks.back().paragraph.format.setProperty(footnoteProperty, 0);
+            }
             for (Block& block : *notes)
                 blocks.push_back(std::move(block));
         }
@@ -767,16 +775,26 @@ private:
         while (xml.nextStartWithin(depth)) {
             if (xml.namespaceUri() == TEXT && xml.name() == u"note-citation")
                 mark = xml.readText().trimmed();
-            else if (xml.namespaceUri() == TEXT && xml.name() == u"note-body")
+            else if (xml.namespaceUri() == TEXT && xml.name() == u"note-body") {
+                // The note's paragraphs stand apart: the paragraph after the one with the mark follows that one.
+                const auto flow = m_spaceFlow;
+                const auto flowSize = m_spaceFlowSize;
+                const QString style = m_spaceStyle;
                 readBlocks(xml, body, std::nullopt);
-            else
+                m_spaceFlow = flow;
+                m_spaceFlowSize = flowSize;
+                m_spaceStyle = style;
+            } else
                 xml.skipElement();
         }
         if (mark.isEmpty())
             mark = noteMark(++(endnote ? m_endnoteCount : m_footnoteCount), endnote);
         QTextCharFormat superscript = format;
         superscript.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-        append(paragraph, mark, superscript);
+        QTextCharFormat reference = superscript;
+        if (!endnote)
+            reference.setProperty(footnoteProperty, ++m_footnotesRead);
+        append(paragraph, mark, reference);
         if (body.empty())
             body.emplace_back();
         if (!body.front().table) {
@@ -786,6 +804,8 @@ private:
             plain.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
             runs.insert(runs.begin(), Run{mark, plain, {}});
         }
+        if (!endnote)
+            setFootnote(body, m_footnotesRead);
         for (Block& block : body)
             notes.push_back(std::move(block));
     }
@@ -892,6 +912,7 @@ private:
     std::vector<Block> m_footnotes;
     std::vector<Block> m_endnotes;
     int m_footnoteCount = 0;
+    int m_footnotesRead = 0;
     int m_endnoteCount = 0;
     bool m_inFurniture = false;
     bool m_paragraphSeen = false;

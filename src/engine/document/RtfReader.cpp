@@ -123,6 +123,8 @@ public:
             if (notes->empty())
                 continue;
             m_blocks.emplace_back();
+            if (notes == &m_notes)
+                m_blocks.back().paragraph.format.setProperty(footnoteProperty, 0);
             for (Block& block : *notes)
                 m_blocks.push_back(std::move(block));
         }
@@ -675,21 +677,38 @@ private:
             m_divert->push_back(Block{takeParagraph(), {}});
         if (m_inNote) {
             // The note's mark, in the text and in the note, now that its kind is known; endnotes after footnotes.
-            const QString mark = noteMark(m_endnote ? ++m_endnoteCount : ++m_noteCount, m_endnote);
+            const int number = m_endnote ? ++m_endnoteCount : ++m_noteCount;
+            const QString mark = noteMark(number, m_endnote);
             const auto setMark = [&](Paragraph& paragraph, bool last) {
                 for (auto run = paragraph.runs.rbegin(); run != paragraph.runs.rend(); ++run) {
                     const auto at = last ? run->text.lastIndexOf(QChar(noteMarkPlaceholder))
                                          : run->text.indexOf(QChar(noteMarkPlaceholder));
-                    if (at >= 0) {
+                    if (at < 0)
+                        continue;
+                    if (!last || m_endnote) {
                         run->text.replace(at, 1, mark);
                         return;
                     }
+                    // A footnote's mark in the text is a run of its own, known to the page it lands on.
+                    Run before = *run, after = *run;
+                    before.text.truncate(at);
+                    after.text.remove(0, at + 1);
+                    run->text = mark;
+                    run->format.setProperty(footnoteProperty, number);
+                    const auto index = std::distance(paragraph.runs.begin(), run.base()) - 1;
+                    if (!after.text.isEmpty())
+                        paragraph.runs.insert(paragraph.runs.begin() + index + 1, std::move(after));
+                    if (!before.text.isEmpty())
+                        paragraph.runs.insert(paragraph.runs.begin() + index, std::move(before));
+                    return;
                 }
             };
             setMark(m_interrupted, true);
             for (std::size_t i = m_noteStart; i < m_notes.size(); ++i)
                 if (!m_notes[i].table)
                     setMark(m_notes[i].paragraph, false);
+            for (std::size_t i = m_noteStart; i < m_notes.size() && !m_endnote; ++i)
+                setFootnote(m_notes[i], number);
             if (m_endnote) {
                 for (std::size_t i = m_noteStart; i < m_notes.size(); ++i)
                     m_endnotes.push_back(std::move(m_notes[i]));
