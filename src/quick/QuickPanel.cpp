@@ -51,8 +51,8 @@ void QuickPanel::layOut()
 {
     if (m_contentSize.isEmpty()) {
         // The mask is ours only while the window is bigger than its content (the view may shape the window).
-        if (m_masked)
-            clearMask();
+        if (m_masked && windowHandle())
+            windowHandle()->setMask(QRegion());
         m_masked = false;
         m_view->setGeometry(rect());
         return;
@@ -60,7 +60,11 @@ void QuickPanel::layOut()
     QRect frame(QPoint(), m_contentSize);
     frame.moveCenter(rect().center() + m_contentOffset);
     m_view->setGeometry(frame);
-    setMask(QRegion(frame));
+    // Only the content takes pointer input. The window's own mask, not the widget's: a widget's mask would also
+    // keep painting inside it, and the content of an earlier showing elsewhere in the window would stay on screen.
+    if (!windowHandle())
+        create();
+    windowHandle()->setMask(QRegion(frame));
     m_masked = true;
 }
 
