@@ -135,7 +135,7 @@ int closePanel(const ShownPanel& shown)
 } // namespace
 
 // A Nautilus view the accessibility tree cannot read (search results): the desktop asks whether Morphlane may type;
-// refused, the panel says so ("not allowed", its button asks again) and nothing is sent; allowed, Ctrl+C goes to
+// refused, the panel says so ("not allowed") and nothing is sent; allowed, Ctrl+C goes to
 // Nautilus through the RemoteDesktop portal, the file is read from the clipboard through XWayland, the ring shows,
 // Return converts and the clipboard holds what it held before.
 TEST(GnomeCopy, SearchResultsAreCopiedThroughThePortalOnceAllowed)
@@ -175,34 +175,26 @@ TEST(GnomeCopy, SearchResultsAreCopiedThroughThePortalOnceAllowed)
     const ShownPanel withPill = panelShown();
     ASSERT_FALSE(withPill.screen.isNull()) << "no panel after the refusal";
     EXPECT_EQ(clipboardText(), QStringLiteral("kept text"));
-    // The pill on the window's middle column (Nautilus, which lost the focus, looks different elsewhere), then
-    // along its own middle row.
-    const QPoint centre = withPill.window.center();
-    const QRect strip(centre.x(), centre.y() - 120, 1, 240);
+    // The pill on the window's middle column (Nautilus, which lost the focus, looks different elsewhere).
+    const QRect strip(withPill.window.center().x(), withPill.window.center().y() - 120, 1, 240);
     const QRect column = changedBox(before.copy(strip), withPill.screen.copy(strip));
     EXPECT_GT(column.height(), 40);
     EXPECT_LT(column.height(), 100) << "a ring instead of the pill";
-    const int pillY = strip.top() + column.center().y();
-    const QRect band(centre.x() - 320, pillY, 640, 1);
-    const QRect row = changedBox(before.copy(band), withPill.screen.copy(band));
-    ASSERT_GT(row.width(), 250);
+    pressKeys({KEY_ESC});
+    ASSERT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 30000));
+    ASSERT_TRUE(nautilus.waitFocused());
 
-    // Its button asks the desktop again; allowed this time: the switch "Allow remote interaction", then Share.
-    clickAt(QPoint(band.left() + row.right() - 40, pillY));
-    ASSERT_TRUE(dialogFocused()) << "the pill's button did not ask the desktop";
+    // Asked again at the next use; allowed this time: the switch "Allow remote interaction" (its row has the
+    // keyboard when the dialog opens), then Share.
+    pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
+    ASSERT_TRUE(dialogFocused()) << "the desktop did not ask again";
     settle(500);
-    // The switch's row has the keyboard when the dialog opens.
     pressKeys({KEY_SPACE});
     settle(500);
     pressKeys({KEY_LEFTALT, KEY_S});
-    ASSERT_TRUE(waitUntil([] { return !windowTitled(dialogTitle).has_value() && morphlaneWindows().empty(); }, 30000));
-    ASSERT_TRUE(nautilus.waitFocused());
-
-    // The shortcut now copies through the granted keyboard, without a question.
-    pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
     const ShownPanel withRing = panelShown();
     ASSERT_FALSE(withRing.screen.isNull()) << "no panel after the grant";
-    EXPECT_FALSE(windowTitled(dialogTitle).has_value()) << "asked again";
+    EXPECT_FALSE(windowTitled(dialogTitle).has_value());
     EXPECT_TRUE(waitUntil([] { return focusedWindowClass() == morphlaneClass; })) << focusedWindowClass().toStdString();
     // The clipboard is back as it was while the ring shows.
     EXPECT_EQ(clipboardText(), QStringLiteral("kept text"));
@@ -213,7 +205,7 @@ TEST(GnomeCopy, SearchResultsAreCopiedThroughThePortalOnceAllowed)
     EXPECT_GT(closePanel(withRing), 150) << "no ring";
     EXPECT_EQ(clipboardText(), QStringLiteral("kept text"));
 
-    // The grant holds while the program runs.
+    // The grant holds while the program runs: the next use is not asked about.
     ASSERT_TRUE(nautilus.waitFocused());
     ASSERT_TRUE(setClipboardText(QStringLiteral("other text")));
     pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
