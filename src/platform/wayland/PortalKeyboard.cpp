@@ -50,9 +50,15 @@ PortalKeyboard::PortalKeyboard(QDBusConnection bus)
 
 PortalKeyboard::~PortalKeyboard()
 {
+    // The desktop stops showing that this program may type.
+    closeSession();
+}
+
+void PortalKeyboard::closeSession()
+{
     if (m_session.isEmpty())
         return;
-    // The desktop stops showing that this program may type.
+    // Without an answer: a session the portal ended already just gives an error nobody reads.
     m_bus.asyncCall(QDBusMessage::createMethodCall(
         m_portalName, m_session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
 }
@@ -180,6 +186,7 @@ void PortalKeyboard::selectDevices()
 void PortalKeyboard::devicesSelected(uint response, const QVariantMap&)
 {
     if (response != 0) {
+        closeSession();
         sessionClosed();
         return;
     }
@@ -199,9 +206,8 @@ void PortalKeyboard::started(uint response, const QVariantMap& results)
     const bool keyboard = results.value(QStringLiteral("devices")).toUInt() & keyboardDevice;
     if (response != 0 || !keyboard) {
         qCInfo(remoteLog) << "the desktop refused the keyboard, response" << response;
-        if (response == 0) // a session without the keyboard is of no use
-            m_bus.asyncCall(QDBusMessage::createMethodCall(
-                m_portalName, m_session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
+        // A session without the keyboard is of no use; a refused one is ended too.
+        closeSession();
         sessionClosed();
         return;
     }

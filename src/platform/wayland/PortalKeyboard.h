@@ -59,6 +59,7 @@ private:
     void selectDevices();
     void start();
     void finish(bool granted);
+    void closeSession();
     QString nextToken();
     void request(const QString& method, const QList<QVariant>& arguments, const QString& token,
                  void (PortalKeyboard::*answered)(uint, const QVariantMap&));
