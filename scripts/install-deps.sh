@@ -34,7 +34,7 @@ desktop-file-utils
 gnome-settings-daemon-common
 sway wl-clipboard
 kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 dolphin libkf5service-bin
-gnome-shell gnome-settings-daemon nautilus
+gnome-shell gnome-settings-daemon nautilus xdg-desktop-portal-gnome
 wtype grim
 time hyperfine
 copyq ghostscript

@@ -17,15 +17,18 @@
 #include "wayland/AccessibleFileManager.h"
 #include "wayland/AtspiSelection.h"
 #include "wayland/CopyShortcutFileManager.h"
+#include "wayland/DataControlClipboard.h"
 #include "wayland/FakeInputKeyboard.h"
 #include "wayland/KWinActiveWindow.h"
 #include "wayland/LayerShellPanel.h"
+#include "wayland/PortalKeyboard.h"
 #include "wayland/SwayIpc.h"
 #include "wayland/VirtualKeyboard.h"
 #include "wayland/WaylandConnection.h"
 #include "wayland/WaylandDesktop.h"
 #include "wayland/WaylandTriggerBinding.h"
 #include "x11/X11ActiveApplication.h"
+#include "x11/X11Clipboard.h"
 #include "x11/X11Connection.h"
 #include "x11/X11FileManager.h"
 #include "x11/X11GlobalInput.h"
@@ -34,8 +37,10 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QRegion>
+#include <QThread>
 #include <QWindow>
 
 namespace morphlane {
@@ -153,6 +158,10 @@ struct Platform::X11State {
 struct Platform::WaylandState {
     /// Our own connection to the compositor, for the protocols Qt does not speak; null when unreachable.
     std::unique_ptr<wayland::WaylandConnection> connection;
+    /// GNOME: XWayland, for its CLIPBOARD (Mutter bridges it to the Wayland clipboard); null when unreachable.
+    std::unique_ptr<x11::X11Connection> xwayland;
+    /// Lives as long as this state: work that arrives later checks it first.
+    std::unique_ptr<QObject> guard = std::make_unique<QObject>();
 };
 
 Platform& Platform::instance()
@@ -251,20 +260,23 @@ void Platform::setUpWayland()
     // The selection: the accessibility tree where it gives full paths, else Ctrl+C through the virtual keyboard
     // (wlroots) or KWin's fake input, with the clipboard through data control (wlroots, KWin).
     std::unique_ptr<FileManager> copying;
-    if (connection && m_activeApplication) {
+    if (connection && m_activeApplication && desktop != wayland::WaylandDesktop::gnome) {
         std::unique_ptr<wayland::ShortcutKeyboard> keyboard;
         if (connection->virtualKeyboardManager())
             keyboard = std::make_unique<wayland::VirtualKeyboard>(*connection);
         else
             keyboard = std::make_unique<wayland::FakeInputKeyboard>(*connection);
-        auto fileManager =
-            std::make_unique<wayland::CopyShortcutFileManager>(*connection, *m_activeApplication, std::move(keyboard));
+        auto fileManager = std::make_unique<wayland::CopyShortcutFileManager>(
+            *m_activeApplication, std::move(keyboard), std::make_unique<wayland::DataControlClipboard>(*connection));
         if (fileManager->isUsable()) {
             m_canReadSelection = true;
             copying = std::move(fileManager);
         }
     }
-    m_fileManager = std::make_unique<wayland::AccessibleFileManager>(std::move(copying));
+    auto fileManager = std::make_unique<wayland::AccessibleFileManager>(std::move(copying));
+    if (desktop == wayland::WaylandDesktop::gnome && m_activeApplication)
+        setUpGnomeCopying(*fileManager);
+    m_fileManager = std::move(fileManager);
     // The accessibility bus answers later; until then only the copy shortcut counts.
     wayland::AccessibleFileManager::probeAccessibilityBus([this](bool reachable) {
         if (reachable)
@@ -277,6 +289,42 @@ void Platform::setUpWayland()
             m_panelSurface = std::move(panel);
     }
     setUpFallbacks();
+}
+
+// GNOME gives clients neither a virtual keyboard nor data control: the keys go through the RemoteDesktop portal
+// (the desktop asks the user first), the clipboard through XWayland's CLIPBOARD, which Mutter bridges to the Wayland
+// clipboard whichever window has the focus. XWayland may be started on demand by this very connection: it is
+// reached on a thread of its own, and the copy path joins once it is there.
+void Platform::setUpGnomeCopying(wayland::AccessibleFileManager& fileManager)
+{
+    QPointer<QObject> guard(m_waylandState->guard.get());
+    QThread* thread = QThread::create([guard, this, target = &fileManager] {
+        _XDisplay* display = x11::X11Connection::connectDisplay();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, this, target, display] {
+                auto connection = x11::X11Connection::adopt(display);
+                if (!guard || !connection)
+                    return;
+                auto keyboard = std::make_unique<wayland::PortalKeyboard>();
+                // The guide's selection step: the portal offers a keyboard (it answers later).
+                QObject::connect(keyboard.get(), &wayland::PortalKeyboard::stateChanged, guard.data(),
+                                 [this, keys = keyboard.get()] {
+                                     if (keys->state() != wayland::PortalKeyboard::State::probing &&
+                                         keys->state() != wayland::PortalKeyboard::State::unavailable)
+                                         m_canReadSelection = true;
+                                 });
+                auto copying = std::make_unique<wayland::CopyShortcutFileManager>(
+                    *m_activeApplication, std::move(keyboard), std::make_unique<x11::X11Clipboard>(*connection));
+                if (!copying->isUsable())
+                    return;
+                m_waylandState->xwayland = std::move(connection);
+                target->setCopying(std::move(copying));
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 Platform::~Platform()

@@ -89,7 +89,11 @@ std::optional<MessageRow::Action> MessageRow::action(Problem problem)
     switch (problem) {
     case Problem::needsAccessibility:
         return Action{QStringLiteral("Allow"), [] { PrivacyPanes::requestKeyboardAccess(); }};
-    case Problem::notAllowed: return Action{QStringLiteral("Open Settings"), [] { PrivacyPanes::openAutomation(); }};
+    case Problem::notAllowed:
+        // Where the desktop asks in a dialog of its own (GNOME's remote desktop), no settings pane grants it.
+        if (PrivacyPanes::desktopAsksForSelectionAccess())
+            return Action{QStringLiteral("Allow"), [] { PrivacyPanes::askForSelectionAccess(); }};
+        return Action{QStringLiteral("Open Settings"), [] { PrivacyPanes::openAutomation(); }};
     default: return std::nullopt;
     }
 }

@@ -1,5 +1,8 @@
 #include "quick/PrivacyPanes.h"
 
+#include "platform/FileManager.h"
+#include "platform/Platform.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -46,6 +49,16 @@ void requestKeyboardAccess()
 void openAutomation()
 {
     open(Pane::automation);
+}
+
+bool desktopAsksForSelectionAccess()
+{
+    return Platform::instance().fileManager().canAskForAccess();
+}
+
+void askForSelectionAccess()
+{
+    Platform::instance().fileManager().askForAccess();
 }
 
 } // namespace morphlane::PrivacyPanes

@@ -51,17 +51,33 @@ void QuickPanel::layOut()
 {
     if (m_contentSize.isEmpty()) {
         // The mask is ours only while the window is bigger than its content (the view may shape the window).
-        if (m_masked)
-            clearMask();
+        if (m_masked && windowHandle())
+            windowHandle()->setMask(QRegion());
         m_masked = false;
+        m_inputRegion = QRegion();
         m_view->setGeometry(rect());
         return;
     }
     QRect frame(QPoint(), m_contentSize);
     frame.moveCenter(rect().center() + m_contentOffset);
     m_view->setGeometry(frame);
-    setMask(QRegion(frame));
+    // Only the content takes pointer input. The window's own mask, not the widget's: a widget's mask would also
+    // keep painting inside it, and the content of an earlier showing elsewhere in the window would stay on screen.
+    m_inputRegion = QRegion(frame);
     m_masked = true;
+    applyInputRegion();
+}
+
+void QuickPanel::applyInputRegion()
+{
+    if (!m_masked)
+        return;
+    if (!windowHandle())
+        create();
+    // A Wayland window has its surface only while shown, and the region is dropped without one; it is set again
+    // once the window is exposed (cleared first: an unchanged region would not reach the new surface).
+    windowHandle()->setMask(QRegion());
+    windowHandle()->setMask(m_inputRegion);
 }
 
 void QuickPanel::grabKeyboardOnceShown()
@@ -88,6 +104,8 @@ void QuickPanel::exposed()
 {
     const bool first = !m_exposed;
     m_exposed = true;
+    if (first)
+        applyInputRegion();
     if (first && m_firstFrame)
         m_firstFrame();
     if (!m_grabPending)

@@ -2,6 +2,7 @@
 
 #include "quick/QuickConvertModel.h"
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +45,8 @@ protected:
 private:
     void exposed();
     void layOut();
+    // The window's input region: only the content takes pointer input while the window is bigger than it.
+    void applyInputRegion();
 
     QuickConvertView* m_view;
     bool m_exposed = false;
@@ -51,6 +54,7 @@ private:
     std::function<void()> m_firstFrame;
     QSize m_contentSize;
     QPoint m_contentOffset;
+    QRegion m_inputRegion;
     bool m_masked = false;
 };
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs one program inside a private GNOME session: GNOME Shell headless on Wayland (one 1280x800 virtual monitor,
-# no XWayland), the keyboard-shortcut part of gnome-settings-daemon (media-keys, which runs custom shortcuts), a
+# with XWayland as a GNOME session has it: Mutter bridges its CLIPBOARD to the Wayland clipboard), the keyboard-shortcut part of gnome-settings-daemon (media-keys, which runs custom shortcuts), a
 # private D-Bus session bus, a private stand-in for the system bus and a private home, as the unprivileged user
 # "morphlane-wayland" (made when the script is started as root). A small shell extension of the session turns
 # on the shell's unsafe mode, so that the tests may ask the shell (org.gnome.Shell.Eval) which windows it shows.
@@ -78,7 +78,7 @@ SCRIPT
 gsettings set org.gnome.shell enabled-extensions "['$EXTENSION']"
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
 
-gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display morphlane-gnome \
+gnome-shell --headless --wayland --virtual-monitor 1280x800 --wayland-display morphlane-gnome \
     >"$RUN_DIR/shell.log" 2>&1 &
 SHELL_PID=$!
 SESSION_SERVERS="$SESSION_SERVERS $SHELL_PID"
@@ -100,8 +100,15 @@ until [ "$(shell_eval 'Main.layoutManager._startingUp || Main.overview.visible')
     sleep 0.1
 done
 export WAYLAND_DISPLAY=morphlane-gnome
+# XWayland's display as Mutter names it (a GNOME session hands these two to every program).
+shell_env() {
+    shell_eval "GLib.getenv('$1')" | sed -n "s/^(true, '\"\(.*\)\"')\$/\1/p"
+}
+DISPLAY="$(shell_env DISPLAY)"
+XAUTHORITY="$(shell_env XAUTHORITY)"
+export DISPLAY XAUTHORITY
 # Programs the bus starts later (Nautilus's helpers, the portal) run on this compositor.
-dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME \
+dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XAUTHORITY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR HOME \
     MORPHLANE_GNOME_SESSION DBUS_SYSTEM_BUS_ADDRESS GSETTINGS_BACKEND
 
 # Custom shortcuts are gnome-settings-daemon's: media-keys asks the shell to grab them and runs their commands.

@@ -17,6 +17,11 @@ AccessibleFileManager::AccessibleFileManager(std::unique_ptr<FileManager> copyin
 
 AccessibleFileManager::~AccessibleFileManager() = default;
 
+void AccessibleFileManager::setCopying(std::unique_ptr<FileManager> copying)
+{
+    m_copying = std::move(copying);
+}
+
 FileManager::Selection AccessibleFileManager::fetchSelection()
 {
     const std::optional<AtspiSelection::Reading> reading = AtspiSelection::read();
@@ -29,6 +34,12 @@ FileManager::Selection AccessibleFileManager::fetchSelection()
     if (reading && !reading->fileManagerInFront)
         return Selection{true, {}};
     return Selection{false, {}};
+}
+
+void AccessibleFileManager::askForAccess()
+{
+    if (m_copying)
+        m_copying->askForAccess();
 }
 
 bool AccessibleFileManager::showItems(const std::vector<std::filesystem::path>& items)

@@ -17,7 +17,12 @@ public:
     explicit AccessibleFileManager(std::unique_ptr<FileManager> copying);
     ~AccessibleFileManager() override;
 
+    /// The copy path that comes later (once what it needs is reachable).
+    void setCopying(std::unique_ptr<FileManager> copying);
+
     Selection fetchSelection() override;
+    bool canAskForAccess() const override { return m_copying && m_copying->canAskForAccess(); }
+    void askForAccess() override;
     bool showItems(const std::vector<std::filesystem::path>& items) override;
 
     /// Asks the session bus, without waiting, whether it names an accessibility bus; `answer` gets the reply on

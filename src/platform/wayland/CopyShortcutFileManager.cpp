@@ -1,13 +1,15 @@
 #include "wayland/CopyShortcutFileManager.h"
 
+#include "ClipboardAccess.h"
 #include "desktop/FileManagerDBus.h"
 #include "platform/ActiveApplication.h"
 #include "platform/UriList.h"
-#include "wayland/DataControlClipboard.h"
 #include "wayland/ShortcutKeyboard.h"
 
 #include <QEventLoop>
 #include <QTimer>
+
+#include <memory>
 
 namespace morphlane::wayland {
 
@@ -21,7 +23,7 @@ std::string_view viewOf(const QByteArray& data)
     return {data.constData(), static_cast<std::size_t>(data.size())};
 }
 
-std::vector<std::filesystem::path> copiedPaths(DataControlClipboard& clipboard)
+std::vector<std::filesystem::path> copiedPaths(ClipboardAccess& clipboard)
 {
     if (const auto list = clipboard.read(uriListFormat))
         return pathsFromUriList(viewOf(*list));
@@ -32,11 +34,12 @@ std::vector<std::filesystem::path> copiedPaths(DataControlClipboard& clipboard)
 
 } // namespace
 
-CopyShortcutFileManager::CopyShortcutFileManager(WaylandConnection& connection, ActiveApplication& activeApplication,
-                                                 std::unique_ptr<ShortcutKeyboard> keyboard)
+CopyShortcutFileManager::CopyShortcutFileManager(ActiveApplication& activeApplication,
+                                                 std::unique_ptr<ShortcutKeyboard> keyboard,
+                                                 std::unique_ptr<ClipboardAccess> clipboard)
     : m_activeApplication(activeApplication)
     , m_keyboard(std::move(keyboard))
-    , m_clipboard(std::make_unique<DataControlClipboard>(connection))
+    , m_clipboard(std::move(clipboard))
 {
 }
 
@@ -44,7 +47,60 @@ CopyShortcutFileManager::~CopyShortcutFileManager() = default;
 
 bool CopyShortcutFileManager::isUsable() const
 {
-    return m_keyboard && m_keyboard->isValid() && m_clipboard->isValid();
+    return m_keyboard && m_keyboard->isValid() && m_clipboard && m_clipboard->isValid();
+}
+
+bool CopyShortcutFileManager::canAskForAccess() const
+{
+    return isUsable() && m_keyboard->asksUser();
+}
+
+void CopyShortcutFileManager::askForAccess()
+{
+    if (canAskForAccess())
+        m_keyboard->requestAccess([](bool) {});
+}
+
+CopyShortcutFileManager::Access CopyShortcutFileManager::waitForAccess()
+{
+    // The answer may come at once (a keyboard of the compositor's, a grant already given) or after the desktop
+    // asked the user; it may also come after we stopped waiting, so it goes to a place that outlives this call.
+    struct Answer {
+        bool given = false;
+        bool granted = false;
+        QEventLoop* loop = nullptr;
+    };
+    auto answer = std::make_shared<Answer>();
+    m_keyboard->requestAccess([answer](bool granted) {
+        answer->given = true;
+        answer->granted = granted;
+        if (answer->loop)
+            answer->loop->quit();
+    });
+    if (answer->given)
+        return answer->granted ? Access::granted : Access::refused;
+
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    answer->loop = &loop;
+    timeout.start(defaultAccessTime);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    answer->loop = nullptr;
+    if (!answer->granted)
+        return Access::refused;
+
+    // The desktop's dialog had the focus: the keys may go only once the file manager has it again.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (m_activeApplication.isFileManagerFrontmost())
+            loop.quit();
+    });
+    timeout.start(refocusTime);
+    poll.start(50);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return m_activeApplication.isFileManagerFrontmost() ? Access::granted : Access::elsewhere;
 }
 
 FileManager::Selection CopyShortcutFileManager::fetchSelection()
@@ -56,16 +112,21 @@ FileManager::Selection CopyShortcutFileManager::fetchSelection()
     if (m_fetching || !m_activeApplication.isFileManagerFrontmost())
         return Selection{true, {}};
     m_fetching = true;
+    if (const Access access = waitForAccess(); access != Access::granted) {
+        m_fetching = false;
+        // Refused (or never answered): what the user can do is the "not allowed" message's. A file manager that
+        // did not get the focus back after a grant gives nothing this time.
+        return Selection{access == Access::elsewhere, {}};
+    }
 
-    DataControlClipboard::Content before = m_clipboard->snapshot();
+    ClipboardAccess::Content before = m_clipboard->snapshot();
     const std::uint64_t changes = m_clipboard->changeCount();
 
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto connection =
-        QObject::connect(m_clipboard.get(), &DataControlClipboard::changed, &loop, [&] { loop.quit(); });
+    const auto connection = QObject::connect(m_clipboard.get(), &ClipboardAccess::changed, &loop, [&] { loop.quit(); });
     m_keyboard->sendCopyShortcut();
     timeout.start(m_answerTime);
     if (m_clipboard->changeCount() == changes)

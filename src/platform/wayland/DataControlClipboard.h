@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QObject>
-#include <QString>
+#include "ClipboardAccess.h"
 
-#include <cstdint>
-#include <optional>
-#include <utility>
 #include <vector>
 
 struct zwlr_data_control_v1;
@@ -20,36 +15,22 @@ class WaylandConnection;
 /// The seat's clipboard through the data-control protocol (`zwlr_data_control_manager_v1`): read whatever
 /// window set it, and set it ourselves without a window or the keyboard focus. GUI thread only; reading waits
 /// (at most a second per format) for the owner to write the data.
-class DataControlClipboard final : public QObject {
-    Q_OBJECT
-
+class DataControlClipboard final : public ClipboardAccess {
 public:
-    /// Every format of a clipboard's content with its data, in the owner's order.
-    using Content = std::vector<std::pair<QString, QByteArray>>;
-
     /// The clipboard of `connection`'s seat; `isValid()` is false when the compositor offers no data control.
     explicit DataControlClipboard(WaylandConnection& connection);
     ~DataControlClipboard() override;
     DataControlClipboard(const DataControlClipboard&) = delete;
     DataControlClipboard& operator=(const DataControlClipboard&) = delete;
 
-    bool isValid() const { return m_control != nullptr; }
-    /// Counts the changes of the clipboard seen so far (ours included).
-    std::uint64_t changeCount() const { return m_changes; }
+    bool isValid() const override { return m_control != nullptr; }
+    std::uint64_t changeCount() const override { return m_changes; }
     /// The formats offered now; none when the clipboard is empty.
     std::vector<QString> formats() const;
-    /// The data of one offered format; nothing when it is not offered or the owner does not answer in time.
-    std::optional<QByteArray> read(const QString& format);
-    /// Everything the clipboard holds now; empty when it is empty. A format whose owner does not answer is left
-    /// out.
-    Content snapshot();
-    /// Offers `content` as the clipboard from now on (until another window sets it); an empty content empties
-    /// the clipboard. Returns once the compositor has taken it.
-    void set(Content content);
-
-Q_SIGNALS:
-    /// The clipboard changed (another window set it, or `set` did).
-    void changed();
+    std::optional<QByteArray> read(const QString& format) override;
+    Content snapshot() override;
+    /// Returns once the compositor has taken it.
+    void set(Content content) override;
 
 private:
     struct Offer {

@@ -94,39 +94,14 @@ void PortalGlobalShortcuts::bind(const QString& preferredTrigger)
 void PortalGlobalShortcuts::request(const QString& method, const QList<QVariant>& arguments, const QString& token,
                                     ResponseHandler handler)
 {
-    // The answer comes as a Response signal on a request object whose path the token makes known in advance:
-    // listen there before asking, so that an answer cannot come first.
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path = desktopPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-    auto listen = [this, handler](const QString& at) {
-        m_pending = std::make_unique<PortalRequestSignals>(m_portalName, at, m_bus);
-        connect(m_pending.get(), &PortalRequestSignals::Response, this,
-                [this, handler](uint response, const QVariantMap& results) {
-                    // The request object is gone once it answered.
-                    m_pending.release()->deleteLater();
-                    (this->*handler)(response, results);
-                });
-    };
-    listen(path);
     setState(State::binding);
-
-    QDBusMessage call = QDBusMessage::createMethodCall(m_portalName, desktopPath, shortcutsInterface, method);
-    call.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, path, listen](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *w;
-        if (reply.isError()) {
-            qCWarning(portalLog) << "GlobalShortcuts request failed:" << reply.error().message();
-            m_pending.reset();
+    callPortalRequest(
+        m_bus, m_portalName, shortcutsInterface, method, arguments, token, this,
+        [this, handler](uint response, const QVariantMap& results) { (this->*handler)(response, results); },
+        [this](const QString& error) {
+            qCWarning(portalLog) << "GlobalShortcuts request failed:" << error;
             setState(State::refused);
-            return;
-        }
-        // A portal older than the handle tokens answers on a path of its own choosing.
-        if (reply.value().path() != path && m_pending)
-            listen(reply.value().path());
-    });
+        });
 }
 
 PortalShortcutList PortalGlobalShortcuts::shortcuts() const

@@ -87,7 +87,6 @@ private:
     bool m_bindWanted = false;
     int m_tokens = 0;
     std::unique_ptr<PortalShortcutSignals> m_signals;
-    std::unique_ptr<PortalRequestSignals> m_pending;
 };
 
 } // namespace morphlane::wayland

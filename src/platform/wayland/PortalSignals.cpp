@@ -2,7 +2,10 @@
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace morphlane::wayland {
 
@@ -42,6 +45,49 @@ bool subscribe(QDBusConnection& bus, const QString& path, const QString& interfa
 }
 
 } // namespace
+
+void callPortalRequest(const QDBusConnection& bus, const QString& portalName, const QString& interface,
+                       const QString& method, const QList<QVariant>& arguments, const QString& token, QObject* context,
+                       std::function<void(uint response, const QVariantMap& results)> answered,
+                       std::function<void(const QString& error)> failed)
+{
+    // The answer comes as a Response signal on a request object whose path the token makes known in advance:
+    // listen there before asking, so that an answer cannot come first.
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString path = desktopPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    // The one listener of this request; replaced when the portal answers on another path.
+    auto listener = std::make_shared<QPointer<PortalRequestSignals>>();
+    auto listen = [=](const QString& at) {
+        delete listener->data();
+        auto* signals = new PortalRequestSignals(portalName, at, bus);
+        signals->setParent(context);
+        *listener = signals;
+        QObject::connect(signals, &PortalRequestSignals::Response, context,
+                         [signals, answered](uint response, const QVariantMap& results) {
+                             // The request object is gone once it answered.
+                             signals->deleteLater();
+                             answered(response, results);
+                         });
+    };
+    listen(path);
+
+    QDBusMessage call = QDBusMessage::createMethodCall(portalName, desktopPath, interface, method);
+    call.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [=](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+        if (reply.isError()) {
+            delete listener->data();
+            failed(reply.error().message());
+            return;
+        }
+        // A portal older than the handle tokens answers on a path of its own choosing.
+        if (reply.value().path() != path && !listener->isNull())
+            listen(reply.value().path());
+    });
+}
 
 QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
 {

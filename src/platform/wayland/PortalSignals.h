@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 class QDBusMessage;
 
 namespace morphlane::wayland {
@@ -48,6 +50,14 @@ private:
     QString m_path;
     QDBusConnection m_bus;
 };
+
+/// Calls `method` of the portal's `interface` at its desktop object with `arguments`, whose options carry `token`
+/// as their `handle_token`, without waiting: the request's one answer (its Response signal) goes to `answered`, a
+/// call the portal refuses to `failed`, on the GUI thread and only while `context` lives.
+void callPortalRequest(const QDBusConnection& bus, const QString& portalName, const QString& interface,
+                       const QString& method, const QList<QVariant>& arguments, const QString& token, QObject* context,
+                       std::function<void(uint response, const QVariantMap& results)> answered,
+                       std::function<void(const QString& error)> failed);
 
 /// The portal's GlobalShortcuts interface: a bound shortcut used, or the bindings changed by the user.
 class PortalShortcutSignals final : public QObject {

@@ -49,6 +49,18 @@ int onXError(Display* display, XErrorEvent* error)
 
 std::unique_ptr<X11Connection> X11Connection::open()
 {
+    return adopt(connectDisplay());
+}
+
+std::unique_ptr<X11Connection> X11Connection::adopt(_XDisplay* display)
+{
+    if (!display)
+        return nullptr;
+    return std::unique_ptr<X11Connection>(new X11Connection(display));
+}
+
+_XDisplay* X11Connection::connectDisplay()
+{
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
@@ -60,7 +72,7 @@ std::unique_ptr<X11Connection> X11Connection::open()
             handlerInstalled = true;
         }
     }
-    return std::unique_ptr<X11Connection>(new X11Connection(display));
+    return display;
 }
 
 X11Connection::X11Connection(_XDisplay* display)
@@ -91,6 +103,29 @@ X11Connection::~X11Connection()
 unsigned long X11Connection::atom(const char* name)
 {
     return XInternAtom(m_display, name, False);
+}
+
+std::optional<X11Connection::Property> X11Connection::takeProperty(unsigned long window, unsigned long property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    // Everything at once (16 MiB at most), and the property is gone afterwards.
+    const int status = XGetWindowProperty(m_display, window, property, 0, 1L << 22, True, AnyPropertyType, &type,
+                                          &format, &count, &after, &data);
+    std::optional<Property> read;
+    if (status == Success) {
+        // Xlib hands 32-bit items as longs.
+        const int itemBytes = format == 32 ? int(sizeof(long)) : format / 8;
+        read = Property{type, format,
+                        data ? QByteArray(reinterpret_cast<const char*>(data), int(count) * itemBytes) : QByteArray(),
+                        after != 0};
+    }
+    if (data)
+        XFree(data);
+    return read;
 }
 
 void X11Connection::addEventHandler(std::function<void(_XEvent&)> handler)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct _XDisplay;
@@ -19,6 +21,10 @@ class X11Connection final : public QObject {
 public:
     /// Opens the connection; null when the display cannot be reached.
     static std::unique_ptr<X11Connection> open();
+    /// Only opens the display (null when unreachable); may run on any thread, for example where reaching the server
+    /// takes its start (XWayland started on demand). `adopt` then makes the connection on the GUI thread.
+    static _XDisplay* connectDisplay();
+    static std::unique_ptr<X11Connection> adopt(_XDisplay* display);
     ~X11Connection() override;
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
@@ -28,6 +34,18 @@ public:
     unsigned long root() const { return m_root; }
     /// The atom of `name` (created when missing).
     unsigned long atom(const char* name);
+
+    /// One window property as read.
+    struct Property {
+        unsigned long type = 0;
+        int format = 0;
+        /// Its bytes (32-bit items as Xlib hands them: one long each).
+        QByteArray data;
+        /// Whether more was left than one read takes (16 MiB).
+        bool truncated = false;
+    };
+    /// Reads a property of `window` and deletes it; nothing when it cannot be read.
+    std::optional<Property> takeProperty(unsigned long window, unsigned long property);
 
     /// Adds a handler that sees every event read from the connection.
     void addEventHandler(std::function<void(_XEvent&)> handler);

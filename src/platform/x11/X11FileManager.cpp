@@ -172,25 +172,14 @@ std::optional<std::string> X11FileManager::readUriListAnswer(unsigned long prope
 {
     if (property == None)
         return std::nullopt;
-    Display* display = m_connection.display();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    // Everything at once (16 MiB at most), and the property is gone afterwards.
-    const int status = XGetWindowProperty(display, m_requestor, property, 0, 1L << 22, True, AnyPropertyType, &type,
-                                          &format, &count, &after, &data);
-    std::optional<std::string> list;
+    const std::optional<X11Connection::Property> answer = m_connection.takeProperty(m_requestor, property);
     // An answer in pieces (INCR) or one too long for a single read is left to Qt, which reads those.
-    if (status == Success && data && format == 8 && type != m_connection.atom("INCR") && after == 0) {
-        list = std::string(reinterpret_cast<const char*>(data), count);
-        // Some owners (PCManFM) send the text with its C string end.
-        while (!list->empty() && list->back() == '\0')
-            list->pop_back();
-    }
-    if (data)
-        XFree(data);
+    if (!answer || answer->format != 8 || answer->type == m_connection.atom("INCR") || answer->truncated)
+        return std::nullopt;
+    std::string list = answer->data.toStdString();
+    // Some owners (PCManFM) send the text with its C string end.
+    while (!list.empty() && list.back() == '\0')
+        list.pop_back();
     return list;
 }
 

@@ -80,15 +80,14 @@ TEST_P(GnomeSelection, NautilusSelectionIsReadFromTheTree)
     EXPECT_TRUE(none.files.empty());
 
     // Nautilus lists the folder asynchronously: select all until every item is in the selection.
-    FinderSelection::Result all;
     EXPECT_TRUE(waitUntil(
         [&] {
             nautilus.selectAll();
             settle(300);
-            all = FinderSelection::fetch();
-            return all.files.size() == files.size();
+            return treeSelection().size() == files.size();
         },
         60000));
+    const FinderSelection::Result all = FinderSelection::fetch();
     EXPECT_TRUE(all.permitted);
     EXPECT_EQ(all.files, files);
     EXPECT_EQ(focusedWindowClass(), QStringLiteral("org.gnome.Nautilus"));

@@ -1,6 +1,8 @@
 #include "GnomeSession.h"
 
 #include "EventLoopWait.h"
+#include "GestureSupport.h"
+#include "wayland/AtspiSelection.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -184,6 +186,35 @@ QImage screenshot()
     QImage image(file);
     QFile::remove(file);
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<std::filesystem::path> treeSelection()
+{
+    const std::optional<wayland::AtspiSelection::Reading> reading = wayland::AtspiSelection::read();
+    if (!reading || !reading->fileManagerInFront || !reading->paths)
+        return {};
+    return *reading->paths;
+}
+
+std::vector<ShellWindow> morphlaneWindows()
+{
+    std::vector<ShellWindow> windows = shellWindows();
+    std::erase_if(windows, [](const ShellWindow& window) { return window.wmClass != morphlaneClass; });
+    return windows;
+}
+
+void startMorphlaneWithoutWindows(QProcess& morphlane)
+{
+    startMorphlane(morphlane);
+    if (testing::Test::HasFatalFailure())
+        return;
+    // Without a tray the drop window opens at start; the ready message comes and goes by itself.
+    ASSERT_TRUE(waitUntil([] { return !morphlaneWindows().empty(); }, 60000));
+    settle(3000);
+    ASSERT_TRUE(shellEval(QStringLiteral("global.get_window_actors().map(a => a.meta_window)"
+                                         ".filter(w => w.get_wm_class() == 'morphlane')"
+                                         ".forEach(w => w.delete(global.get_current_time()))")));
+    ASSERT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 60000));
 }
 
 NautilusWindow::NautilusWindow(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& selected)

@@ -44,6 +44,18 @@ QRect monitorArea();
 /// What the monitor shows now, as the shell composes it; a null image when the shell refuses.
 QImage screenshot();
 
+/// The selection the accessibility tree gives for the window in front; empty when it gives none. (Polling through
+/// `FinderSelection::fetch` instead would ask the desktop for the keyboard whenever the tree is not ready yet.)
+std::vector<std::filesystem::path> treeSelection();
+
+/// The WM class of the real program's windows.
+inline const QString morphlaneClass = QStringLiteral("morphlane");
+/// The windows of the program `morphlane` that the shell shows now.
+std::vector<ShellWindow> morphlaneWindows();
+/// Starts the real program (`startMorphlane`) and closes the windows it opens at start (without a tray, the drop
+/// window), so that the file manager opened next is the one in front.
+void startMorphlaneWithoutWindows(QProcess& morphlane);
+
 /// Nautilus showing one folder in a window of its own; ended with the object.
 class NautilusWindow final {
 public:

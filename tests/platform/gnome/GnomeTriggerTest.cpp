@@ -20,20 +20,6 @@ using namespace morphlane;
 using namespace morphlane::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-const QString morphlaneClass = QStringLiteral("morphlane");
-
-/// The windows of the program `morphlane` that the shell shows now.
-std::vector<ShellWindow> morphlaneWindows()
-{
-    std::vector<ShellWindow> windows = shellWindows();
-    std::erase_if(windows, [](const ShellWindow& window) { return window.wmClass != morphlaneClass; });
-    return windows;
-}
-
-} // namespace
-
 // The whole gesture as a GNOME 43 user has it: the shortcut card writes the trigger into GNOME's keyboard settings,
 // GNOME runs "morphlane --trigger" on the keys, the running Morphlane reads Nautilus's selection from the
 // accessibility tree and shows its panel as a window of its own centred on the screen with the keyboard; Return
@@ -65,22 +51,14 @@ TEST(GnomeTrigger, TheWrittenShortcutShowsThePanelOnNautilussSelection)
     EXPECT_TRUE(Platform::instance().accessTrust().isTrusted());
 
     QProcess morphlane;
-    startMorphlane(morphlane);
+    startMorphlaneWithoutWindows(morphlane);
     if (HasFatalFailure())
         return;
-    // Without a tray the drop window opens at start; the ready message comes and goes by itself. The drop window
-    // is closed, so Nautilus is the one in front.
-    ASSERT_TRUE(waitUntil([] { return !morphlaneWindows().empty(); }, 60000));
-    settle(3000);
-    ASSERT_TRUE(shellEval(QStringLiteral("global.get_window_actors().map(a => a.meta_window)"
-                                         ".filter(w => w.get_wm_class() == 'morphlane')"
-                                         ".forEach(w => w.delete(global.get_current_time()))")));
-    ASSERT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 60000));
 
     // Nautilus opens the folder with the photo selected.
     NautilusWindow nautilus(folder, {photo});
     ASSERT_TRUE(nautilus.waitFocused()) << "Nautilus never had the focus";
-    ASSERT_TRUE(waitUntil([&] { return FinderSelection::fetch().files == std::vector<fs::path>{photo}; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return treeSelection() == std::vector<fs::path>{photo}; }, 60000));
 
     settle(1000);
     const QImage before = screenshot();

@@ -31,6 +31,11 @@ public:
         (void)items;
         return false;
     }
+    /// Whether this desktop asks the user itself, in a dialog of its own, to let the selection be read (instead
+    /// of a pane of the system's settings).
+    virtual bool canAskForAccess() const { return false; }
+    /// Has the desktop ask the user now; returns at once (the answer counts from the next reading on).
+    virtual void askForAccess() {}
 };
 
 } // namespace morphlane

@@ -3,6 +3,9 @@
 #include <memory>
 
 namespace morphlane {
+namespace wayland {
+class AccessibleFileManager;
+}
 
 class AccessTrust;
 class ActiveApplication;
@@ -61,6 +64,7 @@ private:
     Platform();
 
     void setUpWayland();
+    void setUpGnomeCopying(wayland::AccessibleFileManager& fileManager);
     void setUpFallbacks();
 
     struct X11State;

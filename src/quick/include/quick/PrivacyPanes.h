@@ -11,4 +11,10 @@ void requestKeyboardAccess();
 /// desktop has a settings app. Best effort.
 void openAutomation();
 
+/// Whether the desktop itself asks the user to let the selection be read (GNOME's remote-desktop dialog); the
+/// file-manager message's button then asks it ("Allow", `askForSelectionAccess`) instead of opening settings.
+bool desktopAsksForSelectionAccess();
+/// Has the desktop ask the user now; returns at once.
+void askForSelectionAccess();
+
 } // namespace morphlane::PrivacyPanes

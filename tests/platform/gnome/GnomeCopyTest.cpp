@@ -1,0 +1,219 @@
+#include "EventLoopWait.h"
+#include "GestureSupport.h"
+#include "GnomeSession.h"
+#include "TestSupport.h"
+#include "platform/Keyboard.h"
+#include "platform/Platform.h"
+#include "wayland/AtspiSelection.h"
+#include "wayland/WaylandTriggerBinding.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+using namespace morphlane;
+using namespace morphlane::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString dialogTitle = QStringLiteral("Remote desktop");
+
+/// Puts `text` on the clipboard as the shell (a Wayland source, not XWayland's).
+bool setClipboardText(const QString& text)
+{
+    return shellEval(QStringLiteral("imports.gi.St.Clipboard.get_default().set_text("
+                                    "imports.gi.St.ClipboardType.CLIPBOARD, %1) || 1")
+                         .arg(QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+                                  .mid(1)
+                                  .chopped(1)))
+        .has_value();
+}
+
+/// The clipboard's text as a Wayland client of the shell reads it; nothing when it holds none.
+std::optional<QString> clipboardText()
+{
+    if (!shellEval(
+            QStringLiteral("globalThis.morphlaneText = undefined;"
+                           "imports.gi.St.Clipboard.get_default().get_text(imports.gi.St.ClipboardType.CLIPBOARD,"
+                           " (c, t) => { globalThis.morphlaneText = t === null ? '' : t; }) || 1")))
+        return std::nullopt;
+    std::optional<QString> text;
+    waitUntil([&] {
+        const std::optional<QJsonValue> value = shellEval(QStringLiteral("globalThis.morphlaneText"));
+        if (value && value->isString())
+            text = value->toString();
+        return text.has_value();
+    });
+    return text;
+}
+
+std::optional<ShellWindow> windowTitled(const QString& title)
+{
+    for (const ShellWindow& window : shellWindows())
+        if (window.title == title)
+            return window;
+    return std::nullopt;
+}
+
+/// Waits until the desktop's question has the keyboard.
+bool dialogFocused()
+{
+    return waitUntil(
+        [] {
+            const std::optional<ShellWindow> dialog = windowTitled(dialogTitle);
+            return dialog && dialog->focused;
+        },
+        60000);
+}
+
+/// Nautilus's search for `text` in its folder, the results given the keyboard and all selected: a view whose
+/// selection the accessibility tree does not give.
+void searchAndSelect(const QString& text)
+{
+    for (const QChar letter : text) {
+        static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        static const std::uint32_t codes[] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
+                                              KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
+                                              KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+        pressKeys({codes[letters.indexOf(letter)]});
+        settle(100);
+    }
+    settle(1500);
+    // Down leaves the search field for the results.
+    pressKeys({KEY_DOWN});
+    settle(500);
+    pressKeys({KEY_LEFTCTRL, KEY_A});
+    settle(500);
+}
+
+/// The program's panel as the screen showed it.
+struct ShownPanel {
+    QImage screen;
+    QRect window;
+};
+
+/// Waits until the program's panel shows; what the screen shows then (a null image when it never shows).
+ShownPanel panelShown()
+{
+    ShownPanel shown;
+    waitUntil(
+        [&] {
+            // A window the shell has not placed yet has no size.
+            if (const std::vector<ShellWindow> windows = morphlaneWindows();
+                windows.size() != 1 || windows.front().frame.isEmpty())
+                return false;
+            settle(500); // the fade-in
+            const std::vector<ShellWindow> windows = morphlaneWindows();
+            if (windows.size() != 1)
+                return false;
+            shown = {screenshot(), windows.front().frame};
+            return true;
+        },
+        60000);
+    return shown;
+}
+
+/// Closes the panel with Escape; the height of what it showed on the window's middle column, near its centre (a
+/// pill is 56 high, the ring far more; Nautilus, which loses the focus meanwhile, looks different elsewhere).
+int closePanel(const ShownPanel& shown)
+{
+    pressKeys({KEY_ESC});
+    if (!waitUntil([] { return morphlaneWindows().empty(); }, 30000))
+        return 0;
+    settle(500);
+    const QRect strip(shown.window.center().x(), shown.window.center().y() - 120, 1, 240);
+    return changedBox(screenshot().copy(strip), shown.screen.copy(strip)).height();
+}
+
+} // namespace
+
+// A Nautilus view the accessibility tree cannot read (search results): the desktop asks whether Morphlane may type;
+// refused, the panel says so ("not allowed") and nothing is sent; allowed, Ctrl+C goes to
+// Nautilus through the RemoteDesktop portal, the file is read from the clipboard through XWayland, the ring shows,
+// Return converts and the clipboard holds what it held before.
+TEST(GnomeCopy, SearchResultsAreCopiedThroughThePortalOnceAllowed)
+{
+    ASSERT_TRUE(Platform::instance().isWayland());
+    TempDir dir;
+    const fs::path folder = dir / "Pictures";
+    const fs::path photo = writePhoto(folder);
+    writeFile(folder / "notes.txt", "notes");
+
+    wayland::WaylandTriggerBinding binding(wayland::WaylandDesktop::gnome,
+                                           QStringLiteral(MORPHLANE_EXECUTABLE " --trigger"));
+    binding.bind(TriggerShortcut{Keyboard::shiftFlag | Keyboard::commandFlag, Keyboard::spaceKeyCode});
+    ASSERT_TRUE(waitUntil([&] { return binding.isReady(); }));
+    QProcess morphlane;
+    startMorphlaneWithoutWindows(morphlane);
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(setClipboardText(QStringLiteral("kept text")));
+    ASSERT_EQ(clipboardText(), QStringLiteral("kept text"));
+
+    NautilusWindow nautilus(folder);
+    ASSERT_TRUE(nautilus.waitFocused()) << "Nautilus never had the focus";
+    searchAndSelect(QStringLiteral("photo"));
+    settle(1000);
+    const std::optional<wayland::AtspiSelection::Reading> tree = wayland::AtspiSelection::read();
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_TRUE(tree->fileManagerInFront);
+    EXPECT_FALSE(tree->paths.has_value()) << "the tree gave the search results";
+
+    // Refused: Escape closes the desktop's question; the "not allowed" pill shows and the clipboard is untouched.
+    const QImage before = screenshot();
+    pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
+    ASSERT_TRUE(dialogFocused()) << "the desktop never asked";
+    pressKeys({KEY_ESC});
+    const ShownPanel withPill = panelShown();
+    ASSERT_FALSE(withPill.screen.isNull()) << "no panel after the refusal";
+    EXPECT_EQ(clipboardText(), QStringLiteral("kept text"));
+    // The pill on the window's middle column (Nautilus, which lost the focus, looks different elsewhere).
+    const QRect strip(withPill.window.center().x(), withPill.window.center().y() - 120, 1, 240);
+    const QRect column = changedBox(before.copy(strip), withPill.screen.copy(strip));
+    EXPECT_GT(column.height(), 40);
+    EXPECT_LT(column.height(), 100) << "a ring instead of the pill";
+    pressKeys({KEY_ESC});
+    ASSERT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 30000));
+    ASSERT_TRUE(nautilus.waitFocused());
+
+    // Asked again at the next use; allowed this time: the switch "Allow remote interaction" (its row has the
+    // keyboard when the dialog opens), then Share.
+    pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
+    ASSERT_TRUE(dialogFocused()) << "the desktop did not ask again";
+    settle(500);
+    pressKeys({KEY_SPACE});
+    settle(500);
+    pressKeys({KEY_LEFTALT, KEY_S});
+    const ShownPanel withRing = panelShown();
+    ASSERT_FALSE(withRing.screen.isNull()) << "no panel after the grant";
+    EXPECT_FALSE(windowTitled(dialogTitle).has_value());
+    EXPECT_TRUE(waitUntil([] { return focusedWindowClass() == morphlaneClass; })) << focusedWindowClass().toStdString();
+    // The clipboard is back as it was while the ring shows.
+    EXPECT_EQ(clipboardText(), QStringLiteral("kept text"));
+
+    pressKeys({KEY_TAB});
+    pressKeys({KEY_ENTER});
+    EXPECT_TRUE(waitUntil([&] { return filesIn(folder) == 3; }, 60000));
+    EXPECT_GT(closePanel(withRing), 150) << "no ring";
+    EXPECT_EQ(clipboardText(), QStringLiteral("kept text"));
+
+    // The grant holds while the program runs: the next use is not asked about.
+    ASSERT_TRUE(nautilus.waitFocused());
+    ASSERT_TRUE(setClipboardText(QStringLiteral("other text")));
+    pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
+    const ShownPanel again = panelShown();
+    ASSERT_FALSE(again.screen.isNull()) << "no panel at the next use";
+    EXPECT_FALSE(windowTitled(dialogTitle).has_value());
+    EXPECT_GT(closePanel(again), 150) << "no ring";
+    EXPECT_EQ(clipboardText(), QStringLiteral("other text"));
+
+    endMorphlane(morphlane);
+}
