@@ -125,17 +125,6 @@ protected:
         return waitUntil([&] { return FinderSelection::fetch().files == std::vector<fs::path>{photo}; }, 30000);
     }
 
-    /// The top left corner of the ring for the pointer at `p` on an output of `output`: centred on it, then kept
-    /// 4 inside the output.
-    QPoint ringCorner(QPoint p, QSize output = outputSize) const
-    {
-        const double x =
-            std::min(std::max(p.x() - ringSize.width() / 2.0, 4.0), double(output.width() - ringSize.width() - 4));
-        const double y =
-            std::min(std::max(p.y() - ringSize.height() / 2.0, 4.0), double(output.height() - ringSize.height() - 4));
-        return {qRound(x), qRound(y)};
-    }
-
     TempDir dir;
     fs::path folder;
     fs::path photo;
@@ -163,18 +152,6 @@ std::pair<int, int> sharpSteps(const QImage& screen, QRect box)
     return {inside, between};
 }
 
-bool near(QRect a, QRect b, int tolerance)
-{
-    return std::abs(a.left() - b.left()) <= tolerance && std::abs(a.top() - b.top()) <= tolerance &&
-           std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
-}
-
-std::string text(QRect r)
-{
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
-}
-
 } // namespace
 
 TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
@@ -186,10 +163,7 @@ TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
     QImage shown;
     const QRect open = openPanel(free, before, shown);
     ASSERT_FALSE(open.isEmpty()) << "the ring never showed";
-    EXPECT_LE(std::abs(open.center().x() - free.x()), 2) << text(open);
-    // The disc reaches well above and below the pointer.
-    for (const int dy : {-110, 110})
-        EXPECT_NE(before.pixel(free.x(), free.y() + dy), shown.pixel(free.x(), free.y() + dy)) << dy;
+    expectRingAtPointer(open, free, before, shown);
     type({"-k", "Escape"});
     ASSERT_TRUE(closedWithin(before, open)) << "Escape did not close the ring";
     EXPECT_TRUE(thunarHasTheKeyboard());
@@ -199,8 +173,7 @@ TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
         SCOPED_TRACE(text(QRect(corner, QSize(1, 1))));
         const QRect box = openPanel(corner, before, shown);
         ASSERT_FALSE(box.isEmpty()) << "the ring never showed";
-        EXPECT_TRUE(near(box, open.translated(ringCorner(corner) - ringCorner(free)), 2))
-            << text(box) << " vs " << text(open.translated(ringCorner(corner) - ringCorner(free)));
+        expectRingMoved(box, corner, open, free, ringSize, outputSize);
         type({"-k", "Escape"});
         ASSERT_TRUE(closedWithin(before, box)) << "Escape did not close the ring";
         EXPECT_TRUE(thunarHasTheKeyboard());
@@ -217,7 +190,7 @@ TEST_F(SwayOverlay, TheRingFollowsThePointerAndTakesItsClicks)
     ASSERT_FALSE(open.isEmpty()) << "the ring never showed";
 
     // Over the second choice (the first is the one chosen already), the ring lights it up.
-    const QPoint second = ringCorner(at) + ring->point(1).toPoint();
+    const QPoint second = ringCorner(at, ringSize, outputSize) + ring->point(1).toPoint();
     movePointer(second);
     const QRect button(second - QPoint(28, 28), QSize(56, 56));
     EXPECT_TRUE(waitUntil([&] { return masked(screenshot()).copy(button) != masked(resting).copy(button); }, 30000))
@@ -294,25 +267,13 @@ TEST_F(SwayOverlay, AtScaleTwoTheRingIsSharpAtTheSameLogicalPlaceAndSize)
 // With nothing selected the pill stands 24 above the pointer, or 24 below it where there is no room above.
 TEST_F(SwayOverlay, ThePillStandsAboveThePointerOrBelowItNearTheTop)
 {
-    struct Case {
-        QPoint pointer;
-        bool above;
-    };
-    for (const Case& c : {Case{QPoint(900, 460), true}, Case{QPoint(900, 40), false}}) {
+    for (const PillCase& c : pillCases) {
         SCOPED_TRACE(text(QRect(c.pointer, QSize(1, 1))));
         QImage before;
         QImage shown;
         const QRect pill = openPanel(c.pointer, before, shown);
         ASSERT_FALSE(pill.isEmpty()) << "the pill never showed";
-        EXPECT_LE(std::abs(pill.center().x() - c.pointer.x()), 2) << text(pill);
-        EXPECT_LE(pill.height(), 56) << text(pill);
-        if (c.above) {
-            EXPECT_LT(pill.bottom(), c.pointer.y() - 24) << text(pill);
-            EXPECT_GE(pill.bottom(), c.pointer.y() - 24 - 4) << text(pill);
-        } else {
-            EXPECT_GE(pill.top(), c.pointer.y() + 24) << text(pill);
-            EXPECT_LE(pill.top(), c.pointer.y() + 24 + 4) << text(pill);
-        }
+        expectPillPlaced(pill, c);
         type({"-k", "Escape"});
         ASSERT_TRUE(closedWithin(before, pill)) << "Escape did not close the pill";
     }

@@ -1,6 +1,7 @@
 #include "SwaySession.h"
 
 #include "EventLoopWait.h"
+#include "GestureSupport.h"
 #include "TestSupport.h"
 #include "wayland/SwayIpc.h"
 #include "wayland/VirtualKeyboard.h"
@@ -64,17 +65,7 @@ QImage screenshot()
 
 QImage screenAtRest()
 {
-    QImage last = screenshot();
-    waitUntil(
-        [&] {
-            settle(300);
-            QImage now = screenshot();
-            const bool alike = now == last;
-            last = std::move(now);
-            return alike;
-        },
-        30000);
-    return last;
+    return atRest([] { return screenshot(); });
 }
 
 bool writePicture(const std::filesystem::path& file)
