@@ -55,10 +55,10 @@ std::optional<QByteArray> clipboardText()
     return out;
 }
 
-QImage screenshot()
+QImage screenshot(bool withCursor)
 {
     QByteArray png;
-    if (run(QStringLiteral("grim"), {"-"}, &png) != 0)
+    if (run(QStringLiteral("grim"), withCursor ? QStringList{"-c", "-"} : QStringList{"-"}, &png) != 0)
         return {};
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
