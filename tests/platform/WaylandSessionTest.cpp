@@ -2,6 +2,7 @@
 #include "platform/GlobalInput.h"
 #include "platform/ModifierTap.h"
 #include "platform/Session.h"
+#include "wayland/OverlayCursor.h"
 #include "wayland/SwayIpc.h"
 
 #include <QCoreApplication>
@@ -163,5 +164,20 @@ TEST(WaylandSession, TheDesktopsBindingFiresAsATapDoes)
         QCoreApplication::processEvents();
         ModifierTap::setPaused(false);
         EXPECT_EQ(fired, c.fires ? 1 : 0) << c.what;
+    }
+}
+
+// The pointer's arrow over our overlay has the size the user set for the cursor theme; a value that is no size
+// leaves the common 24 rather than an arrow of no pixels or a huge one.
+TEST(WaylandSession, TheCursorSizeComesFromTheEnvironment)
+{
+    struct Case {
+        const char* value;
+        int size;
+    };
+    for (const Case& c : {Case{nullptr, 24}, Case{"", 24}, Case{"48", 48}, Case{"32", 32}, Case{"0", 24},
+                          Case{"-16", 24}, Case{"48px", 24}, Case{"large", 24}, Case{"100000", 24}}) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        EXPECT_EQ(OverlayCursor::sizeFrom(c.value), c.size);
     }
 }

@@ -51,17 +51,31 @@ DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$RUN_DIR/bus-address")"
 export DBUS_SESSION_BUS_ADDRESS
 
 # KWin grants its input emulation to a program whose desktop entry names it by absolute path and lists the
-# protocol, as the installed entry does for the installed program: the program under test gets such an entry.
+# protocol, and its restricted D-Bus interfaces likewise to a program whose entry lists them. The program run here
+# (the tests) gets its entry with the input emulation and KWin's screenshot interface, to stand for the user and
+# to read the screen; the program the tests start (MORPHLANE_KWIN_PRODUCT, when set) gets the entry its package
+# installs, with the input emulation alone.
 mkdir -p "$XDG_DATA_HOME/applications"
 program="$(command -v "$1")"
-cat >"$XDG_DATA_HOME/applications/morphlane-under-test.desktop" <<ENTRY
+cat >"$XDG_DATA_HOME/applications/morphlane-tests.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
-Name=Program under test
+Name=Tests
 Exec=$(readlink -f "$program")
 NoDisplay=true
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
 ENTRY
+if [ -n "${MORPHLANE_KWIN_PRODUCT:-}" ]; then
+    cat >"$XDG_DATA_HOME/applications/morphlane.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Morphlane
+Exec=$(readlink -f "$MORPHLANE_KWIN_PRODUCT") %F
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+ENTRY
+fi
 # KWin finds entries through KDE's service cache, which a fresh home does not have yet.
 kbuildsycoca5 --noincremental >"$RUN_DIR/sycoca.log" 2>&1
 

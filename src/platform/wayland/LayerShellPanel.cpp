@@ -116,11 +116,15 @@ struct LayerShellPanelListeners {
     }
     static void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 
-    static void pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
+    static void pointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                             wl_fixed_t y)
     {
         auto* self = static_cast<LayerShellPanel*>(data);
         if (!surface || surface != self->m_surface)
             return;
+        // The pointer keeps whatever picture it had until the surface it enters sets one.
+        self->m_enterSerial = serial;
+        self->m_cursor.show(self->m_pointer, serial, self->m_scale);
         const QPoint at(wl_fixed_to_int(x), wl_fixed_to_int(y));
         // The first entry places the content; later moves do not carry it along.
         if (!self->m_pointerAt)
@@ -196,6 +200,7 @@ LayerShellPanel::LayerShellPanel(WaylandConnection& connection, QObject* parent)
     : QObject(parent)
     , m_connection(connection)
     , m_frames(new QTimer(this))
+    , m_cursor(connection)
     , m_xkb(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
 {
     m_frames->setInterval(frameMs);
@@ -322,6 +327,8 @@ void LayerShellPanel::outputsChanged()
     m_scale = scale;
     if (m_configured && makeBuffers())
         draw();
+    if (m_inside)
+        m_cursor.show(m_pointer, m_enterSerial, m_scale);
 }
 
 bool LayerShellPanel::makeBuffers()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PanelSurface.h"
+#include "wayland/OverlayCursor.h"
 
 #include <QEvent>
 #include <QImage>
@@ -32,9 +33,9 @@ class WaylandConnection;
 /// The quick panel as a layer-shell overlay (`zwlr_layer_shell_v1`, overlay layer, exclusive keyboard): a
 /// surface of our own over the whole output, transparent but for what the content widget draws (rendered with
 /// QPainter into a shared-memory buffer at the scale of the outputs it stands on), placed for the point where
-/// the pointer entered the surface. Keys come from the seat's keyboard, translated through its keymap
-/// (xkbcommon) into Qt key events for the content; the pointer's moves, entries, leaves and buttons on the
-/// content go to the widget under the pointer as Qt's own would.
+/// the pointer entered the surface, with the user's arrow over it. Keys come from the seat's keyboard, translated
+/// through its keymap (xkbcommon) into Qt key events for the content; the pointer's moves, entries, leaves and buttons
+/// on the content go to the widget under the pointer as Qt's own would.
 class LayerShellPanel final : public QObject, public PanelSurface {
     Q_OBJECT
 
@@ -106,10 +107,12 @@ private:
     bool m_configured = false;
     std::optional<QPoint> m_pointerAt;
     QPoint m_lastPointer;
-    /// The pointer is over the overlay.
+    /// The pointer is over the overlay, which it entered with this serial.
     bool m_inside = false;
+    std::uint32_t m_enterSerial = 0;
     QRect m_drawn;
     QTimer* m_frames = nullptr;
+    OverlayCursor m_cursor;
     xkb_context* m_xkb = nullptr;
     xkb_keymap* m_keymap = nullptr;
     xkb_state* m_state = nullptr;

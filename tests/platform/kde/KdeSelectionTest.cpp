@@ -2,27 +2,23 @@
 // active window, nothing is sent to a window that is no file manager, and Dolphin's selection is copied through
 // KWin's input emulation with the clipboard read and put back through data control.
 #include "EventLoopWait.h"
+#include "KdeSession.h"
 #include "TestSupport.h"
-#include "fake-input-client-protocol.h"
 #include "platform/ActiveApplication.h"
 #include "platform/FinderSelection.h"
 #include "platform/Platform.h"
-#include "wayland/FakeInputKeyboard.h"
 #include "wayland/KWinActiveWindow.h"
-#include "wayland/WaylandConnection.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QRasterWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <linux/input-event-codes.h>
-#include <optional>
 
 using namespace morphlane;
 using namespace morphlane::test;
@@ -48,67 +44,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
 };
-
-/// Dolphin showing one folder; ended with the object.
-class Dolphin final {
-public:
-    explicit Dolphin(const fs::path& folder)
-    {
-        m_process.setProgram(QStringLiteral("dolphin"));
-        m_process.setArguments({QStringLiteral("--new-window"), QString::fromStdString(folder.string())});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start();
-    }
-    ~Dolphin()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    Dolphin(const Dolphin&) = delete;
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-    Dolphin& operator=(const Dolphin&) = delete;
-
-private:
-    QProcess m_process;
-};
-
-/// What the clipboard holds as text, as another client reads it; nothing when it is empty. KWin announces no
-/// selection at all while the clipboard is empty, and wl-paste then waits for one: five seconds without an offer
-/// count as empty (an offer comes at once).
-std::optional<QByteArray> clipboardText()
-{
-    QByteArray out;
-    if (run(QStringLiteral("timeout"), {"5", "wl-paste", "--no-newline", "--type", "text/plain"}, &out) != 0)
-        return std::nullopt;
-    return out;
-}
-
-/// This process's own connection, whose input emulation stands for the user's keyboard.
-wayland::WaylandConnection& userConnection()
-{
-    static const auto connection = wayland::WaylandConnection::open();
-    return *connection;
-}
-
-/// Presses Ctrl with the key of Linux input code `evdevKey`, as KWin's input emulation types it.
-void controlKey(std::uint32_t evdevKey)
-{
-    static wayland::FakeInputKeyboard keyboard(userConnection());
-    keyboard.sendControlShortcut(evdevKey);
-}
-
-/// Presses (or releases) keys of Linux input codes `keys` and leaves them so, as a user holding them does.
-void holdKeys(std::initializer_list<std::uint32_t> keys, bool down)
-{
-    org_kde_kwin_fake_input* input = userConnection().fakeInput();
-    ASSERT_NE(input, nullptr);
-    for (std::uint32_t key : keys)
-        org_kde_kwin_fake_input_keyboard_key(input, key, down ? 1 : 0);
-    ASSERT_TRUE(userConnection().roundtrip());
-}
 
 ActiveApplication& activeApplication()
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace morphlane::test {
@@ -24,6 +26,67 @@ QRect changedBox(const QImage& before, const QImage& now)
                 box = box.united(QRect(x, y, 1, 1));
     }
     return box;
+}
+
+bool near(QRect a, QRect b, int tolerance)
+{
+    return std::abs(a.left() - b.left()) <= tolerance && std::abs(a.top() - b.top()) <= tolerance &&
+           std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
+}
+
+std::string text(QRect r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+QPoint ringCorner(QPoint p, QSize ring, QSize screen)
+{
+    const double x = std::min(std::max(p.x() - ring.width() / 2.0, 4.0), double(screen.width() - ring.width() - 4));
+    const double y = std::min(std::max(p.y() - ring.height() / 2.0, 4.0), double(screen.height() - ring.height() - 4));
+    return {qRound(x), qRound(y)};
+}
+
+void expectRingAtPointer(QRect open, QPoint at, const QImage& before, const QImage& shown)
+{
+    EXPECT_LE(std::abs(open.center().x() - at.x()), 2) << text(open);
+    // The disc reaches well above and below the pointer.
+    for (const int dy : {-110, 110})
+        EXPECT_NE(before.pixel(at.x(), at.y() + dy), shown.pixel(at.x(), at.y() + dy)) << dy;
+}
+
+void expectRingMoved(QRect box, QPoint at, QRect open, QPoint free, QSize ring, QSize screen)
+{
+    const QRect expected = open.translated(ringCorner(at, ring, screen) - ringCorner(free, ring, screen));
+    EXPECT_TRUE(near(box, expected, 2)) << text(box) << " vs " << text(expected);
+}
+
+void expectPillPlaced(QRect pill, const PillCase& c)
+{
+    EXPECT_LE(std::abs(pill.center().x() - c.pointer.x()), 2) << text(pill);
+    EXPECT_LE(pill.height(), 56) << text(pill);
+    if (c.above) {
+        EXPECT_LT(pill.bottom(), c.pointer.y() - 24) << text(pill);
+        EXPECT_GE(pill.bottom(), c.pointer.y() - 24 - 4) << text(pill);
+    } else {
+        EXPECT_GE(pill.top(), c.pointer.y() + 24) << text(pill);
+        EXPECT_LE(pill.top(), c.pointer.y() + 24 + 4) << text(pill);
+    }
+}
+
+QImage atRest(const std::function<QImage()>& take)
+{
+    QImage last = take();
+    waitUntil(
+        [&] {
+            settle(300);
+            QImage now = take();
+            const bool alike = now == last;
+            last = std::move(now);
+            return alike;
+        },
+        30000);
+    return last;
 }
 
 std::size_t filesIn(const std::filesystem::path& folder)

@@ -1,16 +1,49 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace morphlane::test {
 
 /// The box around the pixels in which `now` differs from `before`; empty when none does.
 QRect changedBox(const QImage& before, const QImage& now);
+
+/// Whether every edge of `a` lies within `tolerance` pixels of the same edge of `b`.
+bool near(QRect a, QRect b, int tolerance);
+/// "x,y wxh", for messages.
+std::string text(QRect r);
+/// The top left corner of a ring of `ring` for the pointer at `p` on a screen of `screen`: centred on the pointer,
+/// then kept 4 inside the screen.
+QPoint ringCorner(QPoint p, QSize ring, QSize screen);
+
+/// Checks that the ring whose box on the screen is `open` stands centred on the pointer at `at`: `before` and
+/// `shown` are the screen without it and with it.
+void expectRingAtPointer(QRect open, QPoint at, const QImage& before, const QImage& shown);
+/// Checks that `box`, the ring opened for the pointer at `at`, is the ring `open` opened for the pointer at `free`
+/// moved as the placement moves it: centred on the pointer, then kept 4 inside a screen of `screen`.
+void expectRingMoved(QRect box, QPoint at, QRect open, QPoint free, QSize ring, QSize screen);
+
+/// Where the pointer stands for a pill test, and whether there is room for the pill above it.
+struct PillCase {
+    QPoint pointer;
+    bool above;
+};
+/// In the open, and near the top of a 1280x800 screen.
+inline constexpr PillCase pillCases[] = {{QPoint(900, 460), true}, {QPoint(900, 40), false}};
+/// Checks that `pill` (the box of what the pill changed on the screen) stands 24 above the pointer, or 24 below it,
+/// centred on it and no taller than a pill.
+void expectPillPlaced(QRect pill, const PillCase& c);
+
+/// Waits until two pictures that `take` gives a moment apart are alike (animations at rest); the last one.
+QImage atRest(const std::function<QImage()>& take);
 
 /// How many entries `folder` holds.
 std::size_t filesIn(const std::filesystem::path& folder);

@@ -9,8 +9,10 @@
 #include "platform/Platform.h"
 #include "quick/QuickConvertModel.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,7 @@ protected:
         };
         blank(thunarArea);
         for (const QPoint at : {beforeAt, pointerAt})
-            blank(QRect(at - QPoint(8, 8), QSize(40, 40)));
+            blank(QRect(at - QPoint(8, 8), QSize(pointerSize, pointerSize)));
         return screen;
     }
 
@@ -125,17 +127,6 @@ protected:
         return waitUntil([&] { return FinderSelection::fetch().files == std::vector<fs::path>{photo}; }, 30000);
     }
 
-    /// The top left corner of the ring for the pointer at `p` on an output of `output`: centred on it, then kept
-    /// 4 inside the output.
-    QPoint ringCorner(QPoint p, QSize output = outputSize) const
-    {
-        const double x =
-            std::min(std::max(p.x() - ringSize.width() / 2.0, 4.0), double(output.width() - ringSize.width() - 4));
-        const double y =
-            std::min(std::max(p.y() - ringSize.height() / 2.0, 4.0), double(output.height() - ringSize.height() - 4));
-        return {qRound(x), qRound(y)};
-    }
-
     TempDir dir;
     fs::path folder;
     fs::path photo;
@@ -144,6 +135,8 @@ protected:
     std::unique_ptr<VirtualPointer> pointer;
     QPoint beforeAt;
     QPoint pointerAt;
+    /// How far down and right of the pointer its picture reaches, with room to spare.
+    int pointerSize = 40;
     std::unique_ptr<RunningMorphlane> morphlane;
     std::unique_ptr<FileManagerWindow> thunar;
 };
@@ -163,18 +156,6 @@ std::pair<int, int> sharpSteps(const QImage& screen, QRect box)
     return {inside, between};
 }
 
-bool near(QRect a, QRect b, int tolerance)
-{
-    return std::abs(a.left() - b.left()) <= tolerance && std::abs(a.top() - b.top()) <= tolerance &&
-           std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
-}
-
-std::string text(QRect r)
-{
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
-}
-
 } // namespace
 
 TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
@@ -186,10 +167,7 @@ TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
     QImage shown;
     const QRect open = openPanel(free, before, shown);
     ASSERT_FALSE(open.isEmpty()) << "the ring never showed";
-    EXPECT_LE(std::abs(open.center().x() - free.x()), 2) << text(open);
-    // The disc reaches well above and below the pointer.
-    for (const int dy : {-110, 110})
-        EXPECT_NE(before.pixel(free.x(), free.y() + dy), shown.pixel(free.x(), free.y() + dy)) << dy;
+    expectRingAtPointer(open, free, before, shown);
     type({"-k", "Escape"});
     ASSERT_TRUE(closedWithin(before, open)) << "Escape did not close the ring";
     EXPECT_TRUE(thunarHasTheKeyboard());
@@ -199,8 +177,7 @@ TEST_F(SwayOverlay, TheRingOpensAtThePointerKeptInsideTheOutput)
         SCOPED_TRACE(text(QRect(corner, QSize(1, 1))));
         const QRect box = openPanel(corner, before, shown);
         ASSERT_FALSE(box.isEmpty()) << "the ring never showed";
-        EXPECT_TRUE(near(box, open.translated(ringCorner(corner) - ringCorner(free)), 2))
-            << text(box) << " vs " << text(open.translated(ringCorner(corner) - ringCorner(free)));
+        expectRingMoved(box, corner, open, free, ringSize, outputSize);
         type({"-k", "Escape"});
         ASSERT_TRUE(closedWithin(before, box)) << "Escape did not close the ring";
         EXPECT_TRUE(thunarHasTheKeyboard());
@@ -217,7 +194,7 @@ TEST_F(SwayOverlay, TheRingFollowsThePointerAndTakesItsClicks)
     ASSERT_FALSE(open.isEmpty()) << "the ring never showed";
 
     // Over the second choice (the first is the one chosen already), the ring lights it up.
-    const QPoint second = ringCorner(at) + ring->point(1).toPoint();
+    const QPoint second = ringCorner(at, ringSize, outputSize) + ring->point(1).toPoint();
     movePointer(second);
     const QRect button(second - QPoint(28, 28), QSize(56, 56));
     EXPECT_TRUE(waitUntil([&] { return masked(screenshot()).copy(button) != masked(resting).copy(button); }, 30000))
@@ -294,25 +271,119 @@ TEST_F(SwayOverlay, AtScaleTwoTheRingIsSharpAtTheSameLogicalPlaceAndSize)
 // With nothing selected the pill stands 24 above the pointer, or 24 below it where there is no room above.
 TEST_F(SwayOverlay, ThePillStandsAboveThePointerOrBelowItNearTheTop)
 {
-    struct Case {
-        QPoint pointer;
-        bool above;
-    };
-    for (const Case& c : {Case{QPoint(900, 460), true}, Case{QPoint(900, 40), false}}) {
+    for (const PillCase& c : pillCases) {
         SCOPED_TRACE(text(QRect(c.pointer, QSize(1, 1))));
         QImage before;
         QImage shown;
         const QRect pill = openPanel(c.pointer, before, shown);
         ASSERT_FALSE(pill.isEmpty()) << "the pill never showed";
-        EXPECT_LE(std::abs(pill.center().x() - c.pointer.x()), 2) << text(pill);
-        EXPECT_LE(pill.height(), 56) << text(pill);
-        if (c.above) {
-            EXPECT_LT(pill.bottom(), c.pointer.y() - 24) << text(pill);
-            EXPECT_GE(pill.bottom(), c.pointer.y() - 24 - 4) << text(pill);
-        } else {
-            EXPECT_GE(pill.top(), c.pointer.y() + 24) << text(pill);
-            EXPECT_LE(pill.top(), c.pointer.y() + 24 + 4) << text(pill);
-        }
+        expectPillPlaced(pill, c);
+        type({"-k", "Escape"});
+        ASSERT_TRUE(closedWithin(before, pill)) << "Escape did not close the pill";
+    }
+}
+
+/// The visible part of Adwaita's arrow of nominal size `size` (its cursor file's image of that size): the box of its
+/// pixels that are not wholly transparent, with the hot spot at 0,0; empty when the file has no such size.
+QRect themeArrow(int size)
+{
+    QFile file(QStringLiteral("/usr/share/icons/Adwaita/cursors/left_ptr"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto word = [&](qsizetype at) {
+        return at + 4 <= bytes.size() ? qFromLittleEndian<quint32>(bytes.constData() + at) : 0U;
+    };
+    if (!bytes.startsWith("Xcur"))
+        return {};
+    // The table of contents: type, nominal size and position of each chunk; an image chunk then has its header
+    // size, type, size, version, width, height, hot spot, delay and the premultiplied ARGB pixels.
+    for (quint32 i = 0; i < word(12); ++i) {
+        const qsizetype entry = 16 + qsizetype(i) * 12;
+        if (word(entry) != 0xfffd0002U || word(entry + 4) != quint32(size))
+            continue;
+        const qsizetype chunk = word(entry + 8);
+        const int width = int(word(chunk + 16));
+        const int height = int(word(chunk + 20));
+        const qsizetype pixels = chunk + 36;
+        if (width <= 0 || height <= 0 || pixels + qsizetype(width) * height * 4 > bytes.size())
+            return {};
+        QRect box;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (qAlpha(word(pixels + (qsizetype(y) * width + x) * 4)) > 8)
+                    box = box.united(QRect(x, y, 1, 1));
+        return box.translated(-int(word(chunk + 24)), -int(word(chunk + 28)));
+    }
+    return {};
+}
+
+/// The box of the pointer's picture (sway draws it into the output's frame) in `area` of the screen at rest, where
+/// the screen is otherwise of one colour: the pixels that differ from the area's bottom right corner. Relative to
+/// the area, in device pixels.
+QRect pointerBox(QRect area)
+{
+    const QImage screen = screenAtRest().copy(area);
+    const QRgb background = screen.pixel(screen.width() - 1, screen.height() - 1);
+    QRect box;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (screen.pixel(x, y) != background)
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+// Over the overlay the pointer shows the standard arrow of the user's cursor theme and size (XCURSOR_THEME,
+// XCURSOR_SIZE), at the output's scale. Sway's own arrow over its background is smaller (24), so a pointer that kept
+// the picture it had is told apart.
+class SwayCursor : public SwayOverlay {
+protected:
+    void SetUp() override
+    {
+        qputenv("XCURSOR_THEME", "Adwaita");
+        qputenv("XCURSOR_SIZE", "48");
+        pointerSize = 72;
+        SwayOverlay::SetUp();
+    }
+};
+
+TEST_F(SwayCursor, OverTheOverlayThePointerIsTheUsersArrowAtTheOutputsScale)
+{
+    struct Case {
+        const char* output;
+        int scale;
+    };
+    // Nothing is selected: the pill opens above the pointer, which stays over the overlay's transparent part.
+    const QPoint at(900, 460);
+    for (const Case& c : {Case{"resolution 1280x800 scale 1", 1}, Case{"resolution 2560x1600 scale 2", 2}}) {
+        SCOPED_TRACE(c.output);
+        ASSERT_EQ(run(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-1 ") + c.output}), 0);
+        ASSERT_TRUE(waitUntil([&] { return screenshot().size() == outputSize * c.scale; }, 30000));
+        const QRect arrow = themeArrow(48 * c.scale);
+        ASSERT_FALSE(arrow.isEmpty()) << "Adwaita has no arrow of " << 48 * c.scale;
+        // Sway sets its own arrow when the pointer comes to its background from a window (Thunar's).
+        movePointer(QPoint(300, 400));
+        movePointer(at);
+        const QRect area((at - QPoint(16, 16)) * c.scale, QSize(96, 96) * c.scale);
+        // Where the arrow stands in the area: its hot spot at the pointer.
+        const QRect expected = arrow.translated(at * c.scale - area.topLeft());
+        const QRect own = pointerBox(area);
+        ASSERT_FALSE(own.isEmpty()) << "sway drew no pointer";
+        ASSERT_FALSE(near(own, expected, 2)) << "sway's own arrow is the expected one: " << text(own);
+
+        QImage before;
+        QImage shown;
+        const QRect pill = openPanel(at, before, shown);
+        ASSERT_FALSE(pill.isEmpty()) << "the pill never showed";
+        ASSERT_LT(pill.bottom(), (at.y() - 8) * c.scale) << text(pill);
+        QRect over;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                over = pointerBox(area);
+                return near(over, expected, 2);
+            },
+            30000))
+            << text(over) << " is not the theme's arrow of " << 48 * c.scale << " at the pointer, " << text(expected);
         type({"-k", "Escape"});
         ASSERT_TRUE(closedWithin(before, pill)) << "Escape did not close the pill";
     }

@@ -1,6 +1,7 @@
 #include "SwaySession.h"
 
 #include "EventLoopWait.h"
+#include "GestureSupport.h"
 #include "TestSupport.h"
 #include "wayland/SwayIpc.h"
 #include "wayland/VirtualKeyboard.h"
@@ -54,27 +55,17 @@ std::optional<QByteArray> clipboardText()
     return out;
 }
 
-QImage screenshot()
+QImage screenshot(bool withCursor)
 {
     QByteArray png;
-    if (run(QStringLiteral("grim"), {"-"}, &png) != 0)
+    if (run(QStringLiteral("grim"), withCursor ? QStringList{"-c", "-"} : QStringList{"-"}, &png) != 0)
         return {};
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
 QImage screenAtRest()
 {
-    QImage last = screenshot();
-    waitUntil(
-        [&] {
-            settle(300);
-            QImage now = screenshot();
-            const bool alike = now == last;
-            last = std::move(now);
-            return alike;
-        },
-        30000);
-    return last;
+    return atRest([] { return screenshot(); });
 }
 
 bool writePicture(const std::filesystem::path& file)

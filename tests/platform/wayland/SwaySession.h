@@ -34,8 +34,9 @@ QString focusedAppId();
 /// What the clipboard holds as text, as another client reads it; nothing when it is empty.
 std::optional<QByteArray> clipboardText();
 
-/// What sway shows on its output now, overlays included, in device pixels (grim).
-QImage screenshot();
+/// What sway shows on its output now, overlays included, in device pixels (grim); with the pointer's picture too
+/// when `withCursor`.
+QImage screenshot(bool withCursor = false);
 /// Waits until two screenshots a moment apart are alike (animations at rest); the last one.
 QImage screenAtRest();
 /// Writes a small picture (PNG) at `file`.
