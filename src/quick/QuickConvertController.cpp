@@ -137,19 +137,19 @@ void QuickConvertController::showForFinderSelection()
     // The selection is read by sending the file manager the copy shortcut: the panel must not hold the keyboard.
     if (m_keyMonitor && m_panel)
         m_panel->releaseKeyboardGrab();
-    const FinderSelection::Result selection =
-        m_environment.fetchSelection ? m_environment.fetchSelection() : FinderSelection::fetch();
-    if (!selection.permitted) {
-        m_model->load({}, Problem::notAllowed);
+    const bool ownFetch = !m_environment.fetchSelection;
+    const FinderSelection::Result selection = ownFetch ? FinderSelection::fetch() : m_environment.fetchSelection();
+    // What the fetch borrowed (the clipboard) goes back once the panel is on the screen.
+    m_selectionBorrowed = ownFetch;
+    if (!selection.permitted || selection.files.empty()) {
+        m_model->load({}, selection.permitted ? Problem::noSelection : Problem::notAllowed);
         present();
-        return;
+    } else {
+        show(selection.files);
     }
-    if (selection.files.empty()) {
-        m_model->load({}, Problem::noSelection);
-        present();
-        return;
-    }
-    show(selection.files);
+    // A panel already on the screen shows the new selection without a first frame of its own.
+    if (m_panel && m_panel->hasShownFirstFrame())
+        giveBackSelection();
 }
 
 void QuickConvertController::show(const Paths& urls)
@@ -312,6 +312,7 @@ void QuickConvertController::fadeTo(double opacity)
 
 void QuickConvertController::firstFrameShown()
 {
+    giveBackSelection();
     // The fade in began when the window was mapped, but its first step waits for the animation timer's next
     // tick: the first frame takes the opacity the fade has reached by now, so that it is seen at once (with a
     // compositor; without one the window is opaque anyway).
@@ -320,6 +321,15 @@ void QuickConvertController::firstFrameShown()
     const int elapsed = static_cast<int>(std::min<qint64>(m_fadeClock.elapsed(), m_fade->duration()));
     if (elapsed > m_fade->currentTime())
         m_fade->setCurrentTime(elapsed);
+}
+
+void QuickConvertController::giveBackSelection()
+{
+    if (!m_selectionBorrowed)
+        return;
+    m_selectionBorrowed = false;
+    // After the keyboard grab that follows the first frame: both are round trips to the server.
+    QTimer::singleShot(0, this, [] { FinderSelection::finish(); });
 }
 
 void QuickConvertController::close()

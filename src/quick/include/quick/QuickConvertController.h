@@ -102,6 +102,8 @@ private:
     void pointerPressed();
     void fadeTo(double opacity);
     void firstFrameShown();
+    /// Ends the fetch of the selection shown (the clipboard goes back), once, after this turn of the event loop.
+    void giveBackSelection();
 
     Environment m_environment;
     QuickPanel* m_panel = nullptr;
@@ -113,6 +115,8 @@ private:
     QPropertyAnimation* m_fade = nullptr;
     /// Started with each fade: the fade's own clock, which only moves on the animation timer's ticks.
     QElapsedTimer m_fadeClock;
+    /// The selection shown came from the file manager, whose fetch still holds what it borrowed.
+    bool m_selectionBorrowed = false;
 };
 
 } // namespace morphlane
