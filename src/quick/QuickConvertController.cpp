@@ -1,5 +1,6 @@
 #include "quick/QuickConvertController.h"
 
+#include "PanelFade.h"
 #include "PanelPlacement.h"
 #include "QuickPanel.h"
 #include "app/Defaults.h"
@@ -17,7 +18,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
 
@@ -251,9 +251,8 @@ void QuickConvertController::makePanel()
         if (self)
             self->firstFrameShown();
     });
-    m_fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
-    m_fade->setDuration(fadeMs);
-    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+    m_fade = new PanelFade(m_panel, std::chrono::milliseconds(fadeMs), m_panel);
+    m_fade->setFinishedAction([this] {
         if (m_closing) {
             m_closing = false;
             m_panel->hide();
@@ -303,24 +302,17 @@ bool QuickConvertController::coversScreen() const
 
 void QuickConvertController::fadeTo(double opacity)
 {
-    m_fade->stop();
-    m_fade->setStartValue(m_panel->windowOpacity());
-    m_fade->setEndValue(opacity);
-    m_fade->start();
-    m_fadeClock.start();
+    m_fade->start(opacity);
 }
 
 void QuickConvertController::firstFrameShown()
 {
+    // The fade in began when the window was mapped, but its first step waits for the next tick: the first frame
+    // takes the opacity the fade has reached by now, so that it is seen at once (with a compositor; without one
+    // the window is opaque anyway).
+    if (!m_closing)
+        m_fade->frameShown();
     giveBackSelection();
-    // The fade in began when the window was mapped, but its first step waits for the animation timer's next
-    // tick: the first frame takes the opacity the fade has reached by now, so that it is seen at once (with a
-    // compositor; without one the window is opaque anyway).
-    if (m_closing || m_fade->state() != QAbstractAnimation::Running || m_fade->endValue().toDouble() != 1.0)
-        return;
-    const int elapsed = static_cast<int>(std::min<qint64>(m_fadeClock.elapsed(), m_fade->duration()));
-    if (elapsed > m_fade->currentTime())
-        m_fade->setCurrentTime(elapsed);
 }
 
 void QuickConvertController::giveBackSelection()
