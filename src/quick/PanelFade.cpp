@@ -27,6 +27,7 @@ void PanelFade::start(double target)
 {
     m_from = m_window->windowOpacity();
     m_to = target;
+    m_lead = target > m_from ? fadeInLead : std::chrono::milliseconds(0);
     m_clock.start();
     m_timer.start(stepTime);
 }
@@ -47,7 +48,7 @@ void PanelFade::frameShown()
 
 void PanelFade::step()
 {
-    const double opacity = at(m_from, m_to, m_duration, std::chrono::nanoseconds(m_clock.nsecsElapsed()));
+    const double opacity = at(m_from, m_to, m_duration, std::chrono::nanoseconds(m_clock.nsecsElapsed()) + m_lead);
     m_window->setWindowOpacity(opacity);
     if (opacity == m_to) {
         m_timer.stop();

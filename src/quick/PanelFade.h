@@ -23,6 +23,11 @@ public:
     /// the panel's own colours, and the next steps then follow within milliseconds, not a whole step later.
     static constexpr std::chrono::milliseconds quickStepTime{4};
     static constexpr double quickStepsUntil = 0.25;
+    /// A fade in runs as if it had begun this much earlier. A display refreshing 60 times a second shows a fade's
+    /// first frame on its next refresh, between 0 and 16.7 ms into it: half of that is how far in it shows on
+    /// average, where the frame sent a few milliseconds after the window maps would stand at about 0.02 and hardly
+    /// show. The line keeps its slope and ends 8 ms sooner.
+    static constexpr std::chrono::milliseconds fadeInLead{8};
 
     PanelFade(QWidget* window, std::chrono::milliseconds duration, QObject* parent = nullptr);
 
@@ -47,6 +52,7 @@ private:
     std::chrono::milliseconds m_duration;
     double m_from = 0;
     double m_to = 0;
+    std::chrono::milliseconds m_lead{0};
     QElapsedTimer m_clock;
     QTimer m_timer;
     std::function<void()> m_finished;

@@ -16,13 +16,21 @@ using namespace std::chrono_literals;
 // The window keeps its opacity in 255ths.
 constexpr double stored = 1.0 / 255;
 
-TEST(PanelFade, TheFirstFrameTakesTheOpacityTheClockGivesAndTheFadeEnds)
-{
+class PanelFadeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.setWindowOpacity(0);
+        fade.setFinishedAction([this] { ++finished; });
+    }
+
     QWidget window;
-    window.setWindowOpacity(0);
-    PanelFade fade(&window, 120ms);
+    PanelFade fade{&window, 120ms};
     int finished = 0;
-    fade.setFinishedAction([&] { ++finished; });
+};
+
+TEST_F(PanelFadeTest, TheFirstFrameTakesTheOpacityTheClockGivesAndTheFadeEnds)
+{
     QElapsedTimer clock;
     clock.start();
     fade.start(1);
@@ -32,21 +40,16 @@ TEST(PanelFade, TheFirstFrameTakesTheOpacityTheClockGivesAndTheFadeEnds)
     const auto before = std::chrono::nanoseconds(clock.nsecsElapsed());
     fade.frameShown();
     const auto after = std::chrono::nanoseconds(clock.nsecsElapsed());
-    EXPECT_GE(window.windowOpacity(), PanelFade::at(0, 1, 120ms, before) - stored);
-    EXPECT_LE(window.windowOpacity(), PanelFade::at(0, 1, 120ms, after));
+    EXPECT_GE(window.windowOpacity(), PanelFade::at(0, 1, 120ms, before + PanelFade::fadeInLead) - stored);
+    EXPECT_LE(window.windowOpacity(), PanelFade::at(0, 1, 120ms, after + PanelFade::fadeInLead));
 
     ASSERT_TRUE(test::waitUntil([&] { return !fade.isRunning(); }, 5000));
     EXPECT_EQ(window.windowOpacity(), 1.0);
     EXPECT_EQ(finished, 1);
 }
 
-TEST(PanelFade, ATurnMidwaySetsOffFromWhereTheWindowStands)
+TEST_F(PanelFadeTest, ATurnMidwaySetsOffFromWhereTheWindowStands)
 {
-    QWidget window;
-    window.setWindowOpacity(0);
-    PanelFade fade(&window, 120ms);
-    int finished = 0;
-    fade.setFinishedAction([&] { ++finished; });
     fade.start(1);
     ASSERT_TRUE(test::waitUntil([&] { return window.windowOpacity() >= 0.3; }, 5000));
     fade.start(0);
