@@ -300,7 +300,11 @@ int main(int argc, char** argv)
                 return waitUntil(
                     [&] {
                         xdotool({"key", "ctrl+a"});
-                        return FinderSelection::fetch().files.size() == static_cast<std::size_t>(count);
+                        const std::size_t selected = FinderSelection::fetch().files.size();
+                        // The clipboard back at once: given back later, it would pass for Thunar's answer
+                        // to the program's copy.
+                        FinderSelection::finish();
+                        return selected == static_cast<std::size_t>(count);
                     },
                     60000);
             };

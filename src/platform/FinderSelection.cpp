@@ -49,6 +49,11 @@ Result fetch(FileManager& fileManager)
     return Result{true, selection.items};
 }
 
+void finish()
+{
+    Platform::instance().fileManager().finishFetch();
+}
+
 void select(const std::vector<std::filesystem::path>& results)
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);

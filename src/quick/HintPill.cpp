@@ -38,7 +38,7 @@ HintPill::HintPill(QuickConvertModel* model, QWidget* parent)
     resize(static_cast<int>(maximumWidth + 2 * (margin + capsulePadding)),
            static_cast<int>(std::ceil(lineHeight + 2 * margin)));
     for (auto signal : {&Model::phaseChanged, &Model::selectedChanged, &Model::choicesChanged, &Model::filesChanged,
-                        &Model::stepChanged, &Model::lastChoiceChanged})
+                        &Model::stepChanged, &Model::lastChoiceChanged, &Model::imageSizeChanged})
         connect(model, signal, this, &HintPill::refresh);
     refresh();
     finishAnimations();

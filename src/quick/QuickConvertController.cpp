@@ -1,5 +1,6 @@
 #include "quick/QuickConvertController.h"
 
+#include "PanelFade.h"
 #include "PanelPlacement.h"
 #include "QuickPanel.h"
 #include "app/Defaults.h"
@@ -17,7 +18,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
 
@@ -137,19 +137,19 @@ void QuickConvertController::showForFinderSelection()
     // The selection is read by sending the file manager the copy shortcut: the panel must not hold the keyboard.
     if (m_keyMonitor && m_panel)
         m_panel->releaseKeyboardGrab();
-    const FinderSelection::Result selection =
-        m_environment.fetchSelection ? m_environment.fetchSelection() : FinderSelection::fetch();
-    if (!selection.permitted) {
-        m_model->load({}, Problem::notAllowed);
+    const bool ownFetch = !m_environment.fetchSelection;
+    const FinderSelection::Result selection = ownFetch ? FinderSelection::fetch() : m_environment.fetchSelection();
+    // What the fetch borrowed (the clipboard) goes back once the panel is on the screen.
+    m_selectionBorrowed = ownFetch;
+    if (!selection.permitted || selection.files.empty()) {
+        m_model->load({}, selection.permitted ? Problem::noSelection : Problem::notAllowed);
         present();
-        return;
+    } else {
+        show(selection.files);
     }
-    if (selection.files.empty()) {
-        m_model->load({}, Problem::noSelection);
-        present();
-        return;
-    }
-    show(selection.files);
+    // A panel already on the screen shows the new selection without a first frame of its own.
+    if (m_panel && m_panel->hasShownFirstFrame())
+        giveBackSelection();
 }
 
 void QuickConvertController::show(const Paths& urls)
@@ -251,9 +251,8 @@ void QuickConvertController::makePanel()
         if (self)
             self->firstFrameShown();
     });
-    m_fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
-    m_fade->setDuration(fadeMs);
-    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+    m_fade = new PanelFade(m_panel, std::chrono::milliseconds(fadeMs), m_panel);
+    m_fade->setFinishedAction([this] {
         if (m_closing) {
             m_closing = false;
             m_panel->hide();
@@ -303,23 +302,26 @@ bool QuickConvertController::coversScreen() const
 
 void QuickConvertController::fadeTo(double opacity)
 {
-    m_fade->stop();
-    m_fade->setStartValue(m_panel->windowOpacity());
-    m_fade->setEndValue(opacity);
-    m_fade->start();
-    m_fadeClock.start();
+    m_fade->start(opacity);
 }
 
 void QuickConvertController::firstFrameShown()
 {
-    // The fade in began when the window was mapped, but its first step waits for the animation timer's next
-    // tick: the first frame takes the opacity the fade has reached by now, so that it is seen at once (with a
-    // compositor; without one the window is opaque anyway).
-    if (m_closing || m_fade->state() != QAbstractAnimation::Running || m_fade->endValue().toDouble() != 1.0)
+    // The fade in began when the window was mapped, but its first step waits for the next tick: the first frame
+    // takes the opacity the fade has reached by now, so that it is seen at once (with a compositor; without one
+    // the window is opaque anyway).
+    if (!m_closing)
+        m_fade->frameShown();
+    giveBackSelection();
+}
+
+void QuickConvertController::giveBackSelection()
+{
+    if (!m_selectionBorrowed)
         return;
-    const int elapsed = static_cast<int>(std::min<qint64>(m_fadeClock.elapsed(), m_fade->duration()));
-    if (elapsed > m_fade->currentTime())
-        m_fade->setCurrentTime(elapsed);
+    m_selectionBorrowed = false;
+    // After the keyboard grab that follows the first frame: both are round trips to the server.
+    QTimer::singleShot(0, this, [] { FinderSelection::finish(); });
 }
 
 void QuickConvertController::close()

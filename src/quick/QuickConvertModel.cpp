@@ -8,6 +8,7 @@
 #include "platform/Keyboard.h"
 #include "platform/LatencyTrace.h"
 #include "platform/Platform.h"
+#include "ui/Background.h"
 #include "ui/PictureReader.h"
 
 #include <QKeyEvent>
@@ -176,10 +177,11 @@ void QuickConvertModel::load(const std::vector<fs::path>& urls, std::optional<Pr
             if (choices.empty()) {
                 setProblem(Problem::mixed);
             } else {
-                // Known before the choices are announced: their observers (the hint) read it at once.
+                // Known before the choices are announced when it was read before: their observers (the hint)
+                // read it at once.
                 if (m_files.size() == 1 && m_files.front().kind == FileKind::image)
-                    m_imageSize = PictureReader::uprightSize(m_files.front().url);
-                LatencyTrace::mark("load: image size read");
+                    readImageSize();
+                LatencyTrace::mark("load: image size asked for");
                 m_mainChoices = choices;
                 setChoices(std::move(choices));
                 LatencyTrace::mark("load: choices set");
@@ -188,6 +190,24 @@ void QuickConvertModel::load(const std::vector<fs::path>& urls, std::optional<Pr
         }
     }
     m_quietSelection = false;
+}
+
+void QuickConvertModel::readImageSize()
+{
+    // The header is read in the thread pool: the file may sit on a slow or hung disk.
+    const FileItem& file = m_files.front();
+    if (m_sizeRead && m_sizeRead->file == file.url && m_sizeRead->bytes == file.size)
+        m_imageSize = m_sizeRead->size;
+    Background::run(
+        this, [url = file.url] { return PictureReader::uprightSize(url); },
+        [url = file.url, bytes = file.size](QuickConvertModel& model, std::optional<PixelSize> size) {
+            model.m_sizeRead = SizeRead{url, bytes, size};
+            // Only while that image alone is shown.
+            if (model.m_files.size() != 1 || model.m_files.front().url != url || model.m_imageSize == size)
+                return;
+            model.m_imageSize = size;
+            Q_EMIT model.imageSizeChanged();
+        });
 }
 
 std::vector<QuickConvertModel::Choice> QuickConvertModel::buildChoices() const

@@ -28,6 +28,8 @@ public:
     void grabKeyboardOnceShown();
     /// Gives the keyboard back, and forgets a grab still waiting for the first frame.
     void releaseKeyboardGrab();
+    /// Whether the window's first frame since it was shown is on its way to the screen.
+    bool hasShownFirstFrame() const { return m_exposed; }
     /// Runs each time the window's first frame since it was shown is on its way to the screen.
     void setFirstFrameAction(std::function<void()> action) { m_firstFrame = std::move(action); }
     /// Makes the window bigger than its content (the size of the screen, where the window system centres no

@@ -1,10 +1,20 @@
+#include "EventLoopWait.h"
 #include "QuickTestSupport.h"
 #include "TestSupport.h"
 #include "engine/Capabilities.h"
 #include "quick/QuickConvertModel.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace morphlane;
 using namespace morphlane::test;
@@ -133,13 +143,71 @@ TEST(QuickModel, SingleImageKnowsItsUprightSize)
 {
     TempDir dir;
     makeImage(dir / "a.jpg", 64, 48);
-    makeImage(dir / "b.jpg", 64, 48);
+    makeImage(dir / "b.jpg", 32, 24);
+    const auto sizeIs = [](const QuickConvertModel& model, std::optional<PixelSize> size) {
+        return waitUntil([&] { return model.imageSize() == size; }, 10000);
+    };
     QuickConvertModel model;
+    QSignalSpy arrivals(&model, &QuickConvertModel::imageSizeChanged);
     model.load({dir / "a.jpg"});
-    ASSERT_TRUE(model.imageSize());
-    EXPECT_EQ(*model.imageSize(), (PixelSize{64, 48}));
-    model.load({dir / "a.jpg", dir / "b.jpg"});
-    EXPECT_FALSE(model.imageSize());
+    ASSERT_TRUE(sizeIs(model, PixelSize{64, 48}));
+    EXPECT_EQ(arrivals.count(), 1);
+
+    // Shown again, the image has its size at once; read again, it does not change.
+    model.load({dir / "a.jpg"});
+    EXPECT_EQ(model.imageSize(), (PixelSize{64, 48}));
+    settle(200);
+    EXPECT_EQ(arrivals.count(), 1);
+
+    // Several files have none, and an answer still on its way for a file shown before does not count.
+    struct Case {
+        const char* name;
+        std::vector<std::filesystem::path> first;
+        std::vector<std::filesystem::path> then;
+        std::optional<PixelSize> size;
+    };
+    const std::vector<Case> cases{
+        {"another image", {dir / "a.jpg"}, {dir / "b.jpg"}, PixelSize{32, 24}},
+        {"two images", {dir / "b.jpg"}, {dir / "b.jpg", dir / "a.jpg"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickConvertModel fresh;
+        fresh.load(c.first);
+        fresh.load(c.then);
+        EXPECT_TRUE(sizeIs(fresh, c.size));
+        settle(300);
+        EXPECT_EQ(fresh.imageSize(), c.size);
+    }
+}
+
+TEST(QuickModel, LoadingNeverWaitsForTheImageFile)
+{
+    // A named pipe: reading its header waits until something writes, as a file on a hung disk would.
+    TempDir dir;
+    makeImage(dir / "source.jpg", 20, 10);
+    const std::filesystem::path pipe = dir / "photo.jpg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    QFile source(QString::fromStdString((dir / "source.jpg").string()));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    // The picture comes once the load has returned, or after 3 s (so that a load that waits ends, and fails).
+    std::promise<void> loaded;
+    std::thread writer([&, loadedFuture = loaded.get_future()] {
+        loadedFuture.wait_for(std::chrono::seconds(3));
+        std::ofstream out(pipe, std::ios::binary);
+        out.write(bytes.constData(), bytes.size());
+    });
+
+    QuickConvertModel model;
+    QElapsedTimer clock;
+    clock.start();
+    model.load({pipe});
+    EXPECT_LT(clock.elapsed(), 2000) << "the load waited for the file";
+    EXPECT_FALSE(model.choices().empty());
+    loaded.set_value();
+    EXPECT_TRUE(waitUntil([&] { return model.imageSize() == PixelSize{20, 10}; }, 10000));
+    writer.join();
 }
 
 TEST(QuickModel, AccentFollowsTheSelection)

@@ -1,4 +1,5 @@
 // What the hint line, the result caption and the problem pill say.
+#include "EventLoopWait.h"
 #include "HintPill.h"
 #include "MessageRow.h"
 #include "QuickGeometry.h"
@@ -153,6 +154,7 @@ TEST_F(HintPhaseTest, AfterARunTheKeysThenNothing)
 {
     load(1);
     ASSERT_TRUE(model.current());
+    ASSERT_TRUE(test::waitUntil([&] { return model.imageSize().has_value(); }, 10000));
     EXPECT_EQ(HintPill::text(model), HintPill::outputName(*model.current(), model.files(), model.imageSize()));
     EXPECT_TRUE(HintPill::text(model).endsWith(QStringLiteral(" · 8 × 6")));
     QuickModelTestAccess::setPhase(model, Model::Done{});

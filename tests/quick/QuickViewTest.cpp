@@ -1,4 +1,5 @@
 // The ring, the hub, the caption and the pill following the model, aiming and clicking by the phase.
+#include "EventLoopWait.h"
 #include "HintPill.h"
 #include "Hub.h"
 #include "MessageRow.h"
@@ -69,10 +70,14 @@ TEST_F(QuickViews, TheHintKeepsThePixelSizeWhenTheSameSelectionIsShownAgain)
     const fs::path photo = dir.path() / "photo.png";
     test::makeImage(photo, 40, 30);
     HintPill hint(&model);
-    for (int showing = 0; showing < 3; ++showing) {
+    const auto sized = [&] { return hint.shownText().endsWith(QStringLiteral(" · 40 × 30")); };
+    // The size is read from the file after the first load, and the hint follows.
+    model.load({photo});
+    EXPECT_TRUE(test::waitUntil(sized, 10000)) << hint.shownText().toStdString();
+    for (int showing = 1; showing < 3; ++showing) {
         SCOPED_TRACE(showing);
         model.load({photo});
-        EXPECT_TRUE(hint.shownText().endsWith(QStringLiteral(" · 40 × 30"))) << hint.shownText().toStdString();
+        EXPECT_TRUE(sized()) << hint.shownText().toStdString();
         EXPECT_EQ(hint.shownText(), HintPill::text(model));
     }
 }

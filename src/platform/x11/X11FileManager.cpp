@@ -102,13 +102,22 @@ X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& 
         XFixesSelectSelectionInput(display, m_connection.root(), m_clipboardAtom, XFixesSetSelectionOwnerNotifyMask);
         XFlush(display);
     }
+    m_restoreTimer = std::make_unique<QTimer>();
+    m_restoreTimer->setSingleShot(true);
+    QObject::connect(m_restoreTimer.get(), &QTimer::timeout, [this] { restoreClipboard(); });
     m_protocolsAtom = m_connection.atom("WM_PROTOCOLS");
     m_pingAtom = m_connection.atom("_NET_WM_PING");
     m_connection.addEventHandler([this](XEvent& event) {
         if (m_xfixesEventBase >= 0 && event.type == m_xfixesEventBase + XFixesSelectionNotify) {
             const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-            if (notify.selection == m_clipboardAtom)
+            if (notify.selection == m_clipboardAtom) {
+                m_clipboardOwner = notify.owner;
+                if (m_restoreDue && notify.owner != m_ownerAtFetch)
+                    m_copiedSince = true;
+                if (!m_fetching)
+                    m_restoreUnseen = false;
                 clipboardOwnerChanged();
+            }
             return;
         }
         if (event.type == ClientMessage && event.xclient.message_type == m_protocolsAtom &&
@@ -152,6 +161,7 @@ void X11FileManager::ping(unsigned long window)
 
 X11FileManager::~X11FileManager()
 {
+    restoreClipboard();
     if (m_requestor != 0)
         XDestroyWindow(m_connection.display(), m_requestor);
 }
@@ -253,6 +263,14 @@ FileManager::Selection X11FileManager::fetchSelection()
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     LatencyTrace::mark("fetch: hot key released");
+    // The last fetch's clipboard first, or the file manager's copy would be saved as the user's; the change
+    // of owner that puts it back is seen before the keys go out, or it would pass for the file manager's answer.
+    restoreClipboard();
+    if (m_restoreUnseen) {
+        XSync(m_connection.display(), False);
+        m_connection.dispatchPending();
+        m_restoreUnseen = false;
+    }
     std::unique_ptr<QMimeData> before = copyOf(clipboard->mimeData(QClipboard::Clipboard));
     LatencyTrace::mark("fetch: clipboard saved");
 
@@ -353,15 +371,42 @@ FileManager::Selection X11FileManager::fetchSelection()
         else
             items = copiedPaths(clipboard->mimeData(QClipboard::Clipboard));
         LatencyTrace::mark("fetch: list read");
-        // Put back what the clipboard held; an empty clipboard becomes empty again.
-        if (before)
-            clipboard->setMimeData(before.release(), QClipboard::Clipboard);
-        else
-            clipboard->clear(QClipboard::Clipboard);
+        // What the clipboard held goes back once the caller has shown the selection (putting it back takes
+        // round trips to the server), and at the latest after a short time.
+        m_held = std::move(before);
+        // The owner's change not reported yet (Qt saw it first), the server says who owns it.
+        m_ownerAtFetch = ownerChanged ? m_clipboardOwner : XGetSelectionOwner(m_connection.display(), m_clipboardAtom);
+        m_copiedSince = false;
+        m_restoreDue = true;
+        m_restoreTimer->start(restoreTime);
     }
-    LatencyTrace::mark("fetch: clipboard restored");
     m_fetching = false;
     return Selection{true, std::move(items)};
+}
+
+void X11FileManager::finishFetch()
+{
+    restoreClipboard();
+}
+
+void X11FileManager::restoreClipboard()
+{
+    if (!m_restoreDue)
+        return;
+    m_restoreDue = false;
+    m_restoreTimer->stop();
+    std::unique_ptr<QMimeData> held = std::move(m_held);
+    // Someone copied since the file manager did: theirs is what the user wants on the clipboard now.
+    if (m_copiedSince)
+        return;
+    // An empty clipboard becomes empty again.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (held)
+        clipboard->setMimeData(held.release(), QClipboard::Clipboard);
+    else
+        clipboard->clear(QClipboard::Clipboard);
+    m_restoreUnseen = m_xfixesEventBase >= 0;
+    LatencyTrace::mark("fetch: clipboard restored");
 }
 
 bool X11FileManager::showItems(const std::vector<std::filesystem::path>& items)

@@ -4,9 +4,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+
+class QMimeData;
+class QTimer;
 
 namespace morphlane::x11 {
 
@@ -19,7 +23,8 @@ class X11GlobalInput;
 /// first) and then a `_NET_WM_PING`; a change of the clipboard's owner (XFixes selection events) means it
 /// copied, and the copied `text/uri-list` is asked for at once (one answer from the file manager; an owner
 /// that refuses it is read through Qt's clipboard, `text/uri-list` or `x-special/gnome-copied-files`), and
-/// the clipboard then gets back everything it held before; no change shortly after the ping's answer means nothing is
+/// the clipboard gets back everything it held before once the caller has shown what it read (`finishFetch`),
+/// by itself shortly after, or before the next fetch; no change shortly after the ping's answer means nothing is
 /// selected. Results are shown with
 /// `org.freedesktop.FileManager1.ShowItems` and selected only where that call reuses the window.
 class X11FileManager final : public FileManager {
@@ -32,11 +37,14 @@ public:
     static constexpr std::chrono::milliseconds afterPingTime{50};
     /// How long a held hot key is waited for before its keyboard grab is ended.
     static constexpr std::chrono::milliseconds hotKeyReleaseTime{1000};
+    /// How long the clipboard waits for `finishFetch` before it is put back by itself.
+    static constexpr std::chrono::milliseconds restoreTime{250};
 
     X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication, X11GlobalInput& input);
     ~X11FileManager() override;
 
     Selection fetchSelection() override;
+    void finishFetch() override;
     bool showItems(const std::vector<std::filesystem::path>& items) override;
     bool selectItems(const std::vector<std::filesystem::path>& items) override;
 
@@ -56,6 +64,8 @@ private:
     void requestUriList();
     // The answer to requestUriList(): the list, or nothing when the owner refused or sent it in pieces.
     std::optional<std::string> readUriListAnswer(unsigned long property);
+    // Gives the clipboard back what it held before the last fetch, when that is still due.
+    void restoreClipboard();
 
     X11Connection& m_connection;
     X11ActiveApplication& m_activeApplication;
@@ -78,6 +88,17 @@ private:
     /// WM_CLASS of the file manager the last selection was read from.
     std::pair<std::string, std::string> m_selectionClass;
     bool m_fetching = false;
+    /// The clipboard's contents before the last fetch (none when it was empty), while putting them back is due.
+    bool m_restoreDue = false;
+    std::unique_ptr<QMimeData> m_held;
+    /// The clipboard's owner as last reported, and when the file manager's copy was read; another owner
+    /// reported while the clipboard is due back means someone copied since.
+    unsigned long m_clipboardOwner = 0;
+    unsigned long m_ownerAtFetch = 0;
+    bool m_copiedSince = false;
+    /// The clipboard was put back and the change of owner it made is not reported yet.
+    bool m_restoreUnseen = false;
+    std::unique_ptr<QTimer> m_restoreTimer;
     std::chrono::milliseconds m_answerTime = defaultAnswerTime;
 };
 

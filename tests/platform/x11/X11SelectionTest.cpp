@@ -58,6 +58,14 @@ protected:
         return out;
     }
 
+    /// Makes another client (xclip) own the clipboard with `text`.
+    static bool heldByAnotherClient(const QByteArray& text)
+    {
+        const QStringList arguments{"-selection", "clipboard", "-i", "-t", "UTF8_STRING"};
+        return run(QStringLiteral("xclip"), arguments, nullptr, text) == 0 &&
+               waitUntil([&] { return clipboardAs("UTF8_STRING") == text; });
+    }
+
     TempDir dir;
     fs::path folder;
     Paths files;
@@ -69,16 +77,15 @@ TEST_F(X11Selection, SelectedItemsComeBackInOrderAndTheClipboardIsPutBack)
     openFileManager();
 
     // Another client owns the clipboard with text.
-    ASSERT_EQ(
-        run(QStringLiteral("xclip"), {"-selection", "clipboard", "-i", "-t", "UTF8_STRING"}, nullptr, "held before"),
-        0);
-    ASSERT_TRUE(waitUntil([] { return clipboardAs("UTF8_STRING") == "held before"; }));
+    ASSERT_TRUE(heldByAnotherClient("held before"));
 
     xdotool({"key", "ctrl+a"});
     const auto result = FinderSelection::fetch();
     EXPECT_TRUE(result.permitted);
     EXPECT_EQ(result.files, files);
     EXPECT_EQ(FinderSelection::lastSelectionFolder(), folder);
+    // The panel ends the fetch once it shows the selection: the clipboard is back at once.
+    FinderSelection::finish();
     EXPECT_EQ(clipboardAs("UTF8_STRING"), "held before");
     EXPECT_FALSE(clipboardAs("TARGETS").contains("gnome-copied-files"));
 
@@ -90,8 +97,37 @@ TEST_F(X11Selection, SelectedItemsComeBackInOrderAndTheClipboardIsPutBack)
     ASSERT_TRUE(waitUntil([] { return clipboardAs("UTF8_STRING") == "mine"; }));
 
     EXPECT_EQ(FinderSelection::fetch().files, files);
+    FinderSelection::finish();
     EXPECT_EQ(clipboardAs("UTF8_STRING"), "mine");
     EXPECT_EQ(clipboardAs("application/x-morphlane-test"), QByteArray("\x01\x02 bytes", 8));
+}
+
+TEST_F(X11Selection, TheClipboardComesBackUnaskedAndNeverAsTheFileManagersCopy)
+{
+    openFileManager();
+    ASSERT_TRUE(heldByAnotherClient("held before"));
+    const auto heldBefore = [] {
+        return clipboardAs("UTF8_STRING") == "held before" && !clipboardAs("TARGETS").contains("uri-list");
+    };
+
+    // Nobody ends the fetch: the clipboard comes back by itself, and stays.
+    xdotool({"key", "ctrl+a"});
+    EXPECT_EQ(FinderSelection::fetch().files, files);
+    EXPECT_TRUE(waitUntil(heldBefore, 5000));
+    settle(500);
+    EXPECT_TRUE(heldBefore());
+
+    // A second fetch before the first gave the clipboard back saves the user's, not the file manager's copy.
+    EXPECT_EQ(FinderSelection::fetch().files, files);
+    EXPECT_EQ(FinderSelection::fetch().files, files);
+    FinderSelection::finish();
+    EXPECT_TRUE(heldBefore());
+
+    // Copied anew before the clipboard was given back: the new copy stays.
+    EXPECT_EQ(FinderSelection::fetch().files, files);
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied since"));
+    settle(1000);
+    EXPECT_EQ(clipboardAs("UTF8_STRING"), "copied since");
 }
 
 TEST_F(X11Selection, AnEmptyClipboardStaysEmpty)
@@ -106,6 +142,7 @@ TEST_F(X11Selection, AnEmptyClipboardStaysEmpty)
 
     xdotool({"key", "ctrl+a"});
     EXPECT_EQ(FinderSelection::fetch().files, files);
+    FinderSelection::finish();
     clipboardAs("TARGETS", &status);
     EXPECT_NE(status, 0) << "something owns the clipboard after the selection was read";
 }

@@ -86,13 +86,22 @@ protected:
         return windows.front();
     }
 
+    // The file manager's selection as this process reads it. The clipboard is given back at once, as the
+    // program's panel does: given back later, it would pass for the file manager's answer to the program's copy.
+    static std::size_t selectedCount()
+    {
+        const std::size_t count = FinderSelection::fetch().files.size();
+        FinderSelection::finish();
+        return count;
+    }
+
     void selectAll()
     {
         // Thunar lists the folder asynchronously; wait until select-all copies both photos.
         ASSERT_TRUE(waitUntil(
             [&] {
                 xdotool({"key", "ctrl+a"});
-                return FinderSelection::fetch().files.size() == 2;
+                return selectedCount() == 2;
             },
             60000));
     }
@@ -195,7 +204,7 @@ TEST_F(QuickPanelEndToEnd, TapWithNothingSelectedShowsTheMessage)
     selectAll();
     xdotool({"key", "Escape"});
     xdotool({"key", "ctrl+shift+a"});
-    ASSERT_TRUE(FinderSelection::fetch().files.empty());
+    ASSERT_EQ(selectedCount(), 0u);
 
     const ProbedWindow pill = tapAndWait();
     ASSERT_NE(pill.id, 0u);
@@ -294,7 +303,7 @@ TEST_F(QuickPanelEndToEnd, ManyTapsNeverMissARealSelection)
         ASSERT_TRUE(waitUntil(
             [&] {
                 xdotool({"key", "ctrl+a"});
-                return FinderSelection::fetch().files.size() == static_cast<std::size_t>(count);
+                return selectedCount() == static_cast<std::size_t>(count);
             },
             60000));
         int missed = 0;

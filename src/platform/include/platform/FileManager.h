@@ -20,6 +20,10 @@ public:
     /// The selection of the frontmost file manager; blocks the GUI thread (events keep being processed)
     /// for at most a short time-out. An empty list when no file manager answers.
     virtual Selection fetchSelection() = 0;
+    /// Ends the last `fetchSelection`: gives back at once what reading the selection borrowed (the clipboard),
+    /// if it is still held. Called once what was read is on the screen; without the call it is given back a
+    /// short time after the fetch, and always before the next one.
+    virtual void finishFetch() {}
     /// Asks the desktop's file manager to show and select `items`; best effort, returns at once.
     /// False when the request could not be sent.
     virtual bool showItems(const std::vector<std::filesystem::path>& items) = 0;

@@ -26,6 +26,10 @@ Result fetch();
 /// As `fetch()`, through `fileManager`.
 Result fetch(FileManager& fileManager);
 
+/// Ends the last `fetch()` once its selection is on the screen: what reading it borrowed (the clipboard) is
+/// given back now rather than a short time later.
+void finish();
+
 /// Shows and selects `results` in the file manager, when they qualify (`shouldSelect` with the folder of
 /// the last fetched selection and the desktop folder); otherwise does nothing. Failures are ignored.
 void select(const std::vector<std::filesystem::path>& results);

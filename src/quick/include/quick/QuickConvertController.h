@@ -3,7 +3,6 @@
 #include "platform/FinderSelection.h"
 #include "quick/QuickConvertModel.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -12,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-class QPropertyAnimation;
 class QTimer;
 class QWidget;
 
 namespace morphlane {
 
 class ModifierTap;
+class PanelFade;
 class QuickPanel;
 
 /// Owns the quick panel: a borderless window above every other that opens at the pointer without activating the
@@ -102,6 +101,8 @@ private:
     void pointerPressed();
     void fadeTo(double opacity);
     void firstFrameShown();
+    /// Ends the fetch of the selection shown (the clipboard goes back), once, after this turn of the event loop.
+    void giveBackSelection();
 
     Environment m_environment;
     QuickPanel* m_panel = nullptr;
@@ -110,9 +111,9 @@ private:
     std::unique_ptr<QuickConvertModel> m_model;
     QPointer<ModifierTap> m_trigger;
     QTimer* m_trustPoller = nullptr;
-    QPropertyAnimation* m_fade = nullptr;
-    /// Started with each fade: the fade's own clock, which only moves on the animation timer's ticks.
-    QElapsedTimer m_fadeClock;
+    PanelFade* m_fade = nullptr;
+    /// The selection shown came from the file manager, whose fetch still holds what it borrowed.
+    bool m_selectionBorrowed = false;
 };
 
 } // namespace morphlane

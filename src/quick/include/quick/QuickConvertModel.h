@@ -80,7 +80,8 @@ public:
     /// The tool group whose ring is open.
     std::optional<ToolGroup> subGroup() const { return m_subGroup; }
 
-    /// Upright pixel size of the single selected image, else nothing.
+    /// Upright pixel size of the single selected image, else nothing. Read in the thread pool after a load
+    /// (`imageSizeChanged` when it arrives); an image shown again with the same byte size has it at once.
     std::optional<PixelSize> imageSize() const { return m_imageSize; }
     /// The choice at `selected`, or nothing when the index lies outside `choices`.
     std::optional<Choice> current() const;
@@ -121,6 +122,7 @@ Q_SIGNALS:
     void lastChoiceChanged();
     void showIDChanged();
     void subGroupChanged();
+    void imageSizeChanged();
 
 private:
     // Tests put the model into a phase without running the engine.
@@ -138,6 +140,7 @@ private:
 
     std::vector<Choice> buildChoices() const;
     void preselect();
+    void readImageSize();
     std::optional<FileKind> favoriteKind() const;
 
     bool isCurrent(const Run& run) const;
@@ -163,6 +166,13 @@ private:
     std::optional<ToolGroup> m_subGroup;
     std::vector<Choice> m_mainChoices;
     std::optional<PixelSize> m_imageSize;
+    /// The last size read, with the file and its byte size when it was read.
+    struct SizeRead {
+        std::filesystem::path file;
+        std::int64_t bytes = 0;
+        std::optional<PixelSize> size;
+    };
+    std::optional<SizeRead> m_sizeRead;
     CloseAction m_closeAction;
 };
 
