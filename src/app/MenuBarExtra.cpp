@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace morphlane {
 
@@ -35,6 +36,8 @@ namespace {
 // click that follows must not open it again. Closed any other way, or by a press elsewhere, the panel opens at
 // the icon's next click.
 constexpr qint64 reopenGuardMs = 250;
+// How long a click's release is waited for before the panel opens anyway.
+constexpr int releaseWaitMs = 1000;
 
 // The tray icon: the mark drawn in the tray's colour. Outside a development build it is also named
 // "morphlane-symbolic" (installed in the hicolor theme), so that a StatusNotifierItem host draws that symbolic
@@ -135,6 +138,16 @@ MenuBarExtra::MenuBarExtra(const AppRoutes& routes, QObject* parent)
         const bool onIcon = icon.isEmpty() || icon.contains(m_menu->closingPress());
         if (closed >= 0 && closed < reopenGuardMs && onIcon)
             return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            // The tray reports the press. A popup shown while the button is still down takes the pointer before
+            // the release, which a busy desktop then delivers outside it and which closes it: open at the release.
+            m_openOnRelease = true;
+            QTimer::singleShot(releaseWaitMs, this, [this] {
+                if (std::exchange(m_openOnRelease, false))
+                    openPanel();
+            });
+            return;
+        }
         openPanel();
     });
 }
@@ -185,6 +198,11 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
         updateIcon();
+    // Opened once the release has reached the icon: the click is over before the panel takes the pointer.
+    if (m_openOnRelease && event->type() == QEvent::MouseButtonRelease) {
+        m_openOnRelease = false;
+        QTimer::singleShot(0, this, &MenuBarExtra::openPanel);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <linux/input-event-codes.h>
+#include <utility>
 
 using namespace morphlane;
 using namespace morphlane::test;
@@ -38,6 +39,14 @@ function place(window) {
 }
 workspace.clientList().forEach(place);
 workspace.clientAdded.connect(place);
+)";
+
+/// Gives Dolphin the keyboard again, as a click on its window would.
+const QByteArray activateDolphin = R"(
+workspace.clientList().forEach(function (window) {
+    if (window.normalWindow && String(window.resourceClass).indexOf("dolphin") >= 0)
+        workspace.activeClient = window;
+});
 )";
 
 /// Closes the program's windows (the drop window it opens at start without a tray) as their close button does.
@@ -120,7 +129,12 @@ protected:
         before = masked(screenAtRest());
         // The program just started may not yet know the window in front (KWin loads its script a moment after
         // the start): the trigger is fired again while nothing shows.
+        // On a busy machine the drop window may still have had the keyboard when the trigger was fired: each new
+        // try gives it back to Dolphin first.
+        bool again = false;
         const auto shows = [&] {
+            if (std::exchange(again, true))
+                const KWinScript activate(activateDolphin);
             EXPECT_EQ(run(QStringLiteral(MORPHLANE_EXECUTABLE), {"--trigger"}), 0);
             return waitUntil(
                 [&] {

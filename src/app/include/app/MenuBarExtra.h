@@ -53,6 +53,8 @@ private:
     QSystemTrayIcon* m_tray;
     MenuBarMenu* m_menu;
     std::unique_ptr<QMenu> m_iconMenu;
+    // A click on the icon while its button is down: the panel opens at the release.
+    bool m_openOnRelease = false;
 };
 
 } // namespace morphlane
