@@ -375,8 +375,9 @@ TEST_F(OnboardingGallery, FramesFromKeptStillLayersAreTheFramesDrawnDirectly)
             if (made.frameTime() > 8.0)
                 break;
             // While they animate, parts that start moving away from what moved before show from the next step
-            // of the drift on; the kept layers are used once the node and its beam have settled.
-            if (made.frameTime() > 6.5 && made.frameTime() < 7.4) {
+            // of the drift on; the kept layers are used once the node and its beam have settled. Everything
+            // granted just before the scene was shown animates from its start.
+            if ((c.everything || made.frameTime() > 6.5) && made.frameTime() < 7.4) {
                 QTest::qWait(15);
                 continue;
             }

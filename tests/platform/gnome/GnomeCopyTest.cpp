@@ -62,15 +62,25 @@ std::optional<ShellWindow> windowTitled(const QString& title)
     return std::nullopt;
 }
 
-/// Waits until the desktop's question has the keyboard.
+/// Waits until the desktop's question has the keyboard. A question that comes late on a busy machine may be
+/// shown without the focus (the shell keeps it from taking it from the window in use): it is clicked into then,
+/// as a person would.
 bool dialogFocused()
 {
+    if (!waitUntil([] { return windowTitled(dialogTitle).has_value(); }, 60000))
+        return false;
     return waitUntil(
         [] {
             const std::optional<ShellWindow> dialog = windowTitled(dialogTitle);
-            return dialog && dialog->focused;
+            if (dialog && dialog->focused)
+                return true;
+            shellEval(QStringLiteral("global.get_window_actors().map(a => a.meta_window)"
+                                     ".filter(w => w.get_title() == '%1')"
+                                     ".forEach(w => w.activate(global.get_current_time()))")
+                          .arg(dialogTitle));
+            return false;
         },
-        60000);
+        30000);
 }
 
 /// Nautilus's search for `text` in its folder, the results given the keyboard and all selected: a view whose
