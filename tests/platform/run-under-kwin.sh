@@ -83,21 +83,20 @@ cp "$(command -v kwin_wayland)" "$RUN_DIR/kwin_wayland"
 "$RUN_DIR/kwin_wayland" --virtual --no-lockscreen --socket morphlane-kwin --width 1280 --height 800 \
     >"$RUN_DIR/kwin.log" 2>&1 &
 wait_for "$XDG_RUNTIME_DIR/morphlane-kwin" KWin "$RUN_DIR/kwin.log"
+# Waits (up to $2 tenths of a second) until the session bus has an owner for the name $1; else says $3 and ends.
+wait_for_bus_name() {
+    tries=0
+    until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetNameOwner "string:$1" >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ "$tries" -gt "$2" ] && { echo "run-under-kwin: $3" >&2; cat "$RUN_DIR/kwin.log" >&2; exit 1; }
+        sleep 0.1
+    done
+}
 # KWin's global shortcuts (kglobalaccel) live in KWin itself: wait until it is on the bus.
-tries=0
-until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.GetNameOwner string:org.kde.kglobalaccel >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 600 ] && { echo "run-under-kwin: kglobalaccel did not start" >&2; cat "$RUN_DIR/kwin.log" >&2; exit 1; }
-    sleep 0.1
-done
+wait_for_bus_name org.kde.kglobalaccel 600 "kglobalaccel did not start"
 # Its D-Bus interface (scripting) comes a little later.
-until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.GetNameOwner string:org.kde.KWin >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ "$tries" -gt 1200 ] && { echo "run-under-kwin: KWin's D-Bus interface did not come" >&2; cat "$RUN_DIR/kwin.log" >&2; exit 1; }
-    sleep 0.1
-done
+wait_for_bus_name org.kde.KWin 1200 "KWin's D-Bus interface did not come"
 export WAYLAND_DISPLAY=morphlane-kwin
 # Services the bus starts later (the portal and its KDE backend, a Qt 5 program) run on this compositor.
 dbus-update-activation-environment WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR \
