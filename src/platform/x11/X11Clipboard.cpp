@@ -250,13 +250,11 @@ void X11Clipboard::set(Content content)
     Display* display = m_connection.display();
     m_owned = std::move(content);
     m_ownedSince = serverTime();
+    // Empty content is owned too, offering no format at all. Given up at once instead, the clipboard would not
+    // become empty where a compositor bridges it: Mutter asks a new X owner for its formats before it takes it
+    // as the clipboard and drops that question when the owner goes first, so the copy stays.
     XSetSelectionOwner(display, m_clipboard, m_window, m_ownedSince);
     m_owning = XGetSelectionOwner(display, m_clipboard) == m_window;
-    if (m_owned.empty() && m_owning) {
-        // Empty again: the clipboard is given up, which leaves it without an owner.
-        XSetSelectionOwner(display, m_clipboard, None, m_ownedSince);
-        m_owning = false;
-    }
     XFlush(display);
     m_connection.dispatchQueuedLater();
 }
@@ -270,7 +268,11 @@ void X11Clipboard::answer(const XEvent& event)
     bool given = false;
     if (m_owning && request.selection == m_clipboard && (request.time == CurrentTime || request.time >= m_ownedSince)) {
         if (request.target == m_targets) {
-            std::vector<long> atoms{long(m_targets), long(m_timestamp)};
+            // An empty clipboard lists nothing, not even these questions: a bridge offers every listed target
+            // as a format.
+            std::vector<long> atoms;
+            if (!m_owned.empty())
+                atoms = {long(m_targets), long(m_timestamp)};
             for (const auto& item : m_owned)
                 atoms.push_back(long(m_connection.atom(item.first.toLatin1().constData())));
             XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,

@@ -54,6 +54,41 @@ std::optional<QString> clipboardText()
     return text;
 }
 
+using Formats = std::vector<std::string>;
+
+/// The formats the clipboard offers Wayland clients, as the shell sees them; empty when nobody holds it.
+Formats clipboardFormats()
+{
+    const std::optional<QJsonValue> answer = shellEval(QStringLiteral(
+        "global.display.get_selection().get_mimetypes(imports.gi.Meta.SelectionType.SELECTION_CLIPBOARD)"));
+    if (!answer)
+        return {"(the shell did not answer)"};
+    Formats formats;
+    for (const QJsonValue& format : answer->toArray())
+        formats.push_back(format.toString().toStdString());
+    return formats;
+}
+
+/// The formats a Wayland client of its own (wl-paste, which takes the focus for a moment to be told) is offered;
+/// empty when there is no clipboard at all, nothing when wl-paste fails.
+std::optional<Formats> waylandClientFormats()
+{
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+    if (!paste.waitForFinished(30000)) {
+        paste.kill();
+        paste.waitForFinished();
+        return std::nullopt;
+    }
+    if (paste.exitCode() != 0)
+        return paste.readAllStandardError().contains("No selection") ? std::optional<Formats>(Formats()) : std::nullopt;
+    Formats formats;
+    for (const QString& format :
+         QString::fromUtf8(paste.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        formats.push_back(format.toStdString());
+    return formats;
+}
+
 std::optional<ShellWindow> windowTitled(const QString& title)
 {
     for (const ShellWindow& window : shellWindows())
@@ -142,66 +177,108 @@ int closePanel(const ShownPanel& shown)
     return changedBox(screenshot().copy(strip), shown.screen.copy(strip)).height();
 }
 
+/// The screen before the shortcut and with the "not allowed" pill, and the pill's middle row on the screen.
+struct RefusedPill {
+    QImage before;
+    ShownPanel shown;
+    int y = 0;
+};
+
+/// Morphlane running with its shortcut bound through GNOME's settings, and a folder with a photo and a text file.
+class GnomeCopy : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Platform::instance().isWayland());
+        writePhoto(folder);
+        writeFile(folder / "notes.txt", "notes");
+        binding.bind(TriggerShortcut{Keyboard::shiftFlag | Keyboard::commandFlag, Keyboard::spaceKeyCode});
+        ASSERT_TRUE(waitUntil([&] { return binding.isReady(); }));
+        startMorphlaneWithoutWindows(morphlane);
+    }
+
+    void TearDown() override { endMorphlane(morphlane); }
+
+    /// Nautilus in front with its search results for the photo selected, which the accessibility tree does not
+    /// give (checked).
+    void showSearchResults()
+    {
+        nautilus = std::make_unique<NautilusWindow>(folder);
+        ASSERT_TRUE(nautilus->waitFocused()) << "Nautilus never had the focus";
+        searchAndSelect(QStringLiteral("photo"));
+        settle(1000);
+        const std::optional<wayland::AtspiSelection::Reading> tree = wayland::AtspiSelection::read();
+        ASSERT_TRUE(tree.has_value());
+        EXPECT_TRUE(tree->fileManagerInFront);
+        EXPECT_FALSE(tree->paths.has_value()) << "the tree gave the search results";
+    }
+
+    /// The shortcut, refused in the desktop's question with Escape: the "not allowed" pill shows.
+    RefusedPill refusedPill()
+    {
+        const QImage before = screenshot();
+        pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
+        [] { ASSERT_TRUE(dialogFocused()) << "the desktop never asked"; }();
+        if (HasFatalFailure())
+            return {};
+        pressKeys({KEY_ESC});
+        const ShownPanel withPill = panelShown();
+        [&] { ASSERT_FALSE(withPill.screen.isNull()) << "no panel after the refusal"; }();
+        if (HasFatalFailure())
+            return {};
+        // The pill on the window's middle column (Nautilus, which lost the focus, looks different elsewhere).
+        const QRect strip(withPill.window.center().x(), withPill.window.center().y() - 120, 1, 240);
+        const QRect column = changedBox(before.copy(strip), withPill.screen.copy(strip));
+        EXPECT_GT(column.height(), 40);
+        EXPECT_LT(column.height(), 100) << "a ring instead of the pill";
+        return {before, withPill, strip.top() + column.center().y()};
+    }
+
+    TempDir dir;
+    const fs::path folder = dir / "Pictures";
+    wayland::WaylandTriggerBinding binding{wayland::WaylandDesktop::gnome,
+                                           QStringLiteral(MORPHLANE_EXECUTABLE " --trigger")};
+    QProcess morphlane;
+    std::unique_ptr<NautilusWindow> nautilus;
+};
+
+/// In the desktop's question: the switch "Allow remote interaction" (its row has the keyboard when the dialog
+/// opens), then Share.
+void allowInTheDialog()
+{
+    settle(500);
+    pressKeys({KEY_SPACE});
+    settle(500);
+    pressKeys({KEY_LEFTALT, KEY_S});
+}
+
 } // namespace
 
 // A Nautilus view the accessibility tree cannot read (search results): the desktop asks whether Morphlane may type;
 // refused, the panel says so ("not allowed") and nothing is sent; allowed, Ctrl+C goes to
 // Nautilus through the RemoteDesktop portal, the file is read from the clipboard through XWayland, the ring shows,
 // Return converts and the clipboard holds what it held before.
-TEST(GnomeCopy, SearchResultsAreCopiedThroughThePortalOnceAllowed)
+TEST_F(GnomeCopy, SearchResultsAreCopiedThroughThePortalOnceAllowed)
 {
-    ASSERT_TRUE(Platform::instance().isWayland());
-    TempDir dir;
-    const fs::path folder = dir / "Pictures";
-    const fs::path photo = writePhoto(folder);
-    writeFile(folder / "notes.txt", "notes");
-
-    wayland::WaylandTriggerBinding binding(wayland::WaylandDesktop::gnome,
-                                           QStringLiteral(MORPHLANE_EXECUTABLE " --trigger"));
-    binding.bind(TriggerShortcut{Keyboard::shiftFlag | Keyboard::commandFlag, Keyboard::spaceKeyCode});
-    ASSERT_TRUE(waitUntil([&] { return binding.isReady(); }));
-    QProcess morphlane;
-    startMorphlaneWithoutWindows(morphlane);
+    ASSERT_TRUE(setClipboardText(QStringLiteral("kept text")));
+    ASSERT_EQ(clipboardText(), QStringLiteral("kept text"));
+    showSearchResults();
     if (HasFatalFailure())
         return;
 
-    ASSERT_TRUE(setClipboardText(QStringLiteral("kept text")));
-    ASSERT_EQ(clipboardText(), QStringLiteral("kept text"));
-
-    NautilusWindow nautilus(folder);
-    ASSERT_TRUE(nautilus.waitFocused()) << "Nautilus never had the focus";
-    searchAndSelect(QStringLiteral("photo"));
-    settle(1000);
-    const std::optional<wayland::AtspiSelection::Reading> tree = wayland::AtspiSelection::read();
-    ASSERT_TRUE(tree.has_value());
-    EXPECT_TRUE(tree->fileManagerInFront);
-    EXPECT_FALSE(tree->paths.has_value()) << "the tree gave the search results";
-
     // Refused: Escape closes the desktop's question; the "not allowed" pill shows and the clipboard is untouched.
-    const QImage before = screenshot();
-    pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
-    ASSERT_TRUE(dialogFocused()) << "the desktop never asked";
-    pressKeys({KEY_ESC});
-    const ShownPanel withPill = panelShown();
-    ASSERT_FALSE(withPill.screen.isNull()) << "no panel after the refusal";
+    refusedPill();
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(clipboardText(), QStringLiteral("kept text"));
-    // The pill on the window's middle column (Nautilus, which lost the focus, looks different elsewhere).
-    const QRect strip(withPill.window.center().x(), withPill.window.center().y() - 120, 1, 240);
-    const QRect column = changedBox(before.copy(strip), withPill.screen.copy(strip));
-    EXPECT_GT(column.height(), 40);
-    EXPECT_LT(column.height(), 100) << "a ring instead of the pill";
     pressKeys({KEY_ESC});
     ASSERT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 30000));
-    ASSERT_TRUE(nautilus.waitFocused());
+    ASSERT_TRUE(nautilus->waitFocused());
 
-    // Asked again at the next use; allowed this time: the switch "Allow remote interaction" (its row has the
-    // keyboard when the dialog opens), then Share.
+    // Asked again at the next use; allowed this time.
     pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
     ASSERT_TRUE(dialogFocused()) << "the desktop did not ask again";
-    settle(500);
-    pressKeys({KEY_SPACE});
-    settle(500);
-    pressKeys({KEY_LEFTALT, KEY_S});
+    allowInTheDialog();
     const ShownPanel withRing = panelShown();
     ASSERT_FALSE(withRing.screen.isNull()) << "no panel after the grant";
     EXPECT_FALSE(windowTitled(dialogTitle).has_value());
@@ -216,7 +293,7 @@ TEST(GnomeCopy, SearchResultsAreCopiedThroughThePortalOnceAllowed)
     EXPECT_EQ(clipboardText(), QStringLiteral("kept text"));
 
     // The grant holds while the program runs: the next use is not asked about.
-    ASSERT_TRUE(nautilus.waitFocused());
+    ASSERT_TRUE(nautilus->waitFocused());
     ASSERT_TRUE(setClipboardText(QStringLiteral("other text")));
     pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
     const ShownPanel again = panelShown();
@@ -224,6 +301,51 @@ TEST(GnomeCopy, SearchResultsAreCopiedThroughThePortalOnceAllowed)
     EXPECT_FALSE(windowTitled(dialogTitle).has_value());
     EXPECT_GT(closePanel(again), 150) << "no ring";
     EXPECT_EQ(clipboardText(), QStringLiteral("other text"));
+}
 
-    endMorphlane(morphlane);
+// The "not allowed" pill's button, clicked with the pointer as a user clicks it, asks the desktop again; allowed
+// there, the next use copies without a question. The clipboard, empty before, is empty again afterwards: the
+// shell offers no format, and a Wayland client is told there is no clipboard.
+TEST_F(GnomeCopy, ThePillsButtonAsksAgainAndAnEmptyClipboardStaysEmpty)
+{
+    ASSERT_EQ(clipboardFormats(), Formats()) << "the new session's clipboard holds something";
+    showSearchResults();
+    if (HasFatalFailure())
+        return;
+    const RefusedPill pill = refusedPill();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(clipboardFormats(), Formats());
+
+    // The button is the white capsule at the pill's right end, its title in black at its middle: the click goes
+    // just inside the capsule's right end.
+    const QRect band(pill.shown.window.center().x() - 320, pill.y, 640, 1);
+    const QRect row = changedBox(pill.before.copy(band), pill.shown.screen.copy(band)).translated(band.topLeft());
+    ASSERT_GT(row.width(), 250);
+    int capsuleEnd = row.right();
+    while (capsuleEnd > row.center().x() && qGray(pill.shown.screen.pixel(capsuleEnd, pill.y)) < 240)
+        --capsuleEnd;
+    ASSERT_GT(capsuleEnd, row.center().x()) << "no button on the pill";
+    clickAt(QPoint(capsuleEnd - 6, pill.y));
+    ASSERT_TRUE(dialogFocused()) << "the pill's button did not ask the desktop";
+    // The question took the focus: the pill is gone.
+    EXPECT_TRUE(waitUntil([] { return morphlaneWindows().empty(); }, 30000));
+    allowInTheDialog();
+    ASSERT_TRUE(waitUntil([] { return !windowTitled(dialogTitle).has_value(); }, 30000));
+    ASSERT_TRUE(nautilus->waitFocused());
+    EXPECT_EQ(clipboardFormats(), Formats()) << "something was copied without the shortcut";
+
+    // The next use copies through the granted keyboard without a question; the clipboard is empty again while
+    // the ring shows and after the conversion.
+    pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
+    const ShownPanel withRing = panelShown();
+    ASSERT_FALSE(withRing.screen.isNull()) << "no panel after the grant";
+    EXPECT_FALSE(windowTitled(dialogTitle).has_value()) << "asked again";
+    EXPECT_TRUE(waitUntil([] { return clipboardFormats().empty(); })) << testing::PrintToString(clipboardFormats());
+    pressKeys({KEY_TAB});
+    pressKeys({KEY_ENTER});
+    EXPECT_TRUE(waitUntil([&] { return filesIn(folder) == 3; }, 60000));
+    EXPECT_GT(closePanel(withRing), 150) << "no ring";
+    EXPECT_EQ(clipboardFormats(), Formats());
+    EXPECT_EQ(waylandClientFormats(), Formats());
 }

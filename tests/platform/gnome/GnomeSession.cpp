@@ -63,35 +63,60 @@ void sendKey(const QString& session, std::uint32_t evdevKey, bool pressed)
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
 }
 
-/// A window of this process that notes whether a key reached it.
-class KeyProbe final : public QRasterWindow {
+/// A window of this process that notes whether a key and the pointer reached it.
+class InputProbe final : public QRasterWindow {
 public:
-    bool reached = false;
+    bool keyReached = false;
+    bool pointerReached = false;
 
 protected:
-    void keyPressEvent(QKeyEvent*) override { reached = true; }
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: keyReached = true; break;
+        case QEvent::Enter:
+        case QEvent::MouseMove: pointerReached = true; break;
+        default: break;
+        }
+        return QRasterWindow::event(event);
+    }
 };
 
 } // namespace
 
-bool startKeyboard()
+bool startInput()
 {
     if (remoteDesktopSession().isEmpty())
         return false;
     // The seat gets its keyboard a moment after the session starts; until then keys go nowhere.
-    KeyProbe probe;
+    const QString title = QStringLiteral("input probe");
+    InputProbe probe;
+    probe.setTitle(title);
     probe.resize(200, 120);
     probe.show();
     probe.requestActivate();
-    const bool reached = waitUntil(
+    const bool keys = waitUntil(
         [&] {
             pressKeys({KEY_LEFTSHIFT});
             settle(200);
-            return probe.reached;
+            return probe.keyReached;
         },
         60000);
+    // The headless seat has no pointer until the session's first pointer event makes one. A client learns of it
+    // only then, so the button press that came with that first event went to no client: the pointer is made here,
+    // long before any click, and moved over the probe until the probe sees it.
+    int step = 0;
+    const bool pointer = keys && waitUntil(
+                                     [&] {
+                                         for (const ShellWindow& window : shellWindows())
+                                             if (window.title == title && !window.frame.isEmpty())
+                                                 movePointerTo(window.frame.center() + QPoint(++step % 2, 0));
+                                         settle(200);
+                                         return probe.pointerReached;
+                                     },
+                                     60000);
     probe.hide();
-    return reached;
+    return pointer;
 }
 
 void pressKeys(std::initializer_list<std::uint32_t> evdevKeys)
@@ -106,17 +131,26 @@ void pressKeys(std::initializer_list<std::uint32_t> evdevKeys)
         sendKey(session, *key, false);
 }
 
-void clickAt(QPoint target)
+void movePointerTo(QPoint target)
 {
     const QString session = remoteDesktopSession();
     const QJsonArray pointer = shellEval(QStringLiteral("global.get_pointer()")).value_or(QJsonValue()).toArray();
     ASSERT_GE(pointer.size(), 2);
-    const QString interface = remoteDesktopService + QStringLiteral(".Session");
     // Without a screen-cast stream the pointer moves only by steps from where it is.
     const QDBusMessage moved =
-        callBus(remoteDesktopService, session, interface, QStringLiteral("NotifyPointerMotionRelative"),
+        callBus(remoteDesktopService, session, remoteDesktopService + QStringLiteral(".Session"),
+                QStringLiteral("NotifyPointerMotionRelative"),
                 {double(target.x() - pointer[0].toInt()), double(target.y() - pointer[1].toInt())});
     ASSERT_EQ(moved.type(), QDBusMessage::ReplyMessage) << moved.errorMessage().toStdString();
+}
+
+void clickAt(QPoint target)
+{
+    movePointerTo(target);
+    if (testing::Test::HasFatalFailure())
+        return;
+    const QString session = remoteDesktopSession();
+    const QString interface = remoteDesktopService + QStringLiteral(".Session");
     for (const bool pressed : {true, false}) {
         const QDBusMessage button = callBus(remoteDesktopService, session, interface,
                                             QStringLiteral("NotifyPointerButton"), {int(BTN_LEFT), pressed});

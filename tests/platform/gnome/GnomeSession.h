@@ -15,13 +15,15 @@
 
 namespace morphlane::test {
 
-/// Starts the keyboard of Mutter's remote-desktop interface (a session held by this process) and waits until keys
-/// from it reach a window; false when they never do.
-bool startKeyboard();
+/// Starts the keyboard and the pointer of Mutter's remote-desktop interface (a session held by this process) and
+/// waits until keys and pointer motion from them reach a window; false when they never do.
+bool startInput();
 /// Presses the keys of Linux input codes `evdevKeys` in order and lets them go in reverse, as a person does,
 /// through Mutter's remote-desktop keyboard.
 void pressKeys(std::initializer_list<std::uint32_t> evdevKeys);
 
+/// Moves the pointer to `target` (the monitor's coordinates) through Mutter's remote-desktop interface.
+void movePointerTo(QPoint target);
 /// Moves the pointer to `target` (the monitor's coordinates) and clicks its left button there, through Mutter's
 /// remote-desktop interface.
 void clickAt(QPoint target);

@@ -18,9 +18,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "these tests need a GNOME session (run them through run-under-gnome.sh)\n");
         return 1;
     }
-    // Keys come from Mutter's remote-desktop keyboard, which must exist before any window opens.
-    if (!morphlane::test::startKeyboard()) {
-        std::fprintf(stderr, "keys from Mutter's remote-desktop interface never reached a window\n");
+    // Keys and clicks come from Mutter's remote-desktop devices, which must exist before any window opens.
+    if (!morphlane::test::startInput()) {
+        std::fprintf(stderr, "input from Mutter's remote-desktop interface never reached a window\n");
         return 1;
     }
     return RUN_ALL_TESTS();
