@@ -322,8 +322,10 @@ TEST_F(GnomeCopy, ThePillsButtonAsksAgainAndAnEmptyClipboardStaysEmpty)
     const QRect band(pill.shown.window.center().x() - 320, pill.y, 640, 1);
     const QRect row = changedBox(pill.before.copy(band), pill.shown.screen.copy(band)).translated(band.topLeft());
     ASSERT_GT(row.width(), 250);
+    // (Three light pixels in a row: the pill's own anti-aliased edge over a light window may be light too.)
+    const auto light = [&](int x) { return qGray(pill.shown.screen.pixel(x, pill.y)) >= 240; };
     int capsuleEnd = row.right();
-    while (capsuleEnd > row.center().x() && qGray(pill.shown.screen.pixel(capsuleEnd, pill.y)) < 240)
+    while (capsuleEnd > row.center().x() && !(light(capsuleEnd) && light(capsuleEnd - 1) && light(capsuleEnd - 2)))
         --capsuleEnd;
     ASSERT_GT(capsuleEnd, row.center().x()) << "no button on the pill";
     clickAt(QPoint(capsuleEnd - 6, pill.y));
