@@ -336,6 +336,8 @@ TEST_F(GnomeCopy, ThePillsButtonAsksAgainAndAnEmptyClipboardStaysEmpty)
     ASSERT_TRUE(waitUntil([] { return !windowTitled(dialogTitle).has_value(); }, 30000));
     ASSERT_TRUE(nautilus->waitFocused());
     EXPECT_EQ(clipboardFormats(), Formats()) << "something was copied without the shortcut";
+    // The program asks the accessibility tree which window is in front, which learns it after the shell.
+    ASSERT_TRUE(waitUntil([] { return wayland::AtspiSelection::fileManagerInFront() == true; }, 30000));
 
     // The next use copies through the granted keyboard without a question; the clipboard is empty again while
     // the ring shows and after the conversion.
