@@ -218,7 +218,11 @@ protected:
     {
         const QImage before = screenshot();
         pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
-        [] { ASSERT_TRUE(dialogFocused()) << "the desktop never asked"; }();
+        // (A panel without the question: the program found no file manager in front, or it did not answer.)
+        [] {
+            ASSERT_TRUE(dialogFocused()) << "the desktop never asked"
+                                         << (morphlaneWindows().empty() ? "" : "; a panel showed instead");
+        }();
         if (HasFatalFailure())
             return {};
         pressKeys({KEY_ESC});
