@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <cstdlib>
 #include <linux/input-event-codes.h>
 #include <utility>
@@ -243,8 +242,8 @@ int largestDifference(const QImage& a, const QImage& b, QRect area)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return largest;
 }
@@ -326,12 +325,14 @@ TEST_F(KdeCursor, OverTheOverlayThePointerIsTheUsersArrowAtTheOutputsScaleThenKW
     ASSERT_NO_FATAL_FAILURE(startProgram());
     struct Case {
         int scale;
-        /// Where Dolphin is put and how much of the screen is left out for it, in logical pixels.
+        /// Where Dolphin is put (at scale 1 by the fixture) and how much of the screen is left out for it, in logical
+        /// pixels.
         QRect dolphin;
         QRect dolphinArea;
         /// Where the pointer stands: the pill opens above it, and it stays over the overlay's transparent part.
         QPoint at;
     };
+    std::unique_ptr<KWinScript> place;
     // At scale 2 the output's 1280x800 pixels are 640x400 logical pixels.
     for (const Case& c : {Case{1, QRect(40, 220, 480, 360), QRect(0, 160, 600, 480), QPoint(900, 460)},
                           Case{2, QRect(0, 40, 280, 300), QRect(0, 0, 320, 400), QPoint(480, 200)}}) {
@@ -339,16 +340,19 @@ TEST_F(KdeCursor, OverTheOverlayThePointerIsTheUsersArrowAtTheOutputsScaleThenKW
         if (c.scale != scale) {
             ASSERT_TRUE(setOutputScale(c.scale)) << "KWin's output did not take scale " << c.scale;
             scale = c.scale;
-            const KWinScript place(QByteArray(R"(
+            // Kept running to the end: KWin reads a script's file after it has answered.
+            place = std::make_unique<KWinScript>(QStringLiteral(R"(
 workspace.clientList().forEach(function (window) {
     if (window.normalWindow && String(window.resourceClass).indexOf("dolphin") >= 0)
         window.frameGeometry = {x: %1, y: %2, width: %3, height: %4};
 });
 )")
-                                       .replace("%1", QByteArray::number(c.dolphin.x()))
-                                       .replace("%2", QByteArray::number(c.dolphin.y()))
-                                       .replace("%3", QByteArray::number(c.dolphin.width()))
-                                       .replace("%4", QByteArray::number(c.dolphin.height())));
+                                                     .arg(c.dolphin.x())
+                                                     .arg(c.dolphin.y())
+                                                     .arg(c.dolphin.width())
+                                                     .arg(c.dolphin.height())
+                                                     .toUtf8());
+            ASSERT_TRUE(place->isRunning());
             dolphinArea = c.dolphinArea;
             // Dolphin stands in its part: the rest of the screen is KWin's bare background.
             ASSERT_TRUE(waitUntil(
@@ -375,7 +379,6 @@ workspace.clientList().forEach(function (window) {
             },
             30000))
             << "the pointer never stood alone over KWin's background with a picture of KWin's";
-        own.with.save(QStringLiteral("/tmp/kwincursor-own-%1.png").arg(c.scale));
         ASSERT_FALSE(showsArrow(own, arrow, c.at, c.scale)) << "KWin's own arrow is the expected one";
 
         QImage before;
@@ -387,7 +390,6 @@ workspace.clientList().forEach(function (window) {
         EXPECT_TRUE(waitUntil([&] { return showsArrow(over = pointerPicture(), arrow, c.at, c.scale); }, 30000))
             << text(over.box) << " at the pointer " << text(QRect(c.at * c.scale, QSize(1, 1)))
             << " is not the theme's arrow of " << 48 * c.scale << ", " << text(visibleBox(arrow));
-        over.with.save(QStringLiteral("/tmp/kwincursor-over-%1.png").arg(c.scale));
 
         ASSERT_TRUE(closedByEscape(before, pill)) << "Escape did not close the pill";
         PointerPicture after;
@@ -398,8 +400,5 @@ workspace.clientList().forEach(function (window) {
             },
             30000))
             << text(after.box) << " is not KWin's own pointer " << text(own.box);
-        after.with.save(QStringLiteral("/tmp/kwincursor-after-%1.png").arg(c.scale));
     }
 }
-
-
