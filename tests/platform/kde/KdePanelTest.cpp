@@ -1,6 +1,7 @@
 // The quick panel on a real KDE Plasma session (KWin headless), read from KWin's own screen: the ring is a
 // layer-shell overlay centred where the pointer is, kept inside the screen, and the pill stands above the pointer
-// or below it near the top; Escape closes either, and the next trigger reads Dolphin's selection again.
+// or below it near the top; Escape closes either, and the next trigger reads Dolphin's selection again. Over the
+// overlay the pointer is the user's arrow at the output's scale, and KWin's own once the overlay has gone.
 #include "EventLoopWait.h"
 #include "GestureSupport.h"
 #include "KdeSession.h"
@@ -248,8 +249,8 @@ int largestDifference(const QImage& a, const QImage& b, QRect area)
     return largest;
 }
 
-/// Where a check of the pointer's picture looks: well around a cursor of up to 128 device pixels whose hot spot is
-/// at `at` (logical), in device pixels.
+/// Where a check of the pointer's picture looks, in device pixels: from 16 logical pixels above and left of the
+/// pointer at `at` to 80 below and right of it, well around an arrow of 48.
 QRect pointerArea(QPoint at, int scale, QSize screen)
 {
     return QRect(at * scale - QPoint(16, 16) * scale, QSize(96, 96) * scale).intersected(QRect(QPoint(), screen));
@@ -401,4 +402,42 @@ workspace.clientList().forEach(function (window) {
             30000))
             << text(after.box) << " is not KWin's own pointer " << text(own.box);
     }
+}
+
+// The output's scale changes while the pill is open (a laptop docked, the display settings changed): the arrow over
+// the overlay is loaded again for the new scale, and the overlay's goes with it.
+TEST_F(KdeCursor, TheArrowFollowsAScaleChangeWhileTheOverlayIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    QImage before;
+    QImage shown;
+    const QPoint first(900, 460);
+    const QRect pill = openPanel(first, before, shown);
+    ASSERT_FALSE(pill.isEmpty()) << "the pill never showed";
+    ASSERT_TRUE(waitUntil([&] { return showsArrow(pointerPicture(), themeArrow(48), first, 1); }, 30000))
+        << "the pointer over the overlay is not the theme's arrow of 48";
+
+    // At scale 2 the output is 640x400 logical pixels; the pointer is moved within it, over the overlay still.
+    ASSERT_TRUE(setOutputScale(2)) << "KWin's output did not take scale 2";
+    const QPoint at(480, 300);
+    const CursorPicture arrow = themeArrow(96);
+    PointerPicture over;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (!movePointer(at - QPoint(1, 1)) || !movePointer(at))
+                return false;
+            over = pointerPicture();
+            return showsArrow(over, arrow, at, 2);
+        },
+        30000))
+        << text(over.box) << " at the pointer is not the theme's arrow of 96";
+
+    pressKey(KEY_ESC);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const PointerPicture now = pointerPicture();
+            return !now.box.isEmpty() && !showsArrow(now, arrow, at, 2);
+        },
+        30000))
+        << "the overlay's arrow stayed after Escape";
 }
