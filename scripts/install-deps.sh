@@ -33,7 +33,7 @@ xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x
 desktop-file-utils
 gnome-settings-daemon-common
 sway wl-clipboard
-kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 dolphin libkf5service-bin
+kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 dolphin libkf5service-bin libkf5screen-bin
 gnome-shell gnome-settings-daemon nautilus xdg-desktop-portal-gnome
 wtype grim
 time hyperfine

@@ -116,15 +116,16 @@ void KWinActiveWindow::loadScript()
 void KWinActiveWindow::startScript(const QString& kwinName)
 {
     m_kwinName = kwinName;
-    // `start` runs every script loaded and not yet running (ours); KWin reads the file now.
+    // `start` runs every script loaded and not yet running (ours). KWin answers at once and reads the file on a
+    // worker thread afterwards; a file gone by then gives an empty script, which KWin drops without a word. The
+    // file stays until the script's first report says it runs.
     const QDBusMessage start =
         QDBusMessage::createMethodCall(kwinName, scriptingPath, scriptingInterface, QStringLiteral("start"));
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(start), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         if (call->isError())
             qCInfo(kwinLog) << "KWin did not start the script:" << call->error().message();
-        m_script.reset();
     });
 }
 
@@ -143,6 +144,7 @@ void KWinActiveWindow::WindowActivated(const QString& resourceClass, const QStri
     };
     m_fileManager = named(resourceClass) || named(resourceName) || named(desktopFileName);
     m_reported = true;
+    m_script.reset();
     for (const auto& observer : m_observers)
         observer();
 }

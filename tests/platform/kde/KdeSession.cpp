@@ -149,7 +149,7 @@ KWinScript::~KWinScript()
              {m_name});
 }
 
-QImage screenshot(QString* error)
+QImage screenshot(QString* error, Pointer pointer)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -162,7 +162,8 @@ QImage screenshot(QString* error)
     QDBusMessage call =
         QDBusMessage::createMethodCall(kwinService, QStringLiteral("/org/kde/KWin/ScreenShot2"),
                                        QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
-    call << QVariantMap{{QStringLiteral("include-cursor"), false}, {QStringLiteral("native-resolution"), true}}
+    call << QVariantMap{{QStringLiteral("include-cursor"), pointer == Pointer::Drawn},
+                        {QStringLiteral("native-resolution"), true}}
          << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
     QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 30000);
     ::close(ends[1]);
@@ -196,9 +197,9 @@ QImage screenshot(QString* error)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-QImage screenAtRest()
+QImage screenAtRest(Pointer pointer)
 {
-    return atRest([] { return screenshot(); });
+    return atRest([pointer] { return screenshot(nullptr, pointer); });
 }
 
 } // namespace morphlane::test

@@ -62,11 +62,15 @@ private:
     bool m_running = false;
 };
 
-/// What KWin shows on its screen now, overlays included and the pointer left out, in device pixels (KWin's own
-/// screenshot interface, which KWin grants this program through the desktop entry run-under-kwin.sh writes).
-/// Null when KWin refuses; `error` then says why.
-QImage screenshot(QString* error = nullptr);
+/// Whether a screenshot shows the pointer: KWin then draws its current cursor picture over the screen, at the
+/// picture's own device pixels, its hot spot at the pointer.
+enum class Pointer { LeftOut, Drawn };
+
+/// What KWin shows on its screen now, overlays included, in device pixels (KWin's own screenshot interface, which
+/// KWin grants this program through the desktop entry run-under-kwin.sh writes). Null when KWin refuses; `error`
+/// then says why.
+QImage screenshot(QString* error = nullptr, Pointer pointer = Pointer::LeftOut);
 /// Waits until two screenshots a moment apart are alike (animations at rest); the last one.
-QImage screenAtRest();
+QImage screenAtRest(Pointer pointer = Pointer::LeftOut);
 
 } // namespace morphlane::test

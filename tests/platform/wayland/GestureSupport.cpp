@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,50 @@ void expectPillPlaced(QRect pill, const PillCase& c)
         EXPECT_GE(pill.top(), c.pointer.y() + 24) << text(pill);
         EXPECT_LE(pill.top(), c.pointer.y() + 24 + 4) << text(pill);
     }
+}
+
+CursorPicture themeArrow(int size)
+{
+    QFile file(QStringLiteral("/usr/share/icons/Adwaita/cursors/left_ptr"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto word = [&](qsizetype at) {
+        return at + 4 <= bytes.size() ? qFromLittleEndian<quint32>(bytes.constData() + at) : 0U;
+    };
+    if (!bytes.startsWith("Xcur"))
+        return {};
+    // The table of contents: type, nominal size and position of each chunk; an image chunk then has its header
+    // size, type, size, version, width, height, hot spot, delay and the premultiplied ARGB pixels.
+    for (quint32 i = 0; i < word(12); ++i) {
+        const qsizetype entry = 16 + qsizetype(i) * 12;
+        if (word(entry) != 0xfffd0002U || word(entry + 4) != quint32(size))
+            continue;
+        const qsizetype chunk = word(entry + 8);
+        const int width = int(word(chunk + 16));
+        const int height = int(word(chunk + 20));
+        const qsizetype pixels = chunk + 36;
+        if (width <= 0 || height <= 0 || pixels + qsizetype(width) * height * 4 > bytes.size())
+            return {};
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = word(pixels + (qsizetype(y) * width + x) * 4);
+        }
+        return {image, QPoint(int(word(chunk + 24)), int(word(chunk + 28)))};
+    }
+    return {};
+}
+
+QRect visibleBox(const CursorPicture& picture)
+{
+    QRect box;
+    for (int y = 0; y < picture.image.height(); ++y)
+        for (int x = 0; x < picture.image.width(); ++x)
+            if (qAlpha(picture.image.pixel(x, y)) > 8)
+                box = box.united(QRect(x, y, 1, 1));
+    return box.translated(-picture.hotSpot);
 }
 
 QImage atRest(const std::function<QImage()>& take)

@@ -42,6 +42,17 @@ inline constexpr PillCase pillCases[] = {{QPoint(900, 460), true}, {QPoint(900, 
 /// centred on it and no taller than a pill.
 void expectPillPlaced(QRect pill, const PillCase& c);
 
+/// One picture of an Xcursor file: its premultiplied ARGB pixels, and its hot spot within them.
+struct CursorPicture {
+    QImage image;
+    QPoint hotSpot;
+};
+/// The picture of nominal size `size` in Adwaita's arrow (its cursor file `left_ptr`); a null image when the file
+/// has no picture of that size.
+CursorPicture themeArrow(int size);
+/// The box of the pixels of `picture` that are not wholly transparent, with the hot spot at 0,0.
+QRect visibleBox(const CursorPicture& picture);
+
 /// Waits until two pictures that `take` gives a moment apart are alike (animations at rest); the last one.
 QImage atRest(const std::function<QImage()>& take);
 

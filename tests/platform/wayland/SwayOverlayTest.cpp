@@ -9,10 +9,8 @@
 #include "platform/Platform.h"
 #include "quick/QuickConvertModel.h"
 
-#include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -283,41 +281,6 @@ TEST_F(SwayOverlay, ThePillStandsAboveThePointerOrBelowItNearTheTop)
     }
 }
 
-/// The visible part of Adwaita's arrow of nominal size `size` (its cursor file's image of that size): the box of its
-/// pixels that are not wholly transparent, with the hot spot at 0,0; empty when the file has no such size.
-QRect themeArrow(int size)
-{
-    QFile file(QStringLiteral("/usr/share/icons/Adwaita/cursors/left_ptr"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const auto word = [&](qsizetype at) {
-        return at + 4 <= bytes.size() ? qFromLittleEndian<quint32>(bytes.constData() + at) : 0U;
-    };
-    if (!bytes.startsWith("Xcur"))
-        return {};
-    // The table of contents: type, nominal size and position of each chunk; an image chunk then has its header
-    // size, type, size, version, width, height, hot spot, delay and the premultiplied ARGB pixels.
-    for (quint32 i = 0; i < word(12); ++i) {
-        const qsizetype entry = 16 + qsizetype(i) * 12;
-        if (word(entry) != 0xfffd0002U || word(entry + 4) != quint32(size))
-            continue;
-        const qsizetype chunk = word(entry + 8);
-        const int width = int(word(chunk + 16));
-        const int height = int(word(chunk + 20));
-        const qsizetype pixels = chunk + 36;
-        if (width <= 0 || height <= 0 || pixels + qsizetype(width) * height * 4 > bytes.size())
-            return {};
-        QRect box;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (qAlpha(word(pixels + (qsizetype(y) * width + x) * 4)) > 8)
-                    box = box.united(QRect(x, y, 1, 1));
-        return box.translated(-int(word(chunk + 24)), -int(word(chunk + 28)));
-    }
-    return {};
-}
-
 /// The box of the pointer's picture (sway draws it into the output's frame) in `area` of the screen at rest, where
 /// the screen is otherwise of one colour: the pixels that differ from the area's bottom right corner. Relative to
 /// the area, in device pixels.
@@ -359,7 +322,7 @@ TEST_F(SwayCursor, OverTheOverlayThePointerIsTheUsersArrowAtTheOutputsScale)
         SCOPED_TRACE(c.output);
         ASSERT_EQ(run(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-1 ") + c.output}), 0);
         ASSERT_TRUE(waitUntil([&] { return screenshot().size() == outputSize * c.scale; }, 30000));
-        const QRect arrow = themeArrow(48 * c.scale);
+        const QRect arrow = visibleBox(themeArrow(48 * c.scale));
         ASSERT_FALSE(arrow.isEmpty()) << "Adwaita has no arrow of " << 48 * c.scale;
         // Sway sets its own arrow when the pointer comes to its background from a window (Thunar's).
         movePointer(QPoint(300, 400));
