@@ -190,20 +190,29 @@ struct SectionPages {
 /// Room between the text and the notes below it, with a short rule in the middle.
 constexpr double noteSeparator = 9;
 
-/// The paragraph outside tables that `y` (between two of its lines) falls in, if any.
-QTextBlock paragraphAcross(QTextDocument& document, double y)
+/// The paragraphs, those of table cells included, that the top `y` of a slice cuts through: with a line wholly
+/// above it and a line below it (or across it).
+std::vector<QTextBlock> paragraphsAcross(QTextDocument& document, double y)
 {
+    std::vector<QTextBlock> found;
     QAbstractTextDocumentLayout* layout = document.documentLayout();
-    const int position = layout->hitTest(QPointF(1, y + 1), Qt::FuzzyHit);
-    if (position < 0)
-        return {};
-    const QTextBlock block = document.findBlock(position);
-    QTextCursor cursor(block);
-    const QRectF rect = layout->blockBoundingRect(block);
-    if (!block.isValid() || cursor.currentFrame() != document.rootFrame() || !(rect.top() < y - 0.5) ||
-        !(rect.bottom() > y + 0.5))
-        return {};
-    return block;
+    // From the left edge a little above `y` to the right edge at it: every cell of the table rows there lies
+    // between the two in the text's order.
+    const int from = layout->hitTest(QPointF(0, std::max(0.0, y - 24)), Qt::FuzzyHit);
+    const int to = layout->hitTest(QPointF(document.textWidth(), y), Qt::FuzzyHit);
+    if (from < 0 || to < 0)
+        return found;
+    for (QTextBlock block = document.findBlock(std::min(from, to));
+         block.isValid() && block.position() <= std::max(from, to); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines || !block.isVisible() || lines->lineCount() < 2)
+            continue;
+        const PageFlow::Span first = FootnotePages::lineRoom(block, lines->lineAt(0));
+        const PageFlow::Span last = FootnotePages::lineRoom(block, lines->lineAt(lines->lineCount() - 1));
+        if (first.bottom <= y + 0.5 && last.bottom > y + 0.5)
+            found.push_back(block);
+    }
+    return found;
 }
 
 /// Where the lines about the edge `y` of a slice reach beyond their room (lines of a fixed height below the
@@ -213,6 +222,10 @@ void fitEdge(QTextDocument& document, double y, bool top, QRectF& clip, QRectF& 
 {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     const double reach = 24; // far beyond any line's overhang
+    // The layout compares the clip with its lines in its own 1/64 units, and draws the lines of table cells a
+    // fraction of a point from where they are measured here: the clip stays half a point clear of a line it
+    // leaves out.
+    const double apart = 0.5;
     const int from = layout->hitTest(QPointF(0, std::max(0.0, y - reach)), Qt::FuzzyHit);
     const int to = layout->hitTest(QPointF(document.textWidth(), y + reach), Qt::FuzzyHit);
     if (from < 0 || to < 0)
@@ -229,9 +242,9 @@ void fitEdge(QTextDocument& document, double y, bool top, QRectF& clip, QRectF& 
             const double glyphTop = blockTop + line.y(), glyphBottom = glyphTop + line.height();
             const bool below = room.top >= y - 0.5;
             if (top && !below && glyphBottom > clip.top() && glyphBottom < clip.bottom())
-                clip.setTop(glyphBottom + 0.01);
+                clip.setTop(glyphBottom + apart);
             else if (!top && below && glyphTop < clip.bottom() && glyphTop > clip.top())
-                clip.setBottom(glyphTop - 0.01);
+                clip.setBottom(glyphTop - apart);
             else if (top && below && glyphTop < visible.top() && room.top < y + 0.5)
                 visible.setTop(glyphTop);
             else if (!top && !below && glyphBottom > visible.bottom() && room.bottom > y - 0.5)
@@ -261,26 +274,32 @@ void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span&
     }
     painter.setClipRect(area);
     // Qt's QTextLayout::draw also draws the last line of a paragraph that lies wholly above the clip (clipped
-    // away on the page, but its words stay in the PDF's text), so a paragraph that the slice's top cuts through
-    // has its lines in the slice drawn one by one and the rest of the slice is drawn from below it.
-    if (const QTextBlock across = paragraphAcross(document, span.top); across.isValid()) {
-        const QRectF rect = layout->blockBoundingRect(across);
-        const QTextLayout* lines = across.layout();
+    // away on the page, but its words stay in the PDF's text), so the paragraphs that the slice's top cuts
+    // through, in table cells too, are hidden from the layout's drawing and have their lines in the slice drawn
+    // one by one.
+    std::vector<QTextBlock> across = paragraphsAcross(document, span.top);
+    if (!across.empty()) {
         painter.save();
         painter.setPen(Qt::black);
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const double y = FootnotePages::lineRoom(across, line).top;
-            if (y >= span.top - 0.5 && y < span.bottom - 0.5)
-                line.draw(&painter, rect.topLeft());
+        for (QTextBlock& block : across) {
+            const QPointF at = layout->blockBoundingRect(block).topLeft();
+            const QTextLayout* lines = block.layout();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const PageFlow::Span room = FootnotePages::lineRoom(block, line);
+                if (room.bottom > span.top + 0.5 && room.top < span.bottom - 0.5)
+                    line.draw(&painter, at);
+            }
+            block.setVisible(false);
         }
         painter.restore();
-        clip.setTop(std::max(clip.top(), rect.bottom() + 1));
     }
     if (clip.height() > 0) {
         context.clip = clip;
         layout->draw(&painter, context);
     }
+    for (QTextBlock& block : across)
+        block.setVisible(true);
     painter.restore();
 }
 

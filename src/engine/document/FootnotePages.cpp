@@ -89,9 +89,9 @@ PageFlow::Span roomOf(const QTextBlockFormat& format, const QTextLine& line, dou
         return {top, top + line.height()};
     // The layout sets lines of a fixed height that far apart from the paragraph's top, the glyph box of each
     // placed so that its baseline falls about four fifths of the way down the line's room. The height is in CSS
-    // pixels, scaled to the device the text is laid out for, in the layout's 1/64 units. A line that the layout
-    // moved down to a page of its own is placed by its baseline alone.
-    const double height = std::round(format.lineHeight() * scaling * 64) / 64;
+    // pixels, scaled to the device the text is laid out for, in the layout's 1/64 units (cut off there, as the
+    // layout converts it). A line that the layout moved down to a page of its own is placed by its baseline alone.
+    const double height = std::trunc(format.lineHeight() * scaling * 64) / 64;
     const double byBaseline = top + line.ascent() + std::max(line.leading(), 0.0) - height * 4 / 5;
     const double inTurn = blockTop + line.lineNumber() * height;
     const double room = std::abs(byBaseline - inTurn) < 0.25 ? inTurn : byBaseline;
