@@ -23,6 +23,7 @@
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -124,11 +125,13 @@ public:
         const QString text = part->toPlainText();
         m_numbered =
             text.contains(QChar(DocumentModel::pageNumberMark)) || text.contains(QChar(DocumentModel::pageCountMark));
-        if (!m_numbered)
-            prepare(*part);
+        prepare(*part);
     }
 
     explicit operator bool() const { return m_part != nullptr; }
+
+    /// Its height laid out (with a page's number as wide as its mark).
+    double height() const { return m_part ? m_part->size().height() : 0; }
 
     /// Draws it with its top (or, for a footer, its bottom) at `y`.
     void draw(QPainter& painter, double x, double y, bool fromBottom, int page, int pages)
@@ -185,7 +188,45 @@ struct SectionPages {
     // notes at the foot, drawn from `notes`.
     std::vector<PageFlow::Page> flow;
     QTextDocument* notes = nullptr;
+    // Where the footer's text begins when the text area gives it its room (its bottom at the margin otherwise).
+    std::optional<double> footerTop;
 };
+
+/// Gives the header and footer of `section` their room in its text area, where its margins hold neither.
+void makeFurnitureRoom(SectionPages& section, QPaintDevice* device)
+{
+    DocumentModel::PageLayout& page = section.page;
+    if (!page.roomInArea)
+        return;
+    const double width = page.width - page.left - page.right;
+    // The room, and the spacing left between the text and the header or footer in it.
+    const auto room = [](double minimum, double spacing, bool dynamic, double height) {
+        if (!dynamic)
+            return std::pair{std::max(minimum, spacing + height), spacing};
+        const double taken = std::max(minimum, height);
+        return std::pair{taken, std::clamp(taken - height, 0.0, spacing)};
+    };
+    if (const PageFurniture header{page.headers[DocumentModel::PageSetup::others], width, device})
+        page.top += room(page.headerMinimum, page.headerSpacing, page.headerDynamic, header.height()).first;
+    if (const PageFurniture footer{page.footers[DocumentModel::PageSetup::others], width, device}) {
+        const auto [taken, spacing] = room(page.footerMinimum, page.footerSpacing, page.footerDynamic, footer.height());
+        page.bottom += taken;
+        section.footerTop = page.height - page.footer - taken + spacing;
+    }
+}
+
+/// Keeps the space above the first paragraph of `part` at the top of its first page, which the text system
+/// leaves out for a document's first paragraph: a hidden empty paragraph goes before it.
+void keepSpaceAboveFirst(QTextDocument& part)
+{
+    const QTextBlock first = part.begin();
+    if (!first.isValid() || !(first.blockFormat().topMargin() > 0))
+        return;
+    QTextCursor cursor(first);
+    cursor.insertBlock(first.blockFormat(), first.charFormat()); // the paragraph goes on in the new block
+    QTextCursor(part.begin()).setBlockFormat(QTextBlockFormat());
+    part.begin().setVisible(false);
+}
 
 /// Room between the text and the notes below it, with a short rule in the middle.
 constexpr double noteSeparator = 9;
@@ -390,7 +431,10 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     for (QTextDocument* part : parts) {
         if (pages >= maxPages)
             break;
-        SectionPages section{part, DocumentModel::pageLayout(*part), 0, 0, 0, {}, nullptr};
+        SectionPages section{part, DocumentModel::pageLayout(*part), 0, 0, 0, {}, nullptr, std::nullopt};
+        makeFurnitureRoom(section, &writer);
+        if (section.page.roomInArea)
+            keepSpaceAboveFirst(*part);
         section.areaWidth = section.page.width - section.page.left - section.page.right;
         section.areaHeight = section.page.height - section.page.top - section.page.bottom;
         part->setUndoRedoEnabled(false);
@@ -449,7 +493,8 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
             if (headers[kind])
                 headers[kind].draw(painter, page.left, page.header, false, number + 1, pages);
             if (footers[kind])
-                footers[kind].draw(painter, page.left, page.height - page.footer, true, number + 1, pages);
+                footers[kind].draw(painter, page.left, section.footerTop.value_or(page.height - page.footer),
+                                   !section.footerTop, number + 1, pages);
         }
     }
     if (!painter.end())

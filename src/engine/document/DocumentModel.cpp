@@ -345,8 +345,11 @@ QString furnitureName(bool header, int kind)
 
 void setPageSetup(QTextDocument& document, const PageSetup& setup)
 {
-    QVariantList geometry = {setup.width,  setup.height, setup.top,    setup.right,     setup.left,
-                             setup.bottom, setup.header, setup.footer, setup.titlePage, setup.evenAndOdd};
+    QVariantList geometry = {setup.width,         setup.height,        setup.top,           setup.right,
+                             setup.left,          setup.bottom,        setup.header,        setup.footer,
+                             setup.titlePage,     setup.evenAndOdd,    setup.roomInArea,    setup.headerMinimum,
+                             setup.headerSpacing, setup.footerMinimum, setup.footerSpacing, setup.headerDynamic,
+                             setup.footerDynamic};
     document.setProperty(pageProperty, geometry);
     for (int kind = 0; kind < 3; ++kind) {
         for (const bool header : {true, false}) {
@@ -365,7 +368,7 @@ PageLayout pageLayout(const QTextDocument& document)
 {
     PageLayout layout;
     const QVariantList geometry = document.property(pageProperty).toList();
-    if (geometry.size() == 10) {
+    if (geometry.size() == 17) {
         layout.width = geometry[0].toDouble();
         layout.height = geometry[1].toDouble();
         layout.top = geometry[2].toDouble();
@@ -376,6 +379,13 @@ PageLayout pageLayout(const QTextDocument& document)
         layout.footer = geometry[7].toDouble();
         layout.titlePage = geometry[8].toBool();
         layout.evenAndOdd = geometry[9].toBool();
+        layout.roomInArea = geometry[10].toBool();
+        layout.headerMinimum = geometry[11].toDouble();
+        layout.headerSpacing = geometry[12].toDouble();
+        layout.footerMinimum = geometry[13].toDouble();
+        layout.footerSpacing = geometry[14].toDouble();
+        layout.headerDynamic = geometry[15].toBool();
+        layout.footerDynamic = geometry[16].toBool();
     }
     for (int kind = 0; kind < 3; ++kind) {
         layout.headers[kind] =

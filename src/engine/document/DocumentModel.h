@@ -122,6 +122,13 @@ struct PageSetup {
     std::vector<Block> footers[3];
     bool titlePage = false;  // the first page has a header and footer of its own
     bool evenAndOdd = false; // even pages have a header and footer of their own
+    /// Where the margins hold neither header nor footer (ODF's pages): the text area gives each its room, the
+    /// larger of its minimum height and its text's height plus its spacing from the body text (with dynamic
+    /// spacing, the spacing gives way to the text first); and a page that the text begins (the section's first,
+    /// or one after a page break) keeps its first paragraph's space above.
+    bool roomInArea = false;
+    double headerMinimum = 0, headerSpacing = 0, footerMinimum = 0, footerSpacing = 0;
+    bool headerDynamic = false, footerDynamic = false;
 };
 
 /// Marks in header and footer text that stand for the page's number and the number of pages.
@@ -141,6 +148,9 @@ struct PageLayout {
     QTextDocument* footers[3] = {};
     bool titlePage = false;
     bool evenAndOdd = false;
+    bool roomInArea = false;
+    double headerMinimum = 0, headerSpacing = 0, footerMinimum = 0, footerSpacing = 0;
+    bool headerDynamic = false, footerDynamic = false;
 };
 PageLayout pageLayout(const QTextDocument& document);
 
