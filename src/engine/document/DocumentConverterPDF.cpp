@@ -200,16 +200,16 @@ void makeFurnitureRoom(SectionPages& section, QPaintDevice* device)
         return;
     const double width = page.width - page.left - page.right;
     // The room, and the spacing left between the text and the header or footer in it.
-    const auto room = [](double minimum, double spacing, bool dynamic, double height) {
-        if (!dynamic)
-            return std::pair{std::max(minimum, spacing + height), spacing};
-        const double taken = std::max(minimum, height);
-        return std::pair{taken, std::clamp(taken - height, 0.0, spacing)};
+    const auto roomOf = [](const DocumentModel::FurnitureRoom& wanted, double height) {
+        if (!wanted.dynamic)
+            return std::pair{std::max(wanted.minimum, wanted.spacing + height), wanted.spacing};
+        const double taken = std::max(wanted.minimum, height);
+        return std::pair{taken, std::clamp(taken - height, 0.0, wanted.spacing)};
     };
     if (const PageFurniture header{page.headers[DocumentModel::PageSetup::others], width, device})
-        page.top += room(page.headerMinimum, page.headerSpacing, page.headerDynamic, header.height()).first;
+        page.top += roomOf(page.headerRoom, header.height()).first;
     if (const PageFurniture footer{page.footers[DocumentModel::PageSetup::others], width, device}) {
-        const auto [taken, spacing] = room(page.footerMinimum, page.footerSpacing, page.footerDynamic, footer.height());
+        const auto [taken, spacing] = roomOf(page.footerRoom, footer.height());
         page.bottom += taken;
         section.footerTop = page.height - page.footer - taken + spacing;
     }
@@ -277,9 +277,10 @@ void fitEdge(QTextDocument& document, double y, bool top, QRectF& clip, QRectF& 
         if (!text || block.blockFormat().lineHeightType() != QTextBlockFormat::FixedHeight)
             continue;
         const double blockTop = layout->blockBoundingRect(block).top();
+        const std::vector<PageFlow::Span> rooms = FootnotePages::lineRooms(block);
         for (int i = 0; i < text->lineCount(); ++i) {
             const QTextLine line = text->lineAt(i);
-            const PageFlow::Span room = FootnotePages::lineRoom(block, line);
+            const PageFlow::Span room = rooms[static_cast<std::size_t>(i)];
             const double glyphTop = blockTop + line.y(), glyphBottom = glyphTop + line.height();
             const bool below = room.top >= y - 0.5;
             if (top && !below && glyphBottom > clip.top() && glyphBottom < clip.bottom())
@@ -325,11 +326,11 @@ void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span&
         for (QTextBlock& block : across) {
             const QPointF at = layout->blockBoundingRect(block).topLeft();
             const QTextLayout* lines = block.layout();
+            const std::vector<PageFlow::Span> rooms = FootnotePages::lineRooms(block);
             for (int i = 0; i < lines->lineCount(); ++i) {
-                const QTextLine line = lines->lineAt(i);
-                const PageFlow::Span room = FootnotePages::lineRoom(block, line);
+                const PageFlow::Span& room = rooms[static_cast<std::size_t>(i)];
                 if (room.bottom > span.top + 0.5 && room.top < span.bottom - 0.5)
-                    line.draw(&painter, at);
+                    lines->lineAt(i).draw(&painter, at);
             }
             block.setVisible(false);
         }

@@ -345,11 +345,11 @@ QString furnitureName(bool header, int kind)
 
 void setPageSetup(QTextDocument& document, const PageSetup& setup)
 {
-    QVariantList geometry = {setup.width,         setup.height,        setup.top,           setup.right,
-                             setup.left,          setup.bottom,        setup.header,        setup.footer,
-                             setup.titlePage,     setup.evenAndOdd,    setup.roomInArea,    setup.headerMinimum,
-                             setup.headerSpacing, setup.footerMinimum, setup.footerSpacing, setup.headerDynamic,
-                             setup.footerDynamic};
+    QVariantList geometry = {setup.width,     setup.height,     setup.top,       setup.right,
+                             setup.left,      setup.bottom,     setup.header,    setup.footer,
+                             setup.titlePage, setup.evenAndOdd, setup.roomInArea};
+    for (const FurnitureRoom& room : {setup.headerRoom, setup.footerRoom})
+        geometry << room.minimum << room.spacing << room.dynamic;
     document.setProperty(pageProperty, geometry);
     for (int kind = 0; kind < 3; ++kind) {
         for (const bool header : {true, false}) {
@@ -380,12 +380,10 @@ PageLayout pageLayout(const QTextDocument& document)
         layout.titlePage = geometry[8].toBool();
         layout.evenAndOdd = geometry[9].toBool();
         layout.roomInArea = geometry[10].toBool();
-        layout.headerMinimum = geometry[11].toDouble();
-        layout.headerSpacing = geometry[12].toDouble();
-        layout.footerMinimum = geometry[13].toDouble();
-        layout.footerSpacing = geometry[14].toDouble();
-        layout.headerDynamic = geometry[15].toBool();
-        layout.footerDynamic = geometry[16].toBool();
+        FurnitureRoom* rooms[] = {&layout.headerRoom, &layout.footerRoom};
+        for (int i = 0; i < 2; ++i)
+            *rooms[i] = {geometry[11 + 3 * i].toDouble(), geometry[12 + 3 * i].toDouble(),
+                         geometry[13 + 3 * i].toBool()};
     }
     for (int kind = 0; kind < 3; ++kind) {
         layout.headers[kind] =

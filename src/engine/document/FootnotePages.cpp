@@ -102,16 +102,9 @@ PageFlow::Span roomOf(const QTextBlockFormat& format, const QTextLine& line, dou
 std::vector<PageFlow::Span> linesOf(QTextDocument& document)
 {
     std::vector<PageFlow::Span> lines;
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    const double scaling = scalingOf(*layout);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* text = block.layout();
-        if (!text)
-            continue;
-        const QTextBlockFormat format = block.blockFormat();
-        const double top = layout->blockBoundingRect(block).top();
-        for (int i = 0; i < text->lineCount(); ++i)
-            lines.push_back(roomOf(format, text->lineAt(i), top, scaling));
+        const std::vector<PageFlow::Span> rooms = lineRooms(block);
+        lines.insert(lines.end(), rooms.begin(), rooms.end());
     }
     return lines;
 }
@@ -150,6 +143,20 @@ PageFlow::Span lineRoom(const QTextBlock& block, const QTextLine& line)
 {
     QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
     return roomOf(block.blockFormat(), line, layout->blockBoundingRect(block).top(), scalingOf(*layout));
+}
+
+std::vector<PageFlow::Span> lineRooms(const QTextBlock& block)
+{
+    std::vector<PageFlow::Span> rooms;
+    const QTextLayout* text = block.layout();
+    if (!text)
+        return rooms;
+    QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
+    const QTextBlockFormat format = block.blockFormat();
+    const double top = layout->blockBoundingRect(block).top(), scaling = scalingOf(*layout);
+    for (int i = 0; i < text->lineCount(); ++i)
+        rooms.push_back(roomOf(format, text->lineAt(i), top, scaling));
+    return rooms;
 }
 
 Footnotes take(const std::vector<QTextDocument*>& parts)

@@ -319,10 +319,8 @@ private:
             std::clamp(pointsOf(fixed.isEmpty() ? xml.attribute(FO, u"min-height") : fixed).value_or(0), 0.0, 720.0);
         const double spacing = std::clamp(
             pointsOf(xml.attribute(FO, m_inHeaderStyle ? u"margin-bottom" : u"margin-top")).value_or(0), 0.0, 720.0);
-        (m_inHeaderStyle ? geometry.headerMinimum : geometry.footerMinimum) = minimum;
-        (m_inHeaderStyle ? geometry.headerSpacing : geometry.footerSpacing) = spacing;
-        (m_inHeaderStyle ? geometry.headerDynamic : geometry.footerDynamic) =
-            xml.attribute(STYLE, u"dynamic-spacing") == QLatin1String("true");
+        (m_inHeaderStyle ? geometry.headerRoom : geometry.footerRoom) = {
+            minimum, spacing, xml.attribute(STYLE, u"dynamic-spacing") == QLatin1String("true")};
     }
 
     void readMasterPages(const QByteArray& data)
@@ -391,12 +389,8 @@ private:
         }
         // The text area gives the header and footer their room once their text is laid out.
         page.roomInArea = true;
-        page.headerMinimum = geometry.headerMinimum;
-        page.headerSpacing = geometry.headerSpacing;
-        page.footerMinimum = geometry.footerMinimum;
-        page.footerSpacing = geometry.footerSpacing;
-        page.headerDynamic = geometry.headerDynamic;
-        page.footerDynamic = geometry.footerDynamic;
+        page.headerRoom = geometry.headerRoom;
+        page.footerRoom = geometry.footerRoom;
         return page;
     }
 
@@ -928,8 +922,7 @@ private:
     struct PageGeometry {
         double width = 612, height = 792;
         double top = 54, right = 54, bottom = 54, left = 54;
-        double headerMinimum = 0, headerSpacing = 0, footerMinimum = 0, footerSpacing = 0;
-        bool headerDynamic = false, footerDynamic = false;
+        FurnitureRoom headerRoom, footerRoom;
     };
 
     QHash<QString, QHash<int, ListLevel>> m_listStyles;
