@@ -393,15 +393,20 @@ const OdtColumnsCase odtColumnsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Odt, OdtTableColumns, testing::ValuesIn(odtColumnsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-/// The top of `word` on page `page` (from 1) of `pdf`, or -1.
+/// The top of `word` (of the highest word when empty) on page `page` (from 1) of `pdf`, or -1.
 double topOnPage(const fs::path& pdf, int page, const std::string& word)
 {
     const std::string boxes = pdfText(pdf, "-bbox -f " + std::to_string(page) + " -l " + std::to_string(page));
     const std::regex box(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
-    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), box); it != std::sregex_iterator(); ++it)
+    double highest = -1;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), box); it != std::sregex_iterator(); ++it) {
+        const double top = std::stod((*it)[1]);
         if ((*it)[2] == word)
-            return std::stod((*it)[1]);
-    return -1;
+            return top;
+        if (word.empty() && (highest < 0 || top < highest))
+            highest = top;
+    }
+    return highest;
 }
 
 struct OdtPageTopCase {
@@ -440,6 +445,14 @@ TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
     if (GetParam().rows == 0) // spaced paragraphs, the third after a page break
         text = "<text:p text:style-name=\"Spaced\">First spaced</text:p><text:p text:style-name=\"Spaced\">"
                "Second spaced</text:p><text:p text:style-name=\"Break\">Third spaced</text:p>";
+    const char* names[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
+                           "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
+    for (int row = 0; row < -GetParam().rows; ++row) { // spaced paragraphs of two lines
+        text += "<text:p text:style-name=\"Spaced\">P" + QByteArray::number(row);
+        for (int word = 0; word < 12; ++word)
+            text += QByteArray(" ") + names[(row * 7 + word) % 16] + QByteArray::number(row);
+        text += "</text:p>";
+    }
     for (int row = 0; row < GetParam().rows; ++row)
         text += "<text:p text:style-name=\"Plain\">Row" + QByteArray::number(row) + " of the body</text:p>";
     TempDir dir;
@@ -450,6 +463,15 @@ TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
         EXPECT_NEAR(topOnPage(pdf, 1, "First"), GetParam().firstTop, 1.5);
         // after the page break, its own space above (not the one below the paragraph before as well)
         EXPECT_NEAR(topOnPage(pdf, 2, "Third"), GetParam().firstTop, 1.5);
+        return;
+    }
+    if (GetParam().rows < 0) {
+        EXPECT_NEAR(topOnPage(pdf, 1, "P0"), GetParam().firstTop, 1.5);
+        // where the text runs on to the next page between lines, the space above is left out
+        const int pages = pdfPageCount(pdf);
+        EXPECT_GE(pages, 3);
+        for (int page = 2; page <= pages; ++page)
+            EXPECT_NEAR(topOnPage(pdf, page, ""), 72, 1.5) << "page " << page;
         return;
     }
     EXPECT_NEAR(topOnPage(pdf, 1, "Row0"), GetParam().firstTop, 1.5);
@@ -467,6 +489,7 @@ const QByteArray footerRoom = "<style:footer-style><style:header-footer-properti
 
 const OdtPageTopCase odtPageTopCases[] = {
     {"spaceAboveAtTheTopAndAfterAPageBreak", {}, {}, 0, 0, 108},
+    {"spaceAboveLeftOutBetweenLines", {}, {}, -30, 0, 108},
     {"noHeaderOrFooter", {}, {}, 60, 46, 72},
     {"footerOfItsMinimumHeight", footerRoom, "<style:footer><text:p>Foot</text:p></style:footer>", 60, 44, 72},
     {"footerOfManyLines", footerRoom,

@@ -345,6 +345,35 @@ void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span&
     painter.restore();
 }
 
+/// Where the text of a page that begins at `y` starts, where the format's word processor leaves out the space
+/// above a paragraph at a page's top unless a page break put it there: the text system leaves there what of that
+/// space reached past the foot of the page before, which is skipped (the top of the paragraph's first line);
+/// otherwise `y`.
+double textTopWithoutCarriedSpace(QTextDocument& document, double y)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const int position = layout->hitTest(QPointF(0, y + 1), Qt::FuzzyHit);
+    if (position < 0)
+        return y;
+    QTextBlock block = document.findBlock(position);
+    if (block.isValid() && layout->blockBoundingRect(block).bottom() <= y + 0.5)
+        block = block.next();
+    if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0 ||
+        QTextCursor(block).currentFrame() != document.rootFrame())
+        return y;
+    const QTextBlock previous = block.previous();
+    if ((block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ||
+        (previous.isValid() && (previous.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)))
+        return y;
+    const double top = FootnotePages::lineRoom(block, block.layout()->lineAt(0)).top;
+    const QPaintDevice* device = layout->paintDevice();
+    const double space = block.blockFormat().topMargin() * (device ? device->logicalDpiY() / 96.0 : 1.0);
+    if (!(top > y + 0.5) || top > y + space + 0.5 ||
+        (previous.isValid() && layout->blockBoundingRect(previous).bottom() > y + 0.5))
+        return y;
+    return top;
+}
+
 /// Draws a page of a part laid out as one column: its slice of the text, then its notes at the foot.
 void drawFlowPage(QPainter& painter, const SectionPages& section, const PageFlow::Page& flow)
 {
@@ -354,7 +383,10 @@ void drawFlowPage(QPainter& painter, const SectionPages& section, const PageFlow
         drawSlice(painter, *section.document, *flow.header, page.left, top, section.areaWidth);
         top += flow.header->height();
     }
-    drawSlice(painter, *section.document, flow.body, page.left, top, section.areaWidth);
+    PageFlow::Span body = flow.body;
+    if (page.roomInArea && body.top > 0)
+        body.top = std::min(textTopWithoutCarriedSpace(*section.document, body.top), body.bottom);
+    drawSlice(painter, *section.document, body, page.left, top, section.areaWidth);
     if (flow.notes.empty())
         return;
     double height = 0;
@@ -483,9 +515,13 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
             }
             if (!section.flow.empty())
                 drawFlowPage(painter, section, section.flow[static_cast<std::size_t>(index)]);
-            else
-                drawSlice(painter, *section.document, {index * section.areaHeight, (index + 1) * section.areaHeight},
+            else {
+                const double top = index * section.areaHeight;
+                drawSlice(painter, *section.document,
+                          {page.roomInArea && index > 0 ? textTopWithoutCarriedSpace(*section.document, top) : top,
+                           top + section.areaHeight},
                           page.left, page.top, section.areaWidth);
+            }
             // A section's first page may have its own header and footer; even pages count through the document
             // (the second page is the first even one).
             const int kind = index == 0 && page.titlePage         ? DocumentModel::PageSetup::first
