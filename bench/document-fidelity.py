@@ -562,7 +562,7 @@ def main():
             return False
         ours, theirs = [[int(v) for v in edges.split(", ")] for edges in (row[6], row[7])]
         # the left edge: the top of the text also holds the space above its first paragraph, which LibreOffice
-        # gives at the top of a page and the text system does not
+        # gives at the top of the first page in every format and we give in ODT only
         return abs(ours[0] - theirs[0]) <= 2
 
     comparable = [row for row in counted if same_place(row)]

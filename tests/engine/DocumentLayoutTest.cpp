@@ -393,6 +393,124 @@ const OdtColumnsCase odtColumnsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Odt, OdtTableColumns, testing::ValuesIn(odtColumnsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// The top of `word` (of the highest word when empty) on page `page` (from 1) of `pdf`, or -1.
+double topOnPage(const fs::path& pdf, int page, const std::string& word)
+{
+    const std::string boxes = pdfText(pdf, "-bbox -f " + std::to_string(page) + " -l " + std::to_string(page));
+    const std::regex box(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+    double highest = -1;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), box); it != std::sregex_iterator(); ++it) {
+        const double top = std::stod((*it)[1]);
+        if ((*it)[2] == word)
+            return top;
+        if (word.empty() && (highest < 0 || top < highest))
+            highest = top;
+    }
+    return highest;
+}
+
+struct OdtPageTopCase {
+    const char* name;
+    QByteArray pageStyles; // in the page layout, after its properties
+    QByteArray master;     // the master page's header and footer
+    int rows;              // one-line paragraphs "RowN" of the style "Plain", after the spaced ones
+    int rowsOnFirstPage;
+    double firstTop; // where the first paragraph's words begin
+};
+
+class OdtPageTop : public testing::TestWithParam<OdtPageTopCase> {};
+
+TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
+{
+    // Letter pages with 1-inch margins, DejaVu Sans at 12 points: lines about 14 points apart, 46 to a page
+    // without header or footer. The figures are LibreOffice's for the same documents.
+    const QByteArray styles =
+        "<office:styles><style:default-style style:family=\"paragraph\"><style:text-properties "
+        "fo:font-family=\"DejaVu Sans\" fo:font-size=\"12pt\"/></style:default-style>"
+        "<style:style style:name=\"Spaced\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:margin-top=\"36pt\" fo:margin-bottom=\"6pt\"/></style:style>"
+        "<style:style style:name=\"Plain\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/></style:style></office:styles>"
+        "<office:automatic-styles><style:page-layout style:name=\"Page\"><style:page-layout-properties "
+        "fo:page-width=\"8.5in\" fo:page-height=\"11in\" fo:margin-top=\"1in\" fo:margin-bottom=\"1in\" "
+        "fo:margin-left=\"1in\" fo:margin-right=\"1in\"/>" +
+        GetParam().pageStyles +
+        "</style:page-layout></office:automatic-styles><office:master-styles><style:master-page "
+        "style:name=\"Standard\" style:page-layout-name=\"Page\">" +
+        GetParam().master + "</style:master-page></office:master-styles>";
+    const QByteArray breakBefore = "<style:style style:name=\"Break\" style:family=\"paragraph\" "
+                                   "style:parent-style-name=\"Spaced\"><style:paragraph-properties "
+                                   "fo:break-before=\"page\"/></style:style>";
+    QByteArray text;
+    if (GetParam().rows == 0) // spaced paragraphs, the third after a page break
+        text = "<text:p text:style-name=\"Spaced\">First spaced</text:p><text:p text:style-name=\"Spaced\">"
+               "Second spaced</text:p><text:p text:style-name=\"Break\">Third spaced</text:p>";
+    const char* names[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
+                           "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
+    for (int row = 0; row < -GetParam().rows; ++row) { // spaced paragraphs of two lines
+        text += "<text:p text:style-name=\"Spaced\">P" + QByteArray::number(row);
+        for (int word = 0; word < 12; ++word)
+            text += QByteArray(" ") + names[(row * 7 + word) % 16] + QByteArray::number(row);
+        text += "</text:p>";
+    }
+    for (int row = 0; row < GetParam().rows; ++row)
+        text += "<text:p text:style-name=\"Plain\">Row" + QByteArray::number(row) + " of the body</text:p>";
+    TempDir dir;
+    writeOdt(dir / "in.odt", breakBefore, text, styles);
+    const fs::path pdf = dir / "out.pdf";
+    DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, pdf);
+    if (GetParam().rows == 0) {
+        EXPECT_NEAR(topOnPage(pdf, 1, "First"), GetParam().firstTop, 1.5);
+        // after the page break, its own space above (not the one below the paragraph before as well)
+        EXPECT_NEAR(topOnPage(pdf, 2, "Third"), GetParam().firstTop, 1.5);
+        return;
+    }
+    if (GetParam().rows < 0) {
+        EXPECT_NEAR(topOnPage(pdf, 1, "P0"), GetParam().firstTop, 1.5);
+        // where the text runs on to the next page between lines, the space above is left out
+        const int pages = pdfPageCount(pdf);
+        EXPECT_GE(pages, 3);
+        for (int page = 2; page <= pages; ++page)
+            EXPECT_NEAR(topOnPage(pdf, page, ""), 72, 1.5) << "page " << page;
+        return;
+    }
+    EXPECT_NEAR(topOnPage(pdf, 1, "Row0"), GetParam().firstTop, 1.5);
+    const std::string last = "Row" + std::to_string(GetParam().rowsOnFirstPage - 1);
+    EXPECT_GE(topOnPage(pdf, 1, last), 0) << pdfText(pdf);
+    EXPECT_NEAR(topOnPage(pdf, 2, "Row" + std::to_string(GetParam().rowsOnFirstPage)), GetParam().firstTop, 1.5)
+        << pdfText(pdf);
+    if (GetParam().master.contains("footer"))
+        // the footer's text below its spacing, at the top of its room
+        EXPECT_NEAR(topOnPage(pdf, 1, "Foot"), GetParam().name == std::string("footerOfManyLines") ? 664 : 705.6, 1.5);
+}
+
+const QByteArray footerRoom = "<style:footer-style><style:header-footer-properties fo:min-height=\"0.4in\" "
+                              "fo:margin-top=\"0.2in\"/></style:footer-style>";
+
+const OdtPageTopCase odtPageTopCases[] = {
+    {"spaceAboveAtTheTopAndAfterAPageBreak", {}, {}, 0, 0, 108},
+    {"spaceAboveLeftOutBetweenLines", {}, {}, -30, 0, 108},
+    {"noHeaderOrFooter", {}, {}, 60, 46, 72},
+    {"footerOfItsMinimumHeight", footerRoom, "<style:footer><text:p>Foot</text:p></style:footer>", 60, 44, 72},
+    {"footerOfManyLines", footerRoom,
+     "<style:footer><text:p>Foot</text:p><text:p>two</text:p><text:p>three</text:p><text:p>four</text:p>"
+     "</style:footer>",
+     60, 41, 72},
+    {"footerWithoutSpacing", {}, "<style:footer><text:p>Foot</text:p></style:footer>", 60, 45, 72},
+    {"headerOfItsMinimumHeight",
+     "<style:header-style><style:header-footer-properties fo:min-height=\"0.4in\" fo:margin-bottom=\"0.2in\"/>"
+     "</style:header-style>",
+     "<style:header><text:p>Head</text:p></style:header>", 60, 44, 100.8},
+    // the spacing gives way to the header's text: the room is its minimum height
+    {"headerWithDynamicSpacing",
+     "<style:header-style><style:header-footer-properties fo:min-height=\"0.5in\" fo:margin-bottom=\"0.46in\" "
+     "style:dynamic-spacing=\"true\"/></style:header-style>",
+     "<style:header><text:p>Head</text:p></style:header>", 60, 43, 108},
+};
+
+INSTANTIATE_TEST_SUITE_P(Odt, OdtPageTop, testing::ValuesIn(odtPageTopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RtfSections, aSectionEndAfterAParagraphEndAddsNoParagraph)
 {
     // Two sections of one landscape page each: a blank paragraph at the end of the first would not fit on its

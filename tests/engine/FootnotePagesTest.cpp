@@ -312,6 +312,32 @@ TEST(FootnotePages, aParagraphAcrossPagesHasEveryWordOnce)
     }
 }
 
+TEST(FootnotePages, aTableRowAcrossPagesHasEveryWordOnce)
+{
+    // One row whose two cells run over pages, the left one longer: cut by Qt's pages and by ours, each page's
+    // top cuts through both cells' paragraphs, whose lines above it stay off the page. (The header row heads
+    // every page.)
+    for (const char* format : {"docx", "odt"})
+        for (const bool noted : {false, true}) {
+            SCOPED_TRACE(std::string(format) + (noted ? ", with a note" : ", without notes"));
+            TempDir dir;
+            const std::string left = words('l', 0, 1800), right = words('r', 0, 900);
+            writeFile(dir / "in.md", words('p', 0, 40) + (noted ? "[^a]" : "") + "\n\n| Left | Right |\n|---|---|\n| " +
+                                         left + " | " + right + " |\n" +
+                                         (noted ? "\n[^a]: " + words('n', 0, 10) + "\n" : ""));
+            const fs::path source = dir / (std::string("in.") + format);
+            pandocConvert(dir / "in.md", source);
+            DocumentConverter::convert(source, OutputFormat::pdf, dir / "out.pdf");
+            const auto pages = expectNotesBesideTheirMarks(
+                dir / "out.pdf", noted ? std::vector<Note>{{word('p', 39), words('n', 0, 10)}} : std::vector<Note>{},
+                words('p', 0, 40) + " " + left + " " + right + " " + (noted ? words('n', 0, 10) : ""));
+            EXPECT_GE(pages.size(), 3u);
+            // both cells go on past the first page
+            EXPECT_GE(pageOf(pages, word('l', 1799)), 2);
+            EXPECT_GE(pageOf(pages, word('r', 899)), 1);
+        }
+}
+
 TEST(FootnotePages, aTableThatEndsTheTextKeepsItsRows)
 {
     TempDir dir;

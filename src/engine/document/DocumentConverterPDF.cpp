@@ -23,6 +23,7 @@
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -124,11 +125,13 @@ public:
         const QString text = part->toPlainText();
         m_numbered =
             text.contains(QChar(DocumentModel::pageNumberMark)) || text.contains(QChar(DocumentModel::pageCountMark));
-        if (!m_numbered)
-            prepare(*part);
+        prepare(*part);
     }
 
     explicit operator bool() const { return m_part != nullptr; }
+
+    /// Its height laid out (with a page's number as wide as its mark).
+    double height() const { return m_part ? m_part->size().height() : 0; }
 
     /// Draws it with its top (or, for a footer, its bottom) at `y`.
     void draw(QPainter& painter, double x, double y, bool fromBottom, int page, int pages)
@@ -185,25 +188,72 @@ struct SectionPages {
     // notes at the foot, drawn from `notes`.
     std::vector<PageFlow::Page> flow;
     QTextDocument* notes = nullptr;
+    // Where the footer's text begins when the text area gives it its room (its bottom at the margin otherwise).
+    std::optional<double> footerTop;
 };
+
+/// Gives the header and footer of `section` their room in its text area, where its margins hold neither.
+void makeFurnitureRoom(SectionPages& section, QPaintDevice* device)
+{
+    DocumentModel::PageLayout& page = section.page;
+    if (!page.roomInArea)
+        return;
+    const double width = page.width - page.left - page.right;
+    // The room, and the spacing left between the text and the header or footer in it.
+    const auto roomOf = [](const DocumentModel::FurnitureRoom& wanted, double height) {
+        if (!wanted.dynamic)
+            return std::pair{std::max(wanted.minimum, wanted.spacing + height), wanted.spacing};
+        const double taken = std::max(wanted.minimum, height);
+        return std::pair{taken, std::clamp(taken - height, 0.0, wanted.spacing)};
+    };
+    if (const PageFurniture header{page.headers[DocumentModel::PageSetup::others], width, device})
+        page.top += roomOf(page.headerRoom, header.height()).first;
+    if (const PageFurniture footer{page.footers[DocumentModel::PageSetup::others], width, device}) {
+        const auto [taken, spacing] = roomOf(page.footerRoom, footer.height());
+        page.bottom += taken;
+        section.footerTop = page.height - page.footer - taken + spacing;
+    }
+}
+
+/// Keeps the space above the first paragraph of `part` at the top of its first page, which the text system
+/// leaves out for a document's first paragraph: a hidden empty paragraph goes before it.
+void keepSpaceAboveFirst(QTextDocument& part)
+{
+    const QTextBlock first = part.begin();
+    if (!first.isValid() || !(first.blockFormat().topMargin() > 0))
+        return;
+    QTextCursor cursor(first);
+    cursor.insertBlock(first.blockFormat(), first.charFormat()); // the paragraph goes on in the new block
+    QTextCursor(part.begin()).setBlockFormat(QTextBlockFormat());
+    part.begin().setVisible(false);
+}
 
 /// Room between the text and the notes below it, with a short rule in the middle.
 constexpr double noteSeparator = 9;
 
-/// The paragraph outside tables that `y` (between two of its lines) falls in, if any.
-QTextBlock paragraphAcross(QTextDocument& document, double y)
+/// The paragraphs, those of table cells included, that the top `y` of a slice cuts through: with a line wholly
+/// above it and a line below it (or across it).
+std::vector<QTextBlock> paragraphsAcross(QTextDocument& document, double y)
 {
+    std::vector<QTextBlock> found;
     QAbstractTextDocumentLayout* layout = document.documentLayout();
-    const int position = layout->hitTest(QPointF(1, y + 1), Qt::FuzzyHit);
-    if (position < 0)
-        return {};
-    const QTextBlock block = document.findBlock(position);
-    QTextCursor cursor(block);
-    const QRectF rect = layout->blockBoundingRect(block);
-    if (!block.isValid() || cursor.currentFrame() != document.rootFrame() || !(rect.top() < y - 0.5) ||
-        !(rect.bottom() > y + 0.5))
-        return {};
-    return block;
+    // From the left edge a little above `y` to the right edge at it: every cell of the table rows there lies
+    // between the two in the text's order.
+    const int from = layout->hitTest(QPointF(0, std::max(0.0, y - 24)), Qt::FuzzyHit);
+    const int to = layout->hitTest(QPointF(document.textWidth(), y), Qt::FuzzyHit);
+    if (from < 0 || to < 0)
+        return found;
+    for (QTextBlock block = document.findBlock(std::min(from, to));
+         block.isValid() && block.position() <= std::max(from, to); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines || !block.isVisible() || lines->lineCount() < 2)
+            continue;
+        const PageFlow::Span first = FootnotePages::lineRoom(block, lines->lineAt(0));
+        const PageFlow::Span last = FootnotePages::lineRoom(block, lines->lineAt(lines->lineCount() - 1));
+        if (first.bottom <= y + 0.5 && last.bottom > y + 0.5)
+            found.push_back(block);
+    }
+    return found;
 }
 
 /// Where the lines about the edge `y` of a slice reach beyond their room (lines of a fixed height below the
@@ -213,6 +263,10 @@ void fitEdge(QTextDocument& document, double y, bool top, QRectF& clip, QRectF& 
 {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     const double reach = 24; // far beyond any line's overhang
+    // The layout compares the clip with its lines in its own 1/64 units, and draws the lines of table cells a
+    // fraction of a point from where they are measured here: the clip stays half a point clear of a line it
+    // leaves out.
+    const double apart = 0.5;
     const int from = layout->hitTest(QPointF(0, std::max(0.0, y - reach)), Qt::FuzzyHit);
     const int to = layout->hitTest(QPointF(document.textWidth(), y + reach), Qt::FuzzyHit);
     if (from < 0 || to < 0)
@@ -223,15 +277,16 @@ void fitEdge(QTextDocument& document, double y, bool top, QRectF& clip, QRectF& 
         if (!text || block.blockFormat().lineHeightType() != QTextBlockFormat::FixedHeight)
             continue;
         const double blockTop = layout->blockBoundingRect(block).top();
+        const std::vector<PageFlow::Span> rooms = FootnotePages::lineRooms(block);
         for (int i = 0; i < text->lineCount(); ++i) {
             const QTextLine line = text->lineAt(i);
-            const PageFlow::Span room = FootnotePages::lineRoom(block, line);
+            const PageFlow::Span room = rooms[static_cast<std::size_t>(i)];
             const double glyphTop = blockTop + line.y(), glyphBottom = glyphTop + line.height();
             const bool below = room.top >= y - 0.5;
             if (top && !below && glyphBottom > clip.top() && glyphBottom < clip.bottom())
-                clip.setTop(glyphBottom + 0.01);
+                clip.setTop(glyphBottom + apart);
             else if (!top && below && glyphTop < clip.bottom() && glyphTop > clip.top())
-                clip.setBottom(glyphTop - 0.01);
+                clip.setBottom(glyphTop - apart);
             else if (top && below && glyphTop < visible.top() && room.top < y + 0.5)
                 visible.setTop(glyphTop);
             else if (!top && !below && glyphBottom > visible.bottom() && room.bottom > y - 0.5)
@@ -261,27 +316,62 @@ void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span&
     }
     painter.setClipRect(area);
     // Qt's QTextLayout::draw also draws the last line of a paragraph that lies wholly above the clip (clipped
-    // away on the page, but its words stay in the PDF's text), so a paragraph that the slice's top cuts through
-    // has its lines in the slice drawn one by one and the rest of the slice is drawn from below it.
-    if (const QTextBlock across = paragraphAcross(document, span.top); across.isValid()) {
-        const QRectF rect = layout->blockBoundingRect(across);
-        const QTextLayout* lines = across.layout();
+    // away on the page, but its words stay in the PDF's text), so the paragraphs that the slice's top cuts
+    // through, in table cells too, are hidden from the layout's drawing and have their lines in the slice drawn
+    // one by one.
+    std::vector<QTextBlock> across = paragraphsAcross(document, span.top);
+    if (!across.empty()) {
         painter.save();
         painter.setPen(Qt::black);
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const double y = FootnotePages::lineRoom(across, line).top;
-            if (y >= span.top - 0.5 && y < span.bottom - 0.5)
-                line.draw(&painter, rect.topLeft());
+        for (QTextBlock& block : across) {
+            const QPointF at = layout->blockBoundingRect(block).topLeft();
+            const QTextLayout* lines = block.layout();
+            const std::vector<PageFlow::Span> rooms = FootnotePages::lineRooms(block);
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const PageFlow::Span& room = rooms[static_cast<std::size_t>(i)];
+                if (room.bottom > span.top + 0.5 && room.top < span.bottom - 0.5)
+                    lines->lineAt(i).draw(&painter, at);
+            }
+            block.setVisible(false);
         }
         painter.restore();
-        clip.setTop(std::max(clip.top(), rect.bottom() + 1));
     }
     if (clip.height() > 0) {
         context.clip = clip;
         layout->draw(&painter, context);
     }
+    for (QTextBlock& block : across)
+        block.setVisible(true);
     painter.restore();
+}
+
+/// Where the text of a page that begins at `y` starts, where the format's word processor leaves out the space
+/// above a paragraph at a page's top unless a page break put it there: the text system leaves there what of that
+/// space reached past the foot of the page before, which is skipped (the top of the paragraph's first line);
+/// otherwise `y`.
+double textTopWithoutCarriedSpace(QTextDocument& document, double y)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const int position = layout->hitTest(QPointF(0, y + 1), Qt::FuzzyHit);
+    if (position < 0)
+        return y;
+    QTextBlock block = document.findBlock(position);
+    if (block.isValid() && layout->blockBoundingRect(block).bottom() <= y + 0.5)
+        block = block.next();
+    if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0 ||
+        QTextCursor(block).currentFrame() != document.rootFrame())
+        return y;
+    const QTextBlock previous = block.previous();
+    if ((block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ||
+        (previous.isValid() && (previous.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)))
+        return y;
+    const double top = FootnotePages::lineRoom(block, block.layout()->lineAt(0)).top;
+    const QPaintDevice* device = layout->paintDevice();
+    const double space = block.blockFormat().topMargin() * (device ? device->logicalDpiY() / 96.0 : 1.0);
+    if (!(top > y + 0.5) || top > y + space + 0.5 ||
+        (previous.isValid() && layout->blockBoundingRect(previous).bottom() > y + 0.5))
+        return y;
+    return top;
 }
 
 /// Draws a page of a part laid out as one column: its slice of the text, then its notes at the foot.
@@ -293,7 +383,10 @@ void drawFlowPage(QPainter& painter, const SectionPages& section, const PageFlow
         drawSlice(painter, *section.document, *flow.header, page.left, top, section.areaWidth);
         top += flow.header->height();
     }
-    drawSlice(painter, *section.document, flow.body, page.left, top, section.areaWidth);
+    PageFlow::Span body = flow.body;
+    if (page.roomInArea && body.top > 0)
+        body.top = std::min(textTopWithoutCarriedSpace(*section.document, body.top), body.bottom);
+    drawSlice(painter, *section.document, body, page.left, top, section.areaWidth);
     if (flow.notes.empty())
         return;
     double height = 0;
@@ -371,7 +464,10 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     for (QTextDocument* part : parts) {
         if (pages >= maxPages)
             break;
-        SectionPages section{part, DocumentModel::pageLayout(*part), 0, 0, 0, {}, nullptr};
+        SectionPages section{part, DocumentModel::pageLayout(*part), 0, 0, 0, {}, nullptr, std::nullopt};
+        makeFurnitureRoom(section, &writer);
+        if (section.page.roomInArea)
+            keepSpaceAboveFirst(*part);
         section.areaWidth = section.page.width - section.page.left - section.page.right;
         section.areaHeight = section.page.height - section.page.top - section.page.bottom;
         part->setUndoRedoEnabled(false);
@@ -419,9 +515,13 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
             }
             if (!section.flow.empty())
                 drawFlowPage(painter, section, section.flow[static_cast<std::size_t>(index)]);
-            else
-                drawSlice(painter, *section.document, {index * section.areaHeight, (index + 1) * section.areaHeight},
+            else {
+                const double top = index * section.areaHeight;
+                drawSlice(painter, *section.document,
+                          {page.roomInArea && index > 0 ? textTopWithoutCarriedSpace(*section.document, top) : top,
+                           top + section.areaHeight},
                           page.left, page.top, section.areaWidth);
+            }
             // A section's first page may have its own header and footer; even pages count through the document
             // (the second page is the first even one).
             const int kind = index == 0 && page.titlePage         ? DocumentModel::PageSetup::first
@@ -430,7 +530,8 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
             if (headers[kind])
                 headers[kind].draw(painter, page.left, page.header, false, number + 1, pages);
             if (footers[kind])
-                footers[kind].draw(painter, page.left, page.height - page.footer, true, number + 1, pages);
+                footers[kind].draw(painter, page.left, section.footerTop.value_or(page.height - page.footer),
+                                   !section.footerTop, number + 1, pages);
         }
     }
     if (!painter.end())

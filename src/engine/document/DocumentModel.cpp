@@ -345,8 +345,11 @@ QString furnitureName(bool header, int kind)
 
 void setPageSetup(QTextDocument& document, const PageSetup& setup)
 {
-    QVariantList geometry = {setup.width,  setup.height, setup.top,    setup.right,     setup.left,
-                             setup.bottom, setup.header, setup.footer, setup.titlePage, setup.evenAndOdd};
+    QVariantList geometry = {setup.width,     setup.height,     setup.top,       setup.right,
+                             setup.left,      setup.bottom,     setup.header,    setup.footer,
+                             setup.titlePage, setup.evenAndOdd, setup.roomInArea};
+    for (const FurnitureRoom& room : {setup.headerRoom, setup.footerRoom})
+        geometry << room.minimum << room.spacing << room.dynamic;
     document.setProperty(pageProperty, geometry);
     for (int kind = 0; kind < 3; ++kind) {
         for (const bool header : {true, false}) {
@@ -365,7 +368,7 @@ PageLayout pageLayout(const QTextDocument& document)
 {
     PageLayout layout;
     const QVariantList geometry = document.property(pageProperty).toList();
-    if (geometry.size() == 10) {
+    if (geometry.size() == 17) {
         layout.width = geometry[0].toDouble();
         layout.height = geometry[1].toDouble();
         layout.top = geometry[2].toDouble();
@@ -376,6 +379,11 @@ PageLayout pageLayout(const QTextDocument& document)
         layout.footer = geometry[7].toDouble();
         layout.titlePage = geometry[8].toBool();
         layout.evenAndOdd = geometry[9].toBool();
+        layout.roomInArea = geometry[10].toBool();
+        FurnitureRoom* rooms[] = {&layout.headerRoom, &layout.footerRoom};
+        for (int i = 0; i < 2; ++i)
+            *rooms[i] = {geometry[11 + 3 * i].toDouble(), geometry[12 + 3 * i].toDouble(),
+                         geometry[13 + 3 * i].toBool()};
     }
     for (int kind = 0; kind < 3; ++kind) {
         layout.headers[kind] =

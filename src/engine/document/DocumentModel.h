@@ -110,6 +110,15 @@ QChar fromWindows1252(unsigned char byte);
 /// Appends a run to the paragraph, joining it to the last run when the format is the same.
 void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& format);
 
+/// The room a header or footer takes from the text area where the page's margins do not hold it: the larger of
+/// `minimum` and its text's height plus `spacing` from the body text; with `dynamic` spacing the spacing gives
+/// way to the text first (the larger of `minimum` and the text's height).
+struct FurnitureRoom {
+    double minimum = 0;
+    double spacing = 0;
+    bool dynamic = false;
+};
+
 /// The page a word processor lays the text on: its size and margins, and the paragraphs of its headers and
 /// footers. Lengths in points.
 struct PageSetup {
@@ -122,6 +131,11 @@ struct PageSetup {
     std::vector<Block> footers[3];
     bool titlePage = false;  // the first page has a header and footer of its own
     bool evenAndOdd = false; // even pages have a header and footer of their own
+    /// Where the margins hold neither header nor footer (ODF's pages): the text area gives each its room; and a
+    /// page that the text begins (the section's first, or one after a page break) keeps its first paragraph's
+    /// space above.
+    bool roomInArea = false;
+    FurnitureRoom headerRoom, footerRoom;
 };
 
 /// Marks in header and footer text that stand for the page's number and the number of pages.
@@ -141,6 +155,8 @@ struct PageLayout {
     QTextDocument* footers[3] = {};
     bool titlePage = false;
     bool evenAndOdd = false;
+    bool roomInArea = false;
+    FurnitureRoom headerRoom, footerRoom;
 };
 PageLayout pageLayout(const QTextDocument& document);
 

@@ -89,9 +89,9 @@ PageFlow::Span roomOf(const QTextBlockFormat& format, const QTextLine& line, dou
         return {top, top + line.height()};
     // The layout sets lines of a fixed height that far apart from the paragraph's top, the glyph box of each
     // placed so that its baseline falls about four fifths of the way down the line's room. The height is in CSS
-    // pixels, scaled to the device the text is laid out for, in the layout's 1/64 units. A line that the layout
-    // moved down to a page of its own is placed by its baseline alone.
-    const double height = std::round(format.lineHeight() * scaling * 64) / 64;
+    // pixels, scaled to the device the text is laid out for, in the layout's 1/64 units (cut off there, as the
+    // layout converts it). A line that the layout moved down to a page of its own is placed by its baseline alone.
+    const double height = std::trunc(format.lineHeight() * scaling * 64) / 64;
     const double byBaseline = top + line.ascent() + std::max(line.leading(), 0.0) - height * 4 / 5;
     const double inTurn = blockTop + line.lineNumber() * height;
     const double room = std::abs(byBaseline - inTurn) < 0.25 ? inTurn : byBaseline;
@@ -102,16 +102,9 @@ PageFlow::Span roomOf(const QTextBlockFormat& format, const QTextLine& line, dou
 std::vector<PageFlow::Span> linesOf(QTextDocument& document)
 {
     std::vector<PageFlow::Span> lines;
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    const double scaling = scalingOf(*layout);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* text = block.layout();
-        if (!text)
-            continue;
-        const QTextBlockFormat format = block.blockFormat();
-        const double top = layout->blockBoundingRect(block).top();
-        for (int i = 0; i < text->lineCount(); ++i)
-            lines.push_back(roomOf(format, text->lineAt(i), top, scaling));
+        const std::vector<PageFlow::Span> rooms = lineRooms(block);
+        lines.insert(lines.end(), rooms.begin(), rooms.end());
     }
     return lines;
 }
@@ -150,6 +143,20 @@ PageFlow::Span lineRoom(const QTextBlock& block, const QTextLine& line)
 {
     QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
     return roomOf(block.blockFormat(), line, layout->blockBoundingRect(block).top(), scalingOf(*layout));
+}
+
+std::vector<PageFlow::Span> lineRooms(const QTextBlock& block)
+{
+    std::vector<PageFlow::Span> rooms;
+    const QTextLayout* text = block.layout();
+    if (!text)
+        return rooms;
+    QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
+    const QTextBlockFormat format = block.blockFormat();
+    const double top = layout->blockBoundingRect(block).top(), scaling = scalingOf(*layout);
+    for (int i = 0; i < text->lineCount(); ++i)
+        rooms.push_back(roomOf(format, text->lineAt(i), top, scaling));
+    return rooms;
 }
 
 Footnotes take(const std::vector<QTextDocument*>& parts)

@@ -26,6 +26,9 @@ struct Footnotes {
 /// height is less than the font's own, the line's glyph box reaches past that room into its neighbours'.
 PageFlow::Span lineRoom(const QTextBlock& block, const QTextLine& line);
 
+/// The room of every line of `block`, in order (measuring the block once).
+std::vector<PageFlow::Span> lineRooms(const QTextBlock& block);
+
 /// Takes the footnotes out of `parts` (the sections of one document, in order) and returns them; nothing is
 /// taken (and the notes stay after the text) when there are none or when a note's mark is in none of the parts.
 Footnotes take(const std::vector<QTextDocument*>& parts);

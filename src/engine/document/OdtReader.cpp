@@ -282,6 +282,10 @@ private:
                 m_pageLayoutName = xml.attribute(STYLE, u"name");
             } else if (xml.namespaceUri() == STYLE && name == u"page-layout-properties") {
                 readPageLayout(xml);
+            } else if (xml.namespaceUri() == STYLE && (name == u"header-style" || name == u"footer-style")) {
+                m_inHeaderStyle = name == u"header-style";
+            } else if (xml.namespaceUri() == STYLE && name == u"header-footer-properties") {
+                readFurnitureRoom(xml);
             }
         }
     }
@@ -303,6 +307,20 @@ private:
         if (geometry.top + geometry.bottom > geometry.height - 144)
             geometry.top = geometry.bottom = 54;
         m_pageLayouts.insert(m_pageLayoutName, geometry);
+    }
+
+    /// The room a header or footer of the current page layout takes from the text area: its minimum (or fixed)
+    /// height, which holds its spacing from the text, and that spacing.
+    void readFurnitureRoom(SafeXmlReader& xml)
+    {
+        PageGeometry& geometry = m_pageLayouts[m_pageLayoutName];
+        const QString fixed = xml.attribute(SVG, u"height");
+        const double minimum =
+            std::clamp(pointsOf(fixed.isEmpty() ? xml.attribute(FO, u"min-height") : fixed).value_or(0), 0.0, 720.0);
+        const double spacing = std::clamp(
+            pointsOf(xml.attribute(FO, m_inHeaderStyle ? u"margin-bottom" : u"margin-top")).value_or(0), 0.0, 720.0);
+        (m_inHeaderStyle ? geometry.headerRoom : geometry.footerRoom) = {
+            minimum, spacing, xml.attribute(STYLE, u"dynamic-spacing") == QLatin1String("true")};
     }
 
     void readMasterPages(const QByteArray& data)
@@ -369,11 +387,10 @@ private:
             if (kind == PageSetup::even)
                 page.evenAndOdd = true;
         }
-        // The text starts below the header and ends above the footer, a line's space away.
-        if (!page.headers[PageSetup::others].empty())
-            page.top += 28;
-        if (!page.footers[PageSetup::others].empty())
-            page.bottom += 28;
+        // The text area gives the header and footer their room once their text is laid out.
+        page.roomInArea = true;
+        page.headerRoom = geometry.headerRoom;
+        page.footerRoom = geometry.footerRoom;
         return page;
     }
 
@@ -410,7 +427,10 @@ private:
     void setSpace(std::vector<Block>& blocks, const QString& styleName, Paragraph& paragraph)
     {
         ParagraphSpace space = resolvedSpace(styleName);
-        const bool follows = m_spaceFlow == &blocks && m_spaceFlowSize == blocks.size() && !blocks.empty();
+        // A paragraph that begins a page keeps its own space above only.
+        const bool follows = m_spaceFlow == &blocks && m_spaceFlowSize == blocks.size() && !blocks.empty() &&
+                             !(paragraph.format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
+                             !(blocks.back().paragraph.format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter);
         if (follows && space.contextual && m_spaceStyle == styleName) {
             blocks.back().paragraph.format.setBottomMargin(0);
             space.above = 0;
@@ -902,12 +922,14 @@ private:
     struct PageGeometry {
         double width = 612, height = 792;
         double top = 54, right = 54, bottom = 54, left = 54;
+        FurnitureRoom headerRoom, footerRoom;
     };
 
     QHash<QString, QHash<int, ListLevel>> m_listStyles;
     QHash<QString, QString> m_lastListOfStyle;
     QHash<QString, PageGeometry> m_pageLayouts;
     QString m_pageLayoutName;
+    bool m_inHeaderStyle = false;
     std::vector<Block> m_anchored;
     std::vector<Block> m_footnotes;
     std::vector<Block> m_endnotes;
