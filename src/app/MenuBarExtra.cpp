@@ -170,18 +170,22 @@ bool MenuBarExtra::isAvailable()
 void MenuBarExtra::show()
 {
     m_tray->show();
-    lookAgainIfMoved();
+    lookAtTheTray();
+}
+
+void MenuBarExtra::lookAtTheTray()
+{
+    updateIcon();
+    // The tray paints its panel once the icon has docked there (later on a busy desktop): look at it again then.
+    for (const int delay : {1500, 5000})
+        QTimer::singleShot(delay, this, &MenuBarExtra::updateIcon);
 }
 
 void MenuBarExtra::lookAgainIfMoved()
 {
     m_lookPending = false;
-    if (!m_tray->isVisible() || m_tray->geometry() == m_lookedAt)
-        return;
-    updateIcon();
-    // The tray paints its panel once the icon has docked there (later on a busy desktop): look at it again then.
-    for (const int delay : {1500, 5000})
-        QTimer::singleShot(delay, this, &MenuBarExtra::updateIcon);
+    if (m_tray->isVisible() && m_tray->geometry() != m_lookedAt)
+        lookAtTheTray();
 }
 
 void MenuBarExtra::openPanel()

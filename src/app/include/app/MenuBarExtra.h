@@ -49,8 +49,9 @@ protected:
 private:
     /// Draws the icon in the tray's colours as they are now where the icon is.
     void updateIcon();
-    /// Looks at the tray's colours again when the icon is somewhere else than when they were last looked at: now,
-    /// and again once the tray has had the time to paint its panel around it.
+    /// Draws the icon in the tray's colours now, and again once the tray has had the time to paint its panel.
+    void lookAtTheTray();
+    /// The same when the icon is somewhere else than when the tray's colours were last looked at.
     void lookAgainIfMoved();
 
     const AppRoutes& m_routes;
