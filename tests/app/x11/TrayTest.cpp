@@ -214,6 +214,21 @@ protected:
                << ", panel " << (trayPanel() ? "open" : "closed") << ") showed " << seen.join(", ").toStdString();
     }
 
+    /// The program's popups and its icon as the screen has them now, for a failure's message.
+    std::string panelsAndIcon()
+    {
+        QStringList popups;
+        for (const ProbedWindow& window : probe.panels(morphlane.processId()))
+            popups << QStringLiteral("%1×%2").arg(window.geometry.width()).arg(window.geometry.height());
+        const std::optional<ProbedWindow> icon = dockedIcon();
+        return QStringLiteral("popups [%1], icon %2, program %3")
+            .arg(popups.join(QStringLiteral(", ")),
+                 icon ? QStringLiteral("at %1,%2").arg(icon->geometry.x()).arg(icon->geometry.y())
+                      : QStringLiteral("not docked"),
+                 morphlane.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"))
+            .toStdString();
+    }
+
     static void click(QPoint at)
     {
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
@@ -301,7 +316,7 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
                                  QStringLiteral("-set"), QStringLiteral("_NET_SYSTEM_TRAY_COLORS"), red.join(',')}),
               0);
     click(icon->geometry.center());
-    ASSERT_TRUE(waitForPanel()) << "a click on the icon opened no panel";
+    ASSERT_TRUE(waitForPanel()) << "a click on the icon opened no panel; now " << panelsAndIcon();
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForDots([](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }))
         << "the icon did not take the tray's colour";
