@@ -170,22 +170,9 @@ bool MenuBarExtra::isAvailable()
 void MenuBarExtra::show()
 {
     m_tray->show();
-    lookAtTheTray();
-}
-
-void MenuBarExtra::lookAtTheTray()
-{
-    updateIcon();
-    // The tray paints its panel once the icon has docked there (later on a busy desktop): look at it again then.
+    // The tray paints its panel once the icon has docked (later on a busy desktop): look at it again then.
     for (const int delay : {1500, 5000})
         QTimer::singleShot(delay, this, &MenuBarExtra::updateIcon);
-}
-
-void MenuBarExtra::lookAgainIfMoved()
-{
-    m_lookPending = false;
-    if (m_tray->isVisible() && m_tray->geometry() != m_lookedAt)
-        lookAtTheTray();
 }
 
 void MenuBarExtra::openPanel()
@@ -211,14 +198,6 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
         updateIcon();
-    // The icon docks late on a busy desktop, and a tray may move it: a window shown, moved or resized has the
-    // colours looked at again where the icon is now.
-    const QEvent::Type type = event->type();
-    if (watched->isWindowType() && (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize) &&
-        !m_lookPending) {
-        m_lookPending = true;
-        QTimer::singleShot(0, this, &MenuBarExtra::lookAgainIfMoved);
-    }
     // Opened once the release has reached the icon: the click is over before the panel takes the pointer.
     if (m_openOnRelease && event->type() == QEvent::MouseButtonRelease) {
         m_openOnRelease = false;
@@ -231,7 +210,6 @@ void MenuBarExtra::updateIcon()
 {
     // The tray's geometry is in logical pixels; the screen's pixels are read in device pixels.
     QRect icon = m_tray->isVisible() ? m_tray->geometry() : QRect();
-    m_lookedAt = icon;
     if (const QScreen* screen = QGuiApplication::screenAt(icon.center()); screen && !icon.isEmpty()) {
         const qreal ratio = screen->devicePixelRatio();
         icon = QRectF(QPointF(icon.topLeft()) * ratio, QSizeF(icon.size()) * ratio).toAlignedRect();

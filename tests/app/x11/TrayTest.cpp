@@ -18,10 +18,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -320,22 +318,6 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForDots([](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }))
         << "the icon did not take the tray's colour";
-}
-
-TEST_F(TrayTest, AnIconDockedLateTakesTheColoursOfWhereItDocked)
-{
-    // A light panel on a black screen, and a tray too busy to dock the icon for seconds: the colours read before
-    // (where the undocked icon was, over black) do not hold once it is in the tray, where it is drawn dark.
-    startTray({QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0"),
-               QStringLiteral("--tint"), QStringLiteral("0xe0e0e0")});
-    const qint64 trayer = tray.processId();
-    ASSERT_EQ(::kill(static_cast<pid_t>(trayer), SIGSTOP), 0);
-    QTimer::singleShot(8000, &tray, [trayer] { ::kill(static_cast<pid_t>(trayer), SIGCONT); });
-    startMorphlane();
-    std::optional<ProbedWindow> icon;
-    ASSERT_NO_FATAL_FAILURE(waitDockedAndReady(icon));
-    dockedArea = icon->geometry;
-    EXPECT_TRUE(waitForDots([](const QColor& c) { return c.lightness() < 60; })) << "no dark dots on the light tray";
 }
 
 TEST_F(TrayTest, AStatusNotifierHostIsOfferedTheSymbolicIcon)

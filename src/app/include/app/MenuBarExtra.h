@@ -47,12 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// Draws the icon in the tray's colours as they are now where the icon is.
     void updateIcon();
-    /// Draws the icon in the tray's colours now, and again once the tray has had the time to paint its panel.
-    void lookAtTheTray();
-    /// The same when the icon is somewhere else than when the tray's colours were last looked at.
-    void lookAgainIfMoved();
 
     const AppRoutes& m_routes;
     QSystemTrayIcon* m_tray;
@@ -60,9 +55,6 @@ private:
     std::unique_ptr<QMenu> m_iconMenu;
     // A click on the icon while its button is down: the panel opens at the release.
     bool m_openOnRelease = false;
-    // Where the icon was when the tray's colours were last looked at, and whether a look is due.
-    QRect m_lookedAt;
-    bool m_lookPending = false;
 };
 
 } // namespace morphlane
