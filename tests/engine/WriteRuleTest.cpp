@@ -518,13 +518,19 @@ TEST(WriteRule, ConversionsOfOneFileAtOnceEachGetAName)
                             Converter::convert(src, kind, target, options, nullptr).front().filename().string();
                     } catch (const std::exception& error) {
                         results[i] = std::string("failed: ") + error.what();
+                    } catch (...) {
+                        results[i] = "failed: not a std::exception";
                     }
                 });
         }
+        // What each run gave (its name, or its error) and what the folder holds, temporaries too.
+        const std::string seen = std::string(file) + " to " + fileExtension(target) + ": runs gave " +
+                                 testing::PrintToString(results) + ", the folder holds " +
+                                 testing::PrintToString(test::fileNames(dir.path()));
         const std::set<std::string> distinct(results.begin(), results.end());
-        EXPECT_EQ(distinct.size(), std::size_t(runs)) << testing::PrintToString(results);
+        EXPECT_EQ(distinct.size(), std::size_t(runs)) << seen;
         for (const std::string& name : results)
-            EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+            EXPECT_TRUE(fs::is_regular_file(dir / name)) << name << "; " << seen;
     }
 }
 

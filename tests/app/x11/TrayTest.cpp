@@ -13,6 +13,7 @@
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -171,6 +172,61 @@ protected:
         return waitUntil([&] { return !trayPanel(); }, 5000);
     }
 
+    /// The screen's pixels in `area` (the docked icon).
+    static QImage screenPixels(const QRect& area)
+    {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    }
+
+    static int count(const QImage& image, const std::function<bool(const QColor&)>& test)
+    {
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                found += test(image.pixelColor(x, y)) ? 1 : 0;
+        return found;
+    }
+
+    /// Waits until at least 12 of the icon's pixels on the screen pass `test`; else says what the icon showed.
+    testing::AssertionResult waitForDots(const std::function<bool(const QColor&)>& test)
+    {
+        if (waitUntil([&] { return count(screenPixels(dockedArea), test) >= 12; }, 10000))
+            return testing::AssertionSuccess();
+        const QImage image = screenPixels(dockedArea);
+        QMap<QString, int> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++colours[image.pixelColor(x, y).name()];
+        QStringList seen;
+        for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+            if (it.value() >= 4)
+                seen << QStringLiteral("%1 ×%2").arg(it.key()).arg(it.value());
+        const std::optional<ProbedWindow> now = dockedIcon();
+        return testing::AssertionFailure()
+               << count(image, test) << " of the icon's pixels at " << dockedArea.x() << "," << dockedArea.y() << " "
+               << dockedArea.width() << "×" << dockedArea.height() << " (now "
+               << (now ? QStringLiteral("%1,%2").arg(now->geometry.x()).arg(now->geometry.y()) : QStringLiteral("gone"))
+                      .toStdString()
+               << ", panel " << (trayPanel() ? "open" : "closed") << ") showed " << seen.join(", ").toStdString();
+    }
+
+    /// The program's popups and its icon as the screen has them now, for a failure's message.
+    std::string panelsAndIcon()
+    {
+        QStringList popups;
+        for (const ProbedWindow& window : probe.panels(morphlane.processId()))
+            popups << QStringLiteral("%1×%2").arg(window.geometry.width()).arg(window.geometry.height());
+        const std::optional<ProbedWindow> icon = dockedIcon();
+        return QStringLiteral("popups [%1], icon %2, program %3")
+            .arg(popups.join(QStringLiteral(", ")),
+                 icon ? QStringLiteral("at %1,%2").arg(icon->geometry.x()).arg(icon->geometry.y())
+                      : QStringLiteral("not docked"),
+                 morphlane.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"))
+            .toStdString();
+    }
+
     static void click(QPoint at)
     {
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
@@ -187,6 +243,8 @@ protected:
     PanelProbe probe;
     QProcess tray;
     QProcess morphlane;
+    /// Where the icon docked.
+    QRect dockedArea;
 };
 
 TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
@@ -243,18 +301,8 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
     startMorphlane();
     std::optional<ProbedWindow> icon;
     ASSERT_NO_FATAL_FAILURE(waitDockedAndReady(icon));
-    const auto count = [&](const std::function<bool(const QColor&)>& test) {
-        const QRect area = icon->geometry;
-        const QImage image =
-            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-        int found = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                found += test(image.pixelColor(x, y)) ? 1 : 0;
-        return found;
-    };
-    const auto light = [](const QColor& c) { return c.lightness() > 200; };
-    EXPECT_TRUE(waitUntil([&] { return count(light) >= 12; }, 10000)) << "no light dots on the dark tray";
+    dockedArea = icon->geometry;
+    EXPECT_TRUE(waitForDots([](const QColor& c) { return c.lightness() > 200; })) << "no light dots on the dark tray";
 
     // A tray that names its colours (_NET_SYSTEM_TRAY_COLORS, foreground red): the icon follows at its next look.
     QStringList red{QStringLiteral("65535"), QStringLiteral("0"), QStringLiteral("0")};
@@ -266,10 +314,10 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
                                  QStringLiteral("-set"), QStringLiteral("_NET_SYSTEM_TRAY_COLORS"), red.join(',')}),
               0);
     click(icon->geometry.center());
-    ASSERT_TRUE(waitForPanel());
+    ASSERT_TRUE(waitForPanel()) << "a click on the icon opened no panel; now " << panelsAndIcon();
     key(QStringLiteral("Escape"));
-    const auto reddish = [](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
-    EXPECT_TRUE(waitUntil([&] { return count(reddish) >= 12; }, 10000)) << "the icon did not take the tray's colour";
+    EXPECT_TRUE(waitForDots([](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }))
+        << "the icon did not take the tray's colour";
 }
 
 TEST_F(TrayTest, AStatusNotifierHostIsOfferedTheSymbolicIcon)
