@@ -7,6 +7,8 @@
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
 #include "x11/X11GlobalInput.h"
+#include "x11/X11QtConnection.h"
+#include "x11/X11WindowSystem.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -20,6 +22,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include <array>
 #include <memory>
 
 namespace morphlane::x11 {
@@ -82,10 +85,11 @@ std::vector<std::filesystem::path> copiedPaths(const QMimeData* data)
 } // namespace
 
 X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication,
-                               X11GlobalInput& input)
+                               X11GlobalInput& input, X11WindowSystem& windowSystem)
     : m_connection(connection)
     , m_activeApplication(activeApplication)
     , m_input(input)
+    , m_windowSystem(windowSystem)
 {
     Display* display = m_connection.display();
     int eventBase = 0;
@@ -100,7 +104,8 @@ X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& 
         m_xfixesEventBase = eventBase;
         m_clipboardAtom = m_connection.atom("CLIPBOARD");
         XFixesSelectSelectionInput(display, m_connection.root(), m_clipboardAtom, XFixesSetSelectionOwnerNotifyMask);
-        XFlush(display);
+        // Asked once after the events are selected; the events tell every change from here on.
+        m_clipboardOwner = XGetSelectionOwner(display, m_clipboardAtom);
     }
     m_restoreTimer = std::make_unique<QTimer>();
     m_restoreTimer->setSingleShot(true);
@@ -133,12 +138,7 @@ X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& 
 void X11FileManager::watchPingAnswers(bool watch)
 {
     // Answers go to the root window for the clients that listen to its substructure: listen only meanwhile.
-    Display* display = m_connection.display();
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, m_connection.root(), &attributes);
-    long mask = attributes.your_event_mask;
-    mask = watch ? (mask | SubstructureNotifyMask) : (mask & ~SubstructureNotifyMask);
-    XSelectInput(display, m_connection.root(), mask);
+    m_connection.selectRootInput(SubstructureNotifyMask, watch);
 }
 
 void X11FileManager::ping(unsigned long window)
@@ -222,8 +222,14 @@ void X11FileManager::waitForHotKeyRelease()
 void X11FileManager::releaseHeldModifiers()
 {
     Display* display = m_connection.display();
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
+    // The map a tap has just read stays true while no key event came since (events already here are read
+    // first); otherwise the server is asked.
+    m_connection.dispatchPending();
+    std::array<char, 32> keys{};
+    if (const auto known = m_input.knownKeymap())
+        keys = *known;
+    else
+        XQueryKeymap(display, keys.data());
     for (int code = 8; code < 256; ++code) {
         if ((keys[code / 8] & (1 << (code % 8))) == 0)
             continue;
@@ -271,7 +277,16 @@ FileManager::Selection X11FileManager::fetchSelection()
         m_connection.dispatchPending();
         m_restoreUnseen = false;
     }
-    std::unique_ptr<QMimeData> before = copyOf(clipboard->mimeData(QClipboard::Clipboard));
+    // The owner events say whose window owns the clipboard. Nobody's: it is empty. Qt's, holding what was put
+    // back last: that is still what it offers. Either way the server need not be asked; anything else is read
+    // through Qt. (An owner that quit unreported is not taken for nobody: it is read through Qt.)
+    m_connection.dispatchPending();
+    std::unique_ptr<QMimeData> before;
+    if (m_xfixesEventBase < 0 || m_clipboardOwner != None) {
+        const bool ownCopy =
+            m_xfixesEventBase >= 0 && m_givenBack && clipboard->ownsClipboard() && isQtResource(m_clipboardOwner);
+        before = copyOf(ownCopy ? m_givenBack.data() : clipboard->mimeData(QClipboard::Clipboard));
+    }
     LatencyTrace::mark("fetch: clipboard saved");
 
     // The file manager answers by taking the clipboard (seen here through XFixes); Qt learns of the new owner
@@ -309,14 +324,17 @@ FileManager::Selection X11FileManager::fetchSelection()
         if (!listAsked) {
             listAsked = true;
             requestUriList();
+            m_windowSystem.askPointer();
         }
         if (listAnswered)
             loop.quit();
     };
+    // The pointer's position is asked for with the list: its answer comes while the file manager's is awaited.
     const auto askEarly = [&] {
         if (ownerChanged && !listAsked) {
             listAsked = true;
             requestUriList();
+            m_windowSystem.askPointer();
         }
     };
     m_onListAnswer = [&](std::optional<std::string> answer) {
@@ -345,8 +363,11 @@ FileManager::Selection X11FileManager::fetchSelection()
             return;
         pingAnswered = true;
         LatencyTrace::mark("fetch: ping answered");
-        if (!ownerChanged)
+        if (!ownerChanged) {
+            // Nothing copied yet: should nothing come, the message is placed at the pointer.
+            m_windowSystem.askPointer();
             timeout.start(afterPing);
+        }
     };
     if (watchOwner)
         watchPingAnswers(true);
@@ -395,12 +416,14 @@ void X11FileManager::restoreClipboard()
         return;
     m_restoreDue = false;
     m_restoreTimer->stop();
+    m_windowSystem.forgetPointer();
     std::unique_ptr<QMimeData> held = std::move(m_held);
     // Someone copied since the file manager did: theirs is what the user wants on the clipboard now.
     if (m_copiedSince)
         return;
     // An empty clipboard becomes empty again.
     QClipboard* clipboard = QGuiApplication::clipboard();
+    m_givenBack = held.get();
     if (held)
         clipboard->setMimeData(held.release(), QClipboard::Clipboard);
     else

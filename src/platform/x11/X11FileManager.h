@@ -2,6 +2,9 @@
 
 #include "platform/FileManager.h"
 
+#include <QMimeData>
+#include <QPointer>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -9,7 +12,6 @@
 #include <string>
 #include <utility>
 
-class QMimeData;
 class QTimer;
 
 namespace morphlane::x11 {
@@ -17,6 +19,7 @@ namespace morphlane::x11 {
 class X11Connection;
 class X11ActiveApplication;
 class X11GlobalInput;
+class X11WindowSystem;
 
 /// The file manager on X11. The selection is read the way a user would copy it: the frontmost file manager
 /// gets the copy shortcut through XTest (after the hot key's key is released, held modifiers released
@@ -40,7 +43,8 @@ public:
     /// How long the clipboard waits for `finishFetch` before it is put back by itself.
     static constexpr std::chrono::milliseconds restoreTime{250};
 
-    X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication, X11GlobalInput& input);
+    X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication, X11GlobalInput& input,
+                   X11WindowSystem& windowSystem);
     ~X11FileManager() override;
 
     Selection fetchSelection() override;
@@ -70,6 +74,7 @@ private:
     X11Connection& m_connection;
     X11ActiveApplication& m_activeApplication;
     X11GlobalInput& m_input;
+    X11WindowSystem& m_windowSystem;
     bool m_xtest = false;
     int m_xfixesEventBase = -1;
     unsigned long m_clipboardAtom = 0;
@@ -91,6 +96,8 @@ private:
     /// The clipboard's contents before the last fetch (none when it was empty), while putting them back is due.
     bool m_restoreDue = false;
     std::unique_ptr<QMimeData> m_held;
+    /// What was last put back, while Qt holds it as the clipboard's contents.
+    QPointer<QMimeData> m_givenBack;
     /// The clipboard's owner as last reported, and when the file manager's copy was read; another owner
     /// reported while the clipboard is due back means someone copied since.
     unsigned long m_clipboardOwner = 0;
