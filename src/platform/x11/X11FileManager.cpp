@@ -109,7 +109,20 @@ X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& 
     }
     m_restoreTimer = std::make_unique<QTimer>();
     m_restoreTimer->setSingleShot(true);
-    QObject::connect(m_restoreTimer.get(), &QTimer::timeout, [this] { restoreClipboard(); });
+    QObject::connect(m_restoreTimer.get(), &QTimer::timeout, [this] { restoreClipboard(QtNotice::postpone); });
+    // Counts Qt's notices of clipboard changes: the clipboard is put back only after Qt has seen the file
+    // manager's copy (or Qt would set it with a time older than that copy's, which the server ignores).
+    QObject::connect(
+        QGuiApplication::clipboard(), &QClipboard::changed, m_restoreTimer.get(), [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard)
+                return;
+            ++m_qtNotices;
+            if (m_restoreOnNotice) {
+                m_restoreOnNotice = false;
+                // Not from inside Qt's own handling of the change.
+                QTimer::singleShot(0, m_restoreTimer.get(), [this] { restoreClipboard(QtNotice::postpone); });
+            }
+        });
     m_protocolsAtom = m_connection.atom("WM_PROTOCOLS");
     m_pingAtom = m_connection.atom("_NET_WM_PING");
     m_connection.addEventHandler([this](XEvent& event) {
@@ -161,7 +174,7 @@ void X11FileManager::ping(unsigned long window)
 
 X11FileManager::~X11FileManager()
 {
-    restoreClipboard();
+    restoreClipboard(QtNotice::ignore);
     if (m_requestor != 0)
         XDestroyWindow(m_connection.display(), m_requestor);
 }
@@ -271,7 +284,7 @@ FileManager::Selection X11FileManager::fetchSelection()
     LatencyTrace::mark("fetch: hot key released");
     // The last fetch's clipboard first, or the file manager's copy would be saved as the user's; the change
     // of owner that puts it back is seen before the keys go out, or it would pass for the file manager's answer.
-    restoreClipboard();
+    restoreClipboard(QtNotice::wait);
     if (m_restoreUnseen) {
         XSync(m_connection.display(), False);
         m_connection.dispatchPending();
@@ -301,8 +314,10 @@ FileManager::Selection X11FileManager::fetchSelection()
     bool qtChanged = false;
     bool pingAnswered = false;
     bool extended = false;
-    // The list, asked for as soon as the owner changed; Qt's notice of the change is still awaited, so that
-    // the clipboard put back afterwards is not taken for the file manager's by Qt.
+    // The list, asked for as soon as the owner changed; once it is read the wait ends. Qt's notice of the change
+    // is awaited only before the clipboard is put back (so that Qt does not take it for the file manager's),
+    // and here only when Qt must read the clipboard itself.
+    const unsigned long qtNoticesBefore = m_qtNotices;
     bool listAsked = false;
     bool listAnswered = false;
     std::optional<std::string> list;
@@ -319,6 +334,10 @@ FileManager::Selection X11FileManager::fetchSelection()
         loop.quit();
     });
     const auto settle = [&] {
+        if (ownerChanged && listAnswered && list) {
+            loop.quit();
+            return;
+        }
         if (!qtChanged || (!ownerChanged && watchOwner))
             return;
         if (!listAsked) {
@@ -385,7 +404,7 @@ FileManager::Selection X11FileManager::fetchSelection()
     QObject::disconnect(connection);
 
     std::vector<std::filesystem::path> items;
-    if (qtChanged) {
+    if (qtChanged || (ownerChanged && list)) {
         LatencyTrace::mark("fetch: waited");
         if (list)
             items = pathsFromUriList(*list);
@@ -398,6 +417,7 @@ FileManager::Selection X11FileManager::fetchSelection()
         // The owner's change not reported yet (Qt saw it first), the server says who owns it.
         m_ownerAtFetch = ownerChanged ? m_clipboardOwner : XGetSelectionOwner(m_connection.display(), m_clipboardAtom);
         m_copiedSince = false;
+        m_qtNoticesAtFetch = qtNoticesBefore;
         m_restoreDue = true;
         m_restoreTimer->start(restoreTime);
     }
@@ -407,16 +427,37 @@ FileManager::Selection X11FileManager::fetchSelection()
 
 void X11FileManager::finishFetch()
 {
-    restoreClipboard();
+    restoreClipboard(QtNotice::postpone);
 }
 
-void X11FileManager::restoreClipboard()
+void X11FileManager::restoreClipboard(QtNotice notice)
 {
     if (!m_restoreDue)
         return;
+    // The fetch is over: a position asked for it and not taken is no one's.
+    m_windowSystem.forgetPointer();
+    if (m_qtNotices == m_qtNoticesAtFetch && notice != QtNotice::ignore) {
+        if (notice == QtNotice::postpone) {
+            m_restoreOnNotice = true;
+            return;
+        }
+        QEventLoop loop;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto noticed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &loop, [&] {
+            if (m_qtNotices != m_qtNoticesAtFetch)
+                loop.quit();
+        });
+        timeout.start(defaultAnswerTime);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QObject::disconnect(noticed);
+        if (!m_restoreDue)
+            return;
+    }
+    m_restoreOnNotice = false;
     m_restoreDue = false;
     m_restoreTimer->stop();
-    m_windowSystem.forgetPointer();
     std::unique_ptr<QMimeData> held = std::move(m_held);
     // Someone copied since the file manager did: theirs is what the user wants on the clipboard now.
     if (m_copiedSince)

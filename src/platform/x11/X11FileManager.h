@@ -27,8 +27,8 @@ class X11WindowSystem;
 /// copied, and the copied `text/uri-list` is asked for at once (one answer from the file manager; an owner
 /// that refuses it is read through Qt's clipboard, `text/uri-list` or `x-special/gnome-copied-files`), and
 /// the clipboard gets back everything it held before once the caller has shown what it read (`finishFetch`),
-/// by itself shortly after, or before the next fetch; no change shortly after the ping's answer means nothing is
-/// selected. Results are shown with
+/// by itself shortly after, or before the next fetch, each time only once Qt has noticed the file manager's copy;
+/// no change shortly after the ping's answer means nothing is selected. Results are shown with
 /// `org.freedesktop.FileManager1.ShowItems` and selected only where that call reuses the window.
 class X11FileManager final : public FileManager {
 public:
@@ -68,8 +68,11 @@ private:
     void requestUriList();
     // The answer to requestUriList(): the list, or nothing when the owner refused or sent it in pieces.
     std::optional<std::string> readUriListAnswer(unsigned long property);
+    /// What putting the clipboard back does while Qt has not yet noticed the file manager's copy: wait for that,
+    /// put it back as soon as Qt has, or put it back regardless (when the application ends).
+    enum class QtNotice { wait, postpone, ignore };
     // Gives the clipboard back what it held before the last fetch, when that is still due.
-    void restoreClipboard();
+    void restoreClipboard(QtNotice notice);
 
     X11Connection& m_connection;
     X11ActiveApplication& m_activeApplication;
@@ -106,6 +109,11 @@ private:
     /// The clipboard was put back and the change of owner it made is not reported yet.
     bool m_restoreUnseen = false;
     std::unique_ptr<QTimer> m_restoreTimer;
+    /// Qt's notices of clipboard changes so far, and their number when the last fetch began; putting the clipboard
+    /// back waits for one more, and happens once it comes when that was asked for.
+    unsigned long m_qtNotices = 0;
+    unsigned long m_qtNoticesAtFetch = 0;
+    bool m_restoreOnNotice = false;
     std::chrono::milliseconds m_answerTime = defaultAnswerTime;
 };
 
