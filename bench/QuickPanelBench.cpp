@@ -332,8 +332,12 @@ int main(int argc, char** argv)
             // Taking turns: the ring, then Thunar's own context menu; one warm-up round first.
             for (int i = 0; i <= taps; ++i) {
                 const auto ms = panel.tap(menuPatch);
-                if (ms)
+                // The panel takes the keyboard right after its first frame; an Escape sent before that (a slow
+                // turn of its event loop) would go to the file manager.
+                if (ms) {
+                    QThread::msleep(100);
                     panel.escape();
+                }
                 if (!ms || !waitClosed()) {
                     std::fprintf(stderr, "the panel did not open and close (%s, tap %d)\n", label.c_str(), i);
                     return 1;
@@ -373,8 +377,10 @@ int main(int argc, char** argv)
                 const double pillLoadBefore = loadAverage();
                 for (int i = 0; i <= taps; ++i) {
                     const auto ms = panel.tap(pillPatch);
-                    if (ms)
+                    if (ms) {
+                        QThread::msleep(100);
                         panel.escape();
+                    }
                     if (!ms || !waitClosed()) {
                         std::fprintf(stderr, "the message did not open and close (tap %d)\n", i);
                         return 1;

@@ -15,8 +15,9 @@ pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
     libavformat libavcodec libavutil libswresample libswscale libavfilter)
 
-# X11 platform layer: XInput2 raw events, key grabs and XTest; event sounds of the desktop's sound theme.
-pkg_check_modules(X11_INPUT REQUIRED IMPORTED_TARGET x11 xi xtst xfixes)
+# X11 platform layer: XInput2 raw events, key grabs and XTest, requests on Qt's own connection (xcb); event
+# sounds of the desktop's sound theme.
+pkg_check_modules(X11_INPUT REQUIRED IMPORTED_TARGET x11 xi xtst xfixes xcb)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 # Wayland desktops: GNOME's keyboard settings (GSettings) and key symbol names.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)

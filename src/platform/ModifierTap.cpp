@@ -91,7 +91,8 @@ void ModifierTap::handle(const InputEvent& event)
     const bool tapped = m_detector.handle(event, shortcut.modifiers, shortcut.keyCode.has_value(), pausedFlag, when);
     if (tapped)
         LatencyTrace::mark("tap seen");
-    if (tapped && m_activeApplication.isFileManagerFrontmost())
+    // The desktop is asked last, and only for a tap that would fire: its answer gates it.
+    if (tapped && m_activeApplication.isFileManagerFrontmost() && m_input.confirmNothingHeld())
         fire();
 }
 

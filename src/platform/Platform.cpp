@@ -192,14 +192,15 @@ Platform::Platform()
             m_x11State = std::make_unique<X11State>();
             auto input = std::make_unique<x11::X11GlobalInput>(*connection);
             auto active = std::make_unique<x11::X11ActiveApplication>(*connection);
-            auto fileManager = std::make_unique<x11::X11FileManager>(*connection, *active, *input);
+            auto windowSystem = std::make_unique<x11::X11WindowSystem>(*connection);
+            auto fileManager = std::make_unique<x11::X11FileManager>(*connection, *active, *input, *windowSystem);
             m_canReadSelection = fileManager->hasXTest();
             m_accessTrust = std::make_unique<FixedTrust>(input->hasXInput2() && fileManager->hasXTest());
             m_pointerPresses = input.get();
             m_globalInput = std::move(input);
             m_activeApplication = std::move(active);
             m_fileManager = std::move(fileManager);
-            m_windowSystem = std::make_unique<x11::X11WindowSystem>(*connection);
+            m_windowSystem = std::move(windowSystem);
             m_keyboardLayout = std::make_unique<x11::X11KeyboardLayout>(*connection);
             m_x11State->connection = std::move(connection);
             m_triggerBinding = std::make_unique<ApplicationTriggerBinding>();
@@ -330,11 +331,11 @@ void Platform::setUpGnomeCopying(wayland::AccessibleFileManager& fileManager)
 Platform::~Platform()
 {
     m_triggerBinding.reset();
-    // The facilities use the connection: they go first.
+    // The facilities use the connection: they go first (the file manager before the window system it asks).
     m_keyboardLayout.reset();
     m_panelSurface.reset();
-    m_windowSystem.reset();
     m_fileManager.reset();
+    m_windowSystem.reset();
     m_activeApplication.reset();
     m_pointerPresses = nullptr;
     m_globalInput.reset();

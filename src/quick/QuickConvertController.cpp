@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/PointerPresses.h"
 #include "platform/Sounds.h"
+#include "platform/WindowSystem.h"
 #include "quick/QuickConvertView.h"
 
 #include <QCursor>
@@ -269,7 +270,8 @@ void QuickConvertController::place()
     // pointer enters it (no pointer warp there); a panel without an overlay stands at the screen's centre.
     const bool wayland = Platform::instance().isWayland();
     const QScreen* primaryScreen = QGuiApplication::primaryScreen();
-    const QPoint pointer = wayland && primaryScreen ? primaryScreen->geometry().center() : QCursor::pos();
+    const QPoint pointer = wayland && primaryScreen ? primaryScreen->geometry().center()
+                                                    : Platform::instance().windowSystem().pointerPosition();
     std::vector<PanelPlacement::Screen> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.push_back(placementScreen(screen));

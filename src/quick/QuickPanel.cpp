@@ -4,6 +4,7 @@
 #include "quick/QuickConvertView.h"
 #include "ui/VisualEffectBackground.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -20,6 +21,11 @@ QuickPanel::QuickPanel(QuickConvertModel* model, QuickConvertModel::CloseAction 
                            Qt::WindowDoesNotAcceptFocus)
     , m_view(new QuickConvertView(model, std::move(close), this))
 {
+    // On X11 the window bypasses the window manager, which therefore ignores its state property: it is mapped on
+    // top and raised at each showing. Asked to stay on top as well, Qt would write that property at each showing
+    // and read it back when the server reports the change, a round trip before the first frame.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     VisualEffectBackground::makeTranslucent(this);

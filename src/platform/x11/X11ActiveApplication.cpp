@@ -15,16 +15,14 @@ X11ActiveApplication::X11ActiveApplication(X11Connection& connection)
     : m_connection(connection)
     , m_activeAtom(connection.atom("_NET_ACTIVE_WINDOW"))
 {
-    Display* display = m_connection.display();
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, m_connection.root(), &attributes);
     // Other clients' masks on the root window are theirs; this adds ours on this connection only.
-    XSelectInput(display, m_connection.root(), attributes.your_event_mask | PropertyChangeMask);
-    XFlush(display);
+    m_connection.selectRootInput(PropertyChangeMask);
     m_connection.addEventHandler([this](XEvent& event) {
         if (event.type == PropertyNotify && event.xproperty.window == m_connection.root() &&
             event.xproperty.atom == m_activeAtom) {
+            // Read now, while nothing waits for it, rather than when the trigger fires and would wait for it.
             m_activeKnown = false;
+            windowClass(activeWindow());
             // Observers may add observers; walk a copy.
             const auto observers = m_observers;
             for (const auto& observer : observers)

@@ -11,7 +11,8 @@ namespace morphlane::x11 {
 class X11Connection;
 
 /// The frontmost application on X11: the window in the root window's `_NET_ACTIVE_WINDOW` (kept by the
-/// window manager) and its `WM_CLASS`; changes arrive as property changes of the root window.
+/// window manager) and its `WM_CLASS`; changes arrive as property changes of the root window,
+/// and both are read when the change arrives, so that a trigger finds them known.
 class X11ActiveApplication final : public ActiveApplication {
 public:
     explicit X11ActiveApplication(X11Connection& connection);

@@ -79,6 +79,9 @@ X11Connection::X11Connection(_XDisplay* display)
     : m_display(display)
     , m_root(DefaultRootWindow(display))
 {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, m_root, &attributes))
+        m_rootMask = attributes.your_event_mask;
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11Connection::dispatchPending);
     // Xlib may read events into its queue during any request that waits for a reply; those never make the
@@ -126,6 +129,16 @@ std::optional<X11Connection::Property> X11Connection::takeProperty(unsigned long
     if (data)
         XFree(data);
     return read;
+}
+
+void X11Connection::selectRootInput(long mask, bool select)
+{
+    const long changed = select ? (m_rootMask | mask) : (m_rootMask & ~mask);
+    if (changed == m_rootMask)
+        return;
+    m_rootMask = changed;
+    XSelectInput(m_display, m_root, m_rootMask);
+    XFlush(m_display);
 }
 
 void X11Connection::addEventHandler(std::function<void(_XEvent&)> handler)

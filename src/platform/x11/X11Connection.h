@@ -47,6 +47,10 @@ public:
     /// Reads a property of `window` and deletes it; nothing when it cannot be read.
     std::optional<Property> takeProperty(unsigned long window, unsigned long property);
 
+    /// Adds `mask` to the events this connection selects on the root window, or takes it away. The mask is kept
+    /// here (learnt once when the connection opens), so changing it never waits for the server.
+    void selectRootInput(long mask, bool select = true);
+
     /// Adds a handler that sees every event read from the connection.
     void addEventHandler(std::function<void(_XEvent&)> handler);
     /// Reads and dispatches every event the server has sent so far.
@@ -63,6 +67,8 @@ private:
 
     _XDisplay* m_display = nullptr;
     unsigned long m_root = 0;
+    /// The events selected on the root window by this connection.
+    long m_rootMask = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::vector<std::function<void(_XEvent&)>> m_handlers;
     bool m_dispatching = false;

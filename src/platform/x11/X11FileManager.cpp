@@ -7,6 +7,8 @@
 #include "x11/X11ActiveApplication.h"
 #include "x11/X11Connection.h"
 #include "x11/X11GlobalInput.h"
+#include "x11/X11QtConnection.h"
+#include "x11/X11WindowSystem.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -20,6 +22,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include <array>
 #include <memory>
 
 namespace morphlane::x11 {
@@ -82,10 +85,11 @@ std::vector<std::filesystem::path> copiedPaths(const QMimeData* data)
 } // namespace
 
 X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& activeApplication,
-                               X11GlobalInput& input)
+                               X11GlobalInput& input, X11WindowSystem& windowSystem)
     : m_connection(connection)
     , m_activeApplication(activeApplication)
     , m_input(input)
+    , m_windowSystem(windowSystem)
 {
     Display* display = m_connection.display();
     int eventBase = 0;
@@ -100,11 +104,25 @@ X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& 
         m_xfixesEventBase = eventBase;
         m_clipboardAtom = m_connection.atom("CLIPBOARD");
         XFixesSelectSelectionInput(display, m_connection.root(), m_clipboardAtom, XFixesSetSelectionOwnerNotifyMask);
-        XFlush(display);
+        // Asked once after the events are selected; the events tell every change from here on.
+        m_clipboardOwner = XGetSelectionOwner(display, m_clipboardAtom);
     }
     m_restoreTimer = std::make_unique<QTimer>();
     m_restoreTimer->setSingleShot(true);
-    QObject::connect(m_restoreTimer.get(), &QTimer::timeout, [this] { restoreClipboard(); });
+    QObject::connect(m_restoreTimer.get(), &QTimer::timeout, [this] { restoreClipboard(QtNotice::postpone); });
+    // Counts Qt's notices of clipboard changes: the clipboard is put back only after Qt has seen the file
+    // manager's copy (or Qt would set it with a time older than that copy's, which the server ignores).
+    QObject::connect(
+        QGuiApplication::clipboard(), &QClipboard::changed, m_restoreTimer.get(), [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard)
+                return;
+            ++m_qtNotices;
+            if (m_restoreOnNotice) {
+                m_restoreOnNotice = false;
+                // Not from inside Qt's own handling of the change.
+                QTimer::singleShot(0, m_restoreTimer.get(), [this] { restoreClipboard(QtNotice::postpone); });
+            }
+        });
     m_protocolsAtom = m_connection.atom("WM_PROTOCOLS");
     m_pingAtom = m_connection.atom("_NET_WM_PING");
     m_connection.addEventHandler([this](XEvent& event) {
@@ -133,12 +151,7 @@ X11FileManager::X11FileManager(X11Connection& connection, X11ActiveApplication& 
 void X11FileManager::watchPingAnswers(bool watch)
 {
     // Answers go to the root window for the clients that listen to its substructure: listen only meanwhile.
-    Display* display = m_connection.display();
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, m_connection.root(), &attributes);
-    long mask = attributes.your_event_mask;
-    mask = watch ? (mask | SubstructureNotifyMask) : (mask & ~SubstructureNotifyMask);
-    XSelectInput(display, m_connection.root(), mask);
+    m_connection.selectRootInput(SubstructureNotifyMask, watch);
 }
 
 void X11FileManager::ping(unsigned long window)
@@ -161,7 +174,7 @@ void X11FileManager::ping(unsigned long window)
 
 X11FileManager::~X11FileManager()
 {
-    restoreClipboard();
+    restoreClipboard(QtNotice::ignore);
     if (m_requestor != 0)
         XDestroyWindow(m_connection.display(), m_requestor);
 }
@@ -222,8 +235,14 @@ void X11FileManager::waitForHotKeyRelease()
 void X11FileManager::releaseHeldModifiers()
 {
     Display* display = m_connection.display();
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
+    // The map a tap has just read stays true while no key event came since (events already here are read
+    // first); otherwise the server is asked.
+    m_connection.dispatchPending();
+    std::array<char, 32> keys{};
+    if (const auto known = m_input.knownKeymap())
+        keys = *known;
+    else
+        XQueryKeymap(display, keys.data());
     for (int code = 8; code < 256; ++code) {
         if ((keys[code / 8] & (1 << (code % 8))) == 0)
             continue;
@@ -265,13 +284,22 @@ FileManager::Selection X11FileManager::fetchSelection()
     LatencyTrace::mark("fetch: hot key released");
     // The last fetch's clipboard first, or the file manager's copy would be saved as the user's; the change
     // of owner that puts it back is seen before the keys go out, or it would pass for the file manager's answer.
-    restoreClipboard();
+    restoreClipboard(QtNotice::wait);
     if (m_restoreUnseen) {
         XSync(m_connection.display(), False);
         m_connection.dispatchPending();
         m_restoreUnseen = false;
     }
-    std::unique_ptr<QMimeData> before = copyOf(clipboard->mimeData(QClipboard::Clipboard));
+    // The owner events say whose window owns the clipboard. Nobody's: it is empty. Qt's, holding what was put
+    // back last: that is still what it offers. Either way the server need not be asked; anything else is read
+    // through Qt. (An owner that quit unreported is not taken for nobody: it is read through Qt.)
+    m_connection.dispatchPending();
+    std::unique_ptr<QMimeData> before;
+    if (m_xfixesEventBase < 0 || m_clipboardOwner != None) {
+        const bool ownCopy =
+            m_xfixesEventBase >= 0 && m_givenBack && clipboard->ownsClipboard() && isQtResource(m_clipboardOwner);
+        before = copyOf(ownCopy ? m_givenBack.data() : clipboard->mimeData(QClipboard::Clipboard));
+    }
     LatencyTrace::mark("fetch: clipboard saved");
 
     // The file manager answers by taking the clipboard (seen here through XFixes); Qt learns of the new owner
@@ -286,8 +314,10 @@ FileManager::Selection X11FileManager::fetchSelection()
     bool qtChanged = false;
     bool pingAnswered = false;
     bool extended = false;
-    // The list, asked for as soon as the owner changed; Qt's notice of the change is still awaited, so that
-    // the clipboard put back afterwards is not taken for the file manager's by Qt.
+    // The list, asked for as soon as the owner changed; once it is read the wait ends. Qt's notice of the change
+    // is awaited only before the clipboard is put back (so that Qt does not take it for the file manager's),
+    // and here only when Qt must read the clipboard itself.
+    const unsigned long qtNoticesBefore = m_qtNotices;
     bool listAsked = false;
     bool listAnswered = false;
     std::optional<std::string> list;
@@ -304,19 +334,26 @@ FileManager::Selection X11FileManager::fetchSelection()
         loop.quit();
     });
     const auto settle = [&] {
+        if (ownerChanged && listAnswered && list) {
+            loop.quit();
+            return;
+        }
         if (!qtChanged || (!ownerChanged && watchOwner))
             return;
         if (!listAsked) {
             listAsked = true;
             requestUriList();
+            m_windowSystem.askPointer();
         }
         if (listAnswered)
             loop.quit();
     };
+    // The pointer's position is asked for with the list: its answer comes while the file manager's is awaited.
     const auto askEarly = [&] {
         if (ownerChanged && !listAsked) {
             listAsked = true;
             requestUriList();
+            m_windowSystem.askPointer();
         }
     };
     m_onListAnswer = [&](std::optional<std::string> answer) {
@@ -345,8 +382,11 @@ FileManager::Selection X11FileManager::fetchSelection()
             return;
         pingAnswered = true;
         LatencyTrace::mark("fetch: ping answered");
-        if (!ownerChanged)
+        if (!ownerChanged) {
+            // Nothing copied yet: should nothing come, the message is placed at the pointer.
+            m_windowSystem.askPointer();
             timeout.start(afterPing);
+        }
     };
     if (watchOwner)
         watchPingAnswers(true);
@@ -364,7 +404,7 @@ FileManager::Selection X11FileManager::fetchSelection()
     QObject::disconnect(connection);
 
     std::vector<std::filesystem::path> items;
-    if (qtChanged) {
+    if (qtChanged || (ownerChanged && list)) {
         LatencyTrace::mark("fetch: waited");
         if (list)
             items = pathsFromUriList(*list);
@@ -377,6 +417,7 @@ FileManager::Selection X11FileManager::fetchSelection()
         // The owner's change not reported yet (Qt saw it first), the server says who owns it.
         m_ownerAtFetch = ownerChanged ? m_clipboardOwner : XGetSelectionOwner(m_connection.display(), m_clipboardAtom);
         m_copiedSince = false;
+        m_qtNoticesAtFetch = qtNoticesBefore;
         m_restoreDue = true;
         m_restoreTimer->start(restoreTime);
     }
@@ -386,13 +427,35 @@ FileManager::Selection X11FileManager::fetchSelection()
 
 void X11FileManager::finishFetch()
 {
-    restoreClipboard();
+    restoreClipboard(QtNotice::postpone);
 }
 
-void X11FileManager::restoreClipboard()
+void X11FileManager::restoreClipboard(QtNotice notice)
 {
     if (!m_restoreDue)
         return;
+    // The fetch is over: a position asked for it and not taken is no one's.
+    m_windowSystem.forgetPointer();
+    if (m_qtNotices == m_qtNoticesAtFetch && notice != QtNotice::ignore) {
+        if (notice == QtNotice::postpone) {
+            m_restoreOnNotice = true;
+            return;
+        }
+        QEventLoop loop;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto noticed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &loop, [&] {
+            if (m_qtNotices != m_qtNoticesAtFetch)
+                loop.quit();
+        });
+        timeout.start(defaultAnswerTime);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QObject::disconnect(noticed);
+        if (!m_restoreDue)
+            return;
+    }
+    m_restoreOnNotice = false;
     m_restoreDue = false;
     m_restoreTimer->stop();
     std::unique_ptr<QMimeData> held = std::move(m_held);
@@ -401,6 +464,7 @@ void X11FileManager::restoreClipboard()
         return;
     // An empty clipboard becomes empty again.
     QClipboard* clipboard = QGuiApplication::clipboard();
+    m_givenBack = held.get();
     if (held)
         clipboard->setMimeData(held.release(), QClipboard::Clipboard);
     else

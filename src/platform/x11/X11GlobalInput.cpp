@@ -44,9 +44,7 @@ X11GlobalInput::X11GlobalInput(X11Connection& connection)
     m_activeAtom = m_connection.atom("_NET_ACTIVE_WINDOW");
     // Focus changes reach the root window, keyboard grabs and their ends included (mode NotifyGrab and
     // NotifyUngrab); with the changes of the active window they tell when the held keys must be checked.
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, m_connection.root(), &attributes);
-    XSelectInput(display, m_connection.root(), attributes.your_event_mask | FocusChangeMask | PropertyChangeMask);
+    m_connection.selectRootInput(FocusChangeMask | PropertyChangeMask);
     // Held keys repeat as presses without releases in between, so one press of the hot key is one action.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     m_connection.addEventHandler([this](XEvent& event) { handle(event); });
@@ -71,6 +69,8 @@ bool X11GlobalInput::selectRawEvents(bool keys, bool buttons)
         m_selected = std::pair(keys, buttons);
     else
         m_selected.reset();
+    if (!keys || !selected)
+        m_keymapCurrent = false;
     return selected;
 }
 
@@ -158,6 +158,8 @@ void X11GlobalInput::handleRaw(int type, int detail, unsigned long serverTime)
     }
     if (!m_handler)
         return;
+    if (type == XI_RawKeyPress || type == XI_RawKeyRelease)
+        m_keymapCurrent = false;
     const auto time = steadyTime(serverTime);
     if (type == XI_RawButtonPress) {
         if (detail == leftButton || detail == rightButton)
@@ -176,12 +178,9 @@ void X11GlobalInput::handleRaw(int type, int detail, unsigned long serverTime)
         }
         m_heldModifiers[detail] = bit;
     } else if (type == XI_RawKeyRelease) {
-        // A release of a key not held (a repeated release) changes nothing.
+        // A release of a key not held (a repeated release) changes nothing. Whether the last release may
+        // complete a tap is asked of the server by the trigger (`confirmNothingHeld`), only when it would.
         m_heldModifiers.erase(detail);
-        // The last release completes a tap: the server must agree that no modifier is down (one whose press
-        // was never delivered to us would otherwise count as released).
-        if (m_heldModifiers.empty() && before != 0)
-            addUnseenHeldKeys();
     } else {
         return;
     }
@@ -190,11 +189,14 @@ void X11GlobalInput::handleRaw(int type, int detail, unsigned long serverTime)
         m_handler(InputEvent{InputEvent::Type::modifiersChanged, after, time});
 }
 
-std::set<int> X11GlobalInput::modifierKeysDown() const
+std::set<int> X11GlobalInput::modifierKeysDown()
 {
     Display* display = m_connection.display();
-    char keys[32] = {};
+    char* keys = m_keymap.data();
     XQueryKeymap(display, keys);
+    // Current until the next key event is handled (also one the server sent before its answer: that only asks
+    // the map again). Without raw key events nothing would tell of a change.
+    m_keymapCurrent = m_selected && m_selected->first;
     m_connection.dispatchQueuedLater();
     std::set<int> down;
     for (int code = 8; code < 256; ++code) {
@@ -205,6 +207,13 @@ std::set<int> X11GlobalInput::modifierKeysDown() const
             down.insert(code);
     }
     return down;
+}
+
+std::optional<std::array<char, 32>> X11GlobalInput::knownKeymap() const
+{
+    if (!m_keymapCurrent)
+        return std::nullopt;
+    return m_keymap;
 }
 
 void X11GlobalInput::forgetReleasedKeys()
@@ -218,6 +227,12 @@ void X11GlobalInput::forgetReleasedKeys()
     const std::uint64_t after = heldModifiers();
     if (after != before)
         m_handler(InputEvent{InputEvent::Type::modifiersChanged, after, std::chrono::steady_clock::now()});
+}
+
+bool X11GlobalInput::confirmNothingHeld()
+{
+    addUnseenHeldKeys();
+    return m_heldModifiers.empty();
 }
 
 void X11GlobalInput::addUnseenHeldKeys()

@@ -85,6 +85,13 @@ void X11WindowSystem::setShapeMask(QWindow* window, const QRegion& region)
         window->setMask(region);
 }
 
+QPoint X11WindowSystem::pointerPosition()
+{
+    if (const auto asked = m_pointer.take())
+        return *asked;
+    return QCursor::pos();
+}
+
 TrayColors X11WindowSystem::trayColors(const QRect& icon)
 {
     Display* display = m_connection.display();

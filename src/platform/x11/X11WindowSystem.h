@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WindowSystem.h"
+#include "x11/X11QtConnection.h"
 
 namespace morphlane::x11 {
 
@@ -19,6 +20,12 @@ public:
     /// The XEmbed tray (the owner of `_NET_SYSTEM_TRAY_S<screen>`): its `_NET_SYSTEM_TRAY_COLORS` foreground,
     /// and the middle colour of the screen's pixels in a band around the docked icon (the panel behind it).
     TrayColors trayColors(const QRect& icon) override;
+    /// The answer to `askPointer` when one is due, otherwise Qt's own (which waits for the server).
+    QPoint pointerPosition() override;
+    /// Asks the server where the pointer is without waiting; the next `pointerPosition` takes the answer.
+    void askPointer() { m_pointer.ask(); }
+    /// Drops an answer that no showing took.
+    void forgetPointer() { m_pointer.forget(); }
 
 private:
     X11Connection& m_connection;
@@ -26,6 +33,7 @@ private:
     int m_xfixesEventBase = -1;
     /// The compositor's presence as the owner events tell it; unknown until first asked.
     int m_compositor = -1;
+    PointerQuery m_pointer;
 };
 
 } // namespace morphlane::x11

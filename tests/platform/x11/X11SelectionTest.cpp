@@ -130,6 +130,44 @@ TEST_F(X11Selection, TheClipboardComesBackUnaskedAndNeverAsTheFileManagersCopy)
     EXPECT_EQ(clipboardAs("UTF8_STRING"), "copied since");
 }
 
+TEST_F(X11Selection, AClipboardPutBackIsSavedAgainUntilSomeoneElseCopies)
+{
+    openFileManager();
+    ASSERT_TRUE(heldByAnotherClient("held before"));
+
+    // Put back, the clipboard is this application's copy of the user's: later fetches save that copy again
+    // (without asking the server), and it keeps coming back as the user's text, whole.
+    for (int turn = 0; turn < 3; ++turn) {
+        xdotool({"key", "ctrl+a"});
+        EXPECT_EQ(FinderSelection::fetch().files, files);
+        FinderSelection::finish();
+        EXPECT_EQ(clipboardAs("UTF8_STRING"), "held before") << "turn " << turn;
+        EXPECT_FALSE(clipboardAs("TARGETS").contains("uri-list")) << "turn " << turn;
+    }
+
+    // Someone copies after that: theirs is saved and comes back, not the copy put back before.
+    ASSERT_TRUE(heldByAnotherClient("copied elsewhere"));
+    EXPECT_EQ(FinderSelection::fetch().files, files);
+    FinderSelection::finish();
+    EXPECT_EQ(clipboardAs("UTF8_STRING"), "copied elsewhere");
+
+    // Emptied by its owner's end: the next fetch still finds it empty and leaves it so.
+    QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    ASSERT_TRUE(waitUntil([] { return clipboardAs("UTF8_STRING") == "mine"; }));
+    QGuiApplication::clipboard()->clear();
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        clipboardAs("TARGETS", &status);
+        return status != 0;
+    }));
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(FinderSelection::fetch().files, files);
+        FinderSelection::finish();
+        clipboardAs("TARGETS", &status);
+        EXPECT_NE(status, 0) << "something owns the clipboard after the selection was read, turn " << turn;
+    }
+}
+
 TEST_F(X11Selection, AnEmptyClipboardStaysEmpty)
 {
     openFileManager();

@@ -42,6 +42,10 @@ public:
     virtual void unregisterHotKey() = 0;
     /// Whether a hot key is registered now.
     virtual bool hotKeyRegistered() const = 0;
+    /// Whether the desktop itself says no modifier key is down now, asked when the events say a tap is complete
+    /// and before it fires (a press it never delivered would otherwise pass for released). Keys found down count
+    /// as held from here on. True where there is nothing to ask.
+    virtual bool confirmNothingHeld() { return true; }
 };
 
 } // namespace morphlane

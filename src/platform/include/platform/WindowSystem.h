@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QCursor>
+#include <QPoint>
 #include <QRect>
 
 #include <optional>
@@ -33,6 +35,9 @@ public:
     /// The colours of the system tray icons dock in, for an icon docked at `icon` (global coordinates, device
     /// pixels; empty when not known); nothing known where there is no such tray (or it cannot be asked).
     virtual TrayColors trayColors(const QRect& /*icon*/) { return {}; }
+    /// Where the pointer is (global, logical pixels), for placing a panel at it. Where the position could be asked
+    /// for ahead (X11: when the file manager answered the copy shortcut), that answer, once.
+    virtual QPoint pointerPosition() { return QCursor::pos(); }
 };
 
 } // namespace morphlane
