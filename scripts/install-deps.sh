@@ -8,7 +8,7 @@ set -eu
 
 # Build tools, the libraries the program links, and what it uses at run time.
 PACKAGES="
-build-essential cmake ninja-build pkg-config git
+build-essential cmake ninja-build pkg-config git mold
 libvips-dev
 libqpdf-dev qpdf libjpeg-dev
 libpoppler-cpp-dev libpoppler-private-dev
