@@ -197,7 +197,12 @@ protected:
         startMorphlaneWithoutWindows(morphlane);
     }
 
-    void TearDown() override { endMorphlane(morphlane); }
+    void TearDown() override
+    {
+        // A program that ended meanwhile leaves the shortcut to a new instance, which does not have the grant.
+        EXPECT_EQ(morphlane.state(), QProcess::Running) << "the program ended during the test";
+        endMorphlane(morphlane);
+    }
 
     /// Nautilus in front with its search results for the photo selected, which the accessibility tree does not
     /// give (checked).
@@ -219,9 +224,10 @@ protected:
         const QImage before = screenshot();
         pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
         // (A panel without the question: the program found no file manager in front, or it did not answer.)
-        [] {
+        [&] {
             ASSERT_TRUE(dialogFocused()) << "the desktop never asked"
-                                         << (morphlaneWindows().empty() ? "" : "; a panel showed instead");
+                                         << (morphlaneWindows().empty() ? "" : "; a panel showed instead")
+                                         << (morphlane.state() == QProcess::Running ? "" : "; the program had ended");
         }();
         if (HasFatalFailure())
             return {};
