@@ -130,8 +130,18 @@ void searchAndSelect(const QString& text)
         pressKeys({codes[letters.indexOf(letter)]});
         settle(100);
     }
-    settle(1500);
-    // Down leaves the search field for the results.
+    // Down leaves the search field for the results only once they show (before, it stays in the field, and Ctrl+A
+    // and Ctrl+C then take the field's text): the search has shown them when the screen stops changing.
+    QImage last = screenshot();
+    waitUntil(
+        [&] {
+            settle(1000);
+            const QImage now = screenshot();
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        30000);
     pressKeys({KEY_DOWN});
     settle(500);
     pressKeys({KEY_LEFTCTRL, KEY_A});
@@ -212,6 +222,8 @@ protected:
         ASSERT_TRUE(nautilus->waitFocused()) << "Nautilus never had the focus";
         searchAndSelect(QStringLiteral("photo"));
         settle(1000);
+        // The accessibility tree learns which window is in front after the shell.
+        ASSERT_TRUE(waitUntil([] { return wayland::AtspiSelection::fileManagerInFront() == true; }, 30000));
         const std::optional<wayland::AtspiSelection::Reading> tree = wayland::AtspiSelection::read();
         ASSERT_TRUE(tree.has_value());
         EXPECT_TRUE(tree->fileManagerInFront);
