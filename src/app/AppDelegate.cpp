@@ -6,6 +6,7 @@
 #include "app/Updates.h"
 #include "app/Usage.h"
 #include "engine/MainThread.h"
+#include "platform/LatencyTrace.h"
 
 #include <cstdio>
 
@@ -67,8 +68,10 @@ void AppDelegate::handle(const LaunchRequest& request, bool laterLaunch)
         AppLogging::call(m_routes.openWelcome, "open welcome");
     if (request.window)
         AppLogging::call(m_routes.openDropWindow, "open drop window");
-    if (request.trigger)
+    if (request.trigger) {
+        LatencyTrace::mark("trigger request arrives");
         AppLogging::call(m_routes.trigger, "trigger");
+    }
 }
 
 void AppDelegate::openFiles(const AppRoutes::Files& files)

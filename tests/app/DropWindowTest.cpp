@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -391,6 +393,9 @@ TEST(MainWindowControllerTest, ShowsOneWindowThatClosingOnlyHides)
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(controller.content()->isAnimating());
+    // Its platform window stays: a repaint queued before the close must find it (on Wayland a gone one crashed).
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_NE(window->windowHandle()->handle(), nullptr);
     controller.show();
     EXPECT_EQ(controller.window(), window);
     EXPECT_TRUE(window->isVisible());

@@ -1,6 +1,7 @@
 #include "wayland/AccessibleFileManager.h"
 
 #include "desktop/FileManagerDBus.h"
+#include "platform/LatencyTrace.h"
 #include "wayland/AtspiSelection.h"
 
 #include <QDBusConnection>
@@ -24,7 +25,12 @@ void AccessibleFileManager::setCopying(std::unique_ptr<FileManager> copying)
 
 FileManager::Selection AccessibleFileManager::fetchSelection()
 {
+    LatencyTrace::mark("fetch: reading the tree");
     const std::optional<AtspiSelection::Reading> reading = AtspiSelection::read();
+    LatencyTrace::mark(!reading                       ? "fetch: the tree did not answer"
+                       : !reading->fileManagerInFront ? "fetch: the tree has no file manager in front"
+                       : reading->paths               ? "fetch: the tree gave paths"
+                                                      : "fetch: a file manager in front, no paths");
     if (reading && reading->fileManagerInFront && reading->paths)
         return Selection{true, *reading->paths};
     if (m_copying)

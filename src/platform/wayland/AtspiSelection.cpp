@@ -1,6 +1,7 @@
 #include "wayland/AtspiSelection.h"
 
 #include "FileManagers.h"
+#include "platform/LatencyTrace.h"
 #include "wayland/AtspiTree.h"
 
 #include <QEventLoop>
@@ -45,6 +46,7 @@ std::optional<T> offThread(std::function<std::optional<T>()> work, std::chrono::
     poll.start(5);
     if (!finished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    LatencyTrace::mark(finished() ? "atspi: answered in time" : "atspi: timed out");
     const std::lock_guard lock(shared->mutex);
     return shared->done ? shared->result : std::nullopt;
 }
@@ -72,6 +74,7 @@ std::optional<AtspiSelection::Reading> AtspiSelection::read(std::chrono::millise
             if (!tree.isConnected())
                 return std::nullopt;
             const std::optional<AtspiTree::Frame> frame = tree.activeFrame();
+            LatencyTrace::mark(frame ? "atspi: active window found" : "atspi: no active window");
             if (!frame || !isFileManager(*frame))
                 return Reading{false, std::nullopt};
             return Reading{true, tree.selectedPaths(*frame)};
@@ -87,6 +90,7 @@ std::optional<bool> AtspiSelection::fileManagerInFront(std::chrono::milliseconds
             if (!tree.isConnected())
                 return std::nullopt;
             const std::optional<AtspiTree::Frame> frame = tree.activeFrame();
+            LatencyTrace::mark(frame ? "atspi: active window found" : "atspi: no active window");
             return frame && isFileManager(*frame);
         },
         timeout);

@@ -3,6 +3,7 @@
 #include "ClipboardAccess.h"
 #include "desktop/FileManagerDBus.h"
 #include "platform/ActiveApplication.h"
+#include "platform/LatencyTrace.h"
 #include "platform/UriList.h"
 #include "wayland/ShortcutKeyboard.h"
 
@@ -109,10 +110,19 @@ FileManager::Selection CopyShortcutFileManager::fetchSelection()
         return Selection{false, {}};
     // Only a file manager gets the copy shortcut (a terminal would take it as an interrupt). A shortcut used
     // again while the first one still waits gets nothing.
-    if (m_fetching || !m_activeApplication.isFileManagerFrontmost())
+    if (m_fetching)
         return Selection{true, {}};
+    if (!m_activeApplication.isFileManagerFrontmost()) {
+        LatencyTrace::mark("copy: no file manager in front");
+        return Selection{true, {}};
+    }
+    LatencyTrace::mark("copy: file manager in front, asking for access");
     m_fetching = true;
-    if (const Access access = waitForAccess(); access != Access::granted) {
+    const Access access = waitForAccess();
+    LatencyTrace::mark(access == Access::granted   ? "copy: access granted"
+                       : access == Access::refused ? "copy: access refused"
+                                                   : "copy: the file manager lost the focus");
+    if (access != Access::granted) {
         m_fetching = false;
         // Refused (or never answered): what the user can do is the "not allowed" message's. A file manager that
         // did not get the focus back after a grant gives nothing this time.
@@ -128,6 +138,7 @@ FileManager::Selection CopyShortcutFileManager::fetchSelection()
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     const auto connection = QObject::connect(m_clipboard.get(), &ClipboardAccess::changed, &loop, [&] { loop.quit(); });
     m_keyboard->sendCopyShortcut();
+    LatencyTrace::mark("copy: shortcut sent");
     timeout.start(m_answerTime);
     if (m_clipboard->changeCount() == changes)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -136,6 +147,8 @@ FileManager::Selection CopyShortcutFileManager::fetchSelection()
     std::vector<std::filesystem::path> items;
     if (m_clipboard->changeCount() != changes) {
         items = copiedPaths(*m_clipboard);
+        LatencyTrace::mark(("copy: " + std::to_string(items.size()) + " paths read").c_str());
+
         // Put back what the clipboard held; an empty clipboard becomes empty again.
         m_clipboard->set(std::move(before));
     }

@@ -130,8 +130,18 @@ void searchAndSelect(const QString& text)
         pressKeys({codes[letters.indexOf(letter)]});
         settle(100);
     }
-    settle(1500);
-    // Down leaves the search field for the results.
+    // Down leaves the search field for the results only once they show (before, it stays in the field, and Ctrl+A
+    // and Ctrl+C then take the field's text): the search has shown them when the screen stops changing.
+    QImage last = screenshot();
+    waitUntil(
+        [&] {
+            settle(1000);
+            const QImage now = screenshot();
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        30000);
     pressKeys({KEY_DOWN});
     settle(500);
     pressKeys({KEY_LEFTCTRL, KEY_A});
@@ -197,7 +207,12 @@ protected:
         startMorphlaneWithoutWindows(morphlane);
     }
 
-    void TearDown() override { endMorphlane(morphlane); }
+    void TearDown() override
+    {
+        // A program that ended meanwhile leaves the shortcut to a new instance, which does not have the grant.
+        EXPECT_EQ(morphlane.state(), QProcess::Running) << "the program ended during the test";
+        endMorphlane(morphlane);
+    }
 
     /// Nautilus in front with its search results for the photo selected, which the accessibility tree does not
     /// give (checked).
@@ -207,6 +222,8 @@ protected:
         ASSERT_TRUE(nautilus->waitFocused()) << "Nautilus never had the focus";
         searchAndSelect(QStringLiteral("photo"));
         settle(1000);
+        // The accessibility tree learns which window is in front after the shell.
+        ASSERT_TRUE(waitUntil([] { return wayland::AtspiSelection::fileManagerInFront() == true; }, 30000));
         const std::optional<wayland::AtspiSelection::Reading> tree = wayland::AtspiSelection::read();
         ASSERT_TRUE(tree.has_value());
         EXPECT_TRUE(tree->fileManagerInFront);
@@ -219,9 +236,10 @@ protected:
         const QImage before = screenshot();
         pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
         // (A panel without the question: the program found no file manager in front, or it did not answer.)
-        [] {
+        [&] {
             ASSERT_TRUE(dialogFocused()) << "the desktop never asked"
-                                         << (morphlaneWindows().empty() ? "" : "; a panel showed instead");
+                                         << (morphlaneWindows().empty() ? "" : "; a panel showed instead")
+                                         << (morphlane.state() == QProcess::Running ? "" : "; the program had ended");
         }();
         if (HasFatalFailure())
             return {};
