@@ -415,7 +415,10 @@ struct OdtPageTopCase {
     QByteArray master;     // the master page's header and footer
     int rows;              // one-line paragraphs "RowN" of the style "Plain", after the spaced ones
     int rowsOnFirstPage;
-    double firstTop; // where the first paragraph's words begin
+    double firstTop;         // where the first paragraph's words begin
+    bool noted = false;      // the first paragraph holds a footnote: the pages are cut around the notes' room
+    int spaceBelow = 6;      // below each spaced paragraph, in points
+    bool breakAfter = false; // the page break after the second paragraph rather than before the third
 };
 
 class OdtPageTop : public testing::TestWithParam<OdtPageTopCase> {};
@@ -428,7 +431,9 @@ TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
         "<office:styles><style:default-style style:family=\"paragraph\"><style:text-properties "
         "fo:font-family=\"DejaVu Sans\" fo:font-size=\"12pt\"/></style:default-style>"
         "<style:style style:name=\"Spaced\" style:family=\"paragraph\"><style:paragraph-properties "
-        "fo:margin-top=\"36pt\" fo:margin-bottom=\"6pt\"/></style:style>"
+        "fo:margin-top=\"36pt\" fo:margin-bottom=\"" +
+        QByteArray::number(GetParam().spaceBelow) +
+        "pt\"/></style:style>"
         "<style:style style:name=\"Plain\" style:family=\"paragraph\"><style:paragraph-properties "
         "fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/></style:style></office:styles>"
         "<office:automatic-styles><style:page-layout style:name=\"Page\"><style:page-layout-properties "
@@ -438,25 +443,34 @@ TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
         "</style:page-layout></office:automatic-styles><office:master-styles><style:master-page "
         "style:name=\"Standard\" style:page-layout-name=\"Page\">" +
         GetParam().master + "</style:master-page></office:master-styles>";
-    const QByteArray breakBefore = "<style:style style:name=\"Break\" style:family=\"paragraph\" "
+    const QByteArray breakStyles = "<style:style style:name=\"Break\" style:family=\"paragraph\" "
                                    "style:parent-style-name=\"Spaced\"><style:paragraph-properties "
-                                   "fo:break-before=\"page\"/></style:style>";
+                                   "fo:break-before=\"page\"/></style:style><style:style style:name=\"BreakAfter\" "
+                                   "style:family=\"paragraph\" style:parent-style-name=\"Spaced\">"
+                                   "<style:paragraph-properties fo:break-after=\"page\"/></style:style>";
+    const QByteArray note = GetParam().noted ? "<text:note text:note-class=\"footnote\"><text:note-citation>1"
+                                               "</text:note-citation><text:note-body><text:p text:style-name=\"Plain\">"
+                                               "Noted.</text:p></text:note-body></text:note>"
+                                             : "";
     QByteArray text;
     if (GetParam().rows == 0) // spaced paragraphs, the third after a page break
-        text = "<text:p text:style-name=\"Spaced\">First spaced</text:p><text:p text:style-name=\"Spaced\">"
-               "Second spaced</text:p><text:p text:style-name=\"Break\">Third spaced</text:p>";
+        text = "<text:p text:style-name=\"Spaced\">First" + note + " spaced</text:p><text:p text:style-name=\"" +
+               (GetParam().breakAfter ? "BreakAfter\">Second spaced</text:p><text:p text:style-name=\"Spaced\">"
+                                      : "Spaced\">Second spaced</text:p><text:p text:style-name=\"Break\">") +
+               "Third spaced</text:p>";
     const char* names[] = {"alpha", "bravo",  "charlie", "delta", "echo", "foxtrot",  "golf",  "hotel",
                            "india", "juliet", "kilo",    "lima",  "mike", "november", "oscar", "papa"};
     for (int row = 0; row < -GetParam().rows; ++row) { // spaced paragraphs of two lines
-        text += "<text:p text:style-name=\"Spaced\">P" + QByteArray::number(row);
+        text += "<text:p text:style-name=\"Spaced\">P" + QByteArray::number(row) + (row == 0 ? note : "");
         for (int word = 0; word < 12; ++word)
             text += QByteArray(" ") + names[(row * 7 + word) % 16] + QByteArray::number(row);
         text += "</text:p>";
     }
     for (int row = 0; row < GetParam().rows; ++row)
-        text += "<text:p text:style-name=\"Plain\">Row" + QByteArray::number(row) + " of the body</text:p>";
+        text += "<text:p text:style-name=\"Plain\">Row" + QByteArray::number(row) + (row == 0 ? note : "") +
+                " of the body</text:p>";
     TempDir dir;
-    writeOdt(dir / "in.odt", breakBefore, text, styles);
+    writeOdt(dir / "in.odt", breakStyles, text, styles);
     const fs::path pdf = dir / "out.pdf";
     DocumentConverter::convert(dir / "in.odt", OutputFormat::pdf, pdf);
     if (GetParam().rows == 0) {
@@ -479,9 +493,10 @@ TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
     EXPECT_GE(topOnPage(pdf, 1, last), 0) << pdfText(pdf);
     EXPECT_NEAR(topOnPage(pdf, 2, "Row" + std::to_string(GetParam().rowsOnFirstPage)), GetParam().firstTop, 1.5)
         << pdfText(pdf);
-    if (GetParam().master.contains("footer"))
+    if (GetParam().master.contains("footer")) {
         // the footer's text below its spacing, at the top of its room
         EXPECT_NEAR(topOnPage(pdf, 1, "Foot"), GetParam().name == std::string("footerOfManyLines") ? 664 : 705.6, 1.5);
+    }
 }
 
 const QByteArray footerRoom = "<style:footer-style><style:header-footer-properties fo:min-height=\"0.4in\" "
@@ -506,6 +521,21 @@ const OdtPageTopCase odtPageTopCases[] = {
      "<style:header-style><style:header-footer-properties fo:min-height=\"0.5in\" fo:margin-bottom=\"0.46in\" "
      "style:dynamic-spacing=\"true\"/></style:header-style>",
      "<style:header><text:p>Head</text:p></style:header>", 60, 43, 108},
+    // the same with the pages cut around a footnote's room
+    {"spaceAboveAtTheTopAndAfterAPageBreakWithANote", {}, {}, 0, 0, 108, true},
+    // more space below the paragraph before the page break than above the one after it
+    {"onlyItsOwnSpaceAboveAfterAPageBreak", {}, {}, 0, 0, 108, false, 60},
+    {"onlyItsOwnSpaceAboveAfterAPageBreakWithANote", {}, {}, 0, 0, 108, true, 60},
+    {"onlyItsOwnSpaceAboveAfterABreakAfterTheParagraphBefore", {}, {}, 0, 0, 108, false, 60, true},
+    {"onlyItsOwnSpaceAboveAfterABreakAfterTheParagraphBeforeWithANote", {}, {}, 0, 0, 108, true, 60, true},
+    {"spaceAboveLeftOutBetweenLinesWithANote", {}, {}, -30, 0, 108, true},
+    {"noHeaderOrFooterWithANote", {}, {}, 60, 44, 72, true},
+    {"footerOfItsMinimumHeightWithANote", footerRoom, "<style:footer><text:p>Foot</text:p></style:footer>", 60, 42, 72,
+     true},
+    {"headerWithDynamicSpacingWithANote",
+     "<style:header-style><style:header-footer-properties fo:min-height=\"0.5in\" fo:margin-bottom=\"0.46in\" "
+     "style:dynamic-spacing=\"true\"/></style:header-style>",
+     "<style:header><text:p>Head</text:p></style:header>", 60, 42, 108, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Odt, OdtPageTop, testing::ValuesIn(odtPageTopCases),

@@ -345,11 +345,13 @@ void drawSlice(QPainter& painter, QTextDocument& document, const PageFlow::Span&
     painter.restore();
 }
 
-/// Where the text of a page that begins at `y` starts, where the format's word processor leaves out the space
-/// above a paragraph at a page's top unless a page break put it there: the text system leaves there what of that
-/// space reached past the foot of the page before, which is skipped (the top of the paragraph's first line);
-/// otherwise `y`.
-double textTopWithoutCarriedSpace(QTextDocument& document, double y)
+/// Where the drawing of a page that begins at `y` in `document`'s layout starts, on pages where the format's word
+/// processor decides the space above the paragraph at a page's top (ODF's). After a page break the paragraph keeps
+/// its own space above only, where the text system may give it the space below the paragraph before instead.
+/// Where the text runs on from the page before, it keeps none: the text system leaves there what of that space
+/// reached past the foot of the page before, which is skipped (to the top of the paragraph's first line). A
+/// section's first page keeps its first paragraph's space (keepSpaceAboveFirst). Otherwise `y`.
+double pageTextTop(QTextDocument& document, double y)
 {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     const int position = layout->hitTest(QPointF(0, y + 1), Qt::FuzzyHit);
@@ -362,10 +364,10 @@ double textTopWithoutCarriedSpace(QTextDocument& document, double y)
         QTextCursor(block).currentFrame() != document.rootFrame())
         return y;
     const QTextBlock previous = block.previous();
+    const double top = FootnotePages::lineRoom(block, block.layout()->lineAt(0)).top;
     if ((block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ||
         (previous.isValid() && (previous.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)))
-        return y;
-    const double top = FootnotePages::lineRoom(block, block.layout()->lineAt(0)).top;
+        return top > y + 0.5 ? std::clamp(FootnotePages::ownSpaceTop(block), y, top) : y;
     const QPaintDevice* device = layout->paintDevice();
     const double space = block.blockFormat().topMargin() * (device ? device->logicalDpiY() / 96.0 : 1.0);
     if (!(top > y + 0.5) || top > y + space + 0.5 ||
@@ -385,7 +387,7 @@ void drawFlowPage(QPainter& painter, const SectionPages& section, const PageFlow
     }
     PageFlow::Span body = flow.body;
     if (page.roomInArea && body.top > 0)
-        body.top = std::min(textTopWithoutCarriedSpace(*section.document, body.top), body.bottom);
+        body.top = std::min(pageTextTop(*section.document, body.top), body.bottom);
     drawSlice(painter, *section.document, body, page.left, top, section.areaWidth);
     if (flow.notes.empty())
         return;
@@ -481,8 +483,8 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
             part->setTextWidth(section.areaWidth); // one column, cut into pages here
             const auto [notes, geometry] = noteColumns.at(section.areaWidth);
             section.notes = notes;
-            section.flow = PageFlow::paginate(FootnotePages::measureBody(*part, footnotes), *geometry,
-                                              section.areaHeight, noteSeparator, maxPages - pages);
+            section.flow = PageFlow::paginate(FootnotePages::measureBody(*part, footnotes, section.page.roomInArea),
+                                              *geometry, section.areaHeight, noteSeparator, maxPages - pages);
             if (section.flow.empty())
                 section.flow.emplace_back();
             section.pages = static_cast<int>(section.flow.size());
@@ -518,7 +520,7 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
             else {
                 const double top = index * section.areaHeight;
                 drawSlice(painter, *section.document,
-                          {page.roomInArea && index > 0 ? textTopWithoutCarriedSpace(*section.document, top) : top,
+                          {page.roomInArea && index > 0 ? pageTextTop(*section.document, top) : top,
                            top + section.areaHeight},
                           page.left, page.top, section.areaWidth);
             }

@@ -159,6 +159,15 @@ std::vector<PageFlow::Span> lineRooms(const QTextBlock& block)
     return rooms;
 }
 
+double ownSpaceTop(const QTextBlock& block)
+{
+    QAbstractTextDocumentLayout* layout = block.document()->documentLayout();
+    const double top = block.layout() && block.layout()->lineCount() > 0
+                           ? lineRoom(block, block.layout()->lineAt(0)).top
+                           : layout->blockBoundingRect(block).top();
+    return top - block.blockFormat().topMargin() * scalingOf(*layout);
+}
+
 Footnotes take(const std::vector<QTextDocument*>& parts)
 {
     Footnotes notes;
@@ -219,7 +228,7 @@ bool hasMarks(const QTextDocument& part, const Footnotes& notes)
     return found;
 }
 
-PageFlow::Body measureBody(QTextDocument& part, const Footnotes& notes)
+PageFlow::Body measureBody(QTextDocument& part, const Footnotes& notes, bool ownSpaceAfterBreaks)
 {
     PageFlow::Body body;
     QAbstractTextDocumentLayout* layout = part.documentLayout();
@@ -235,9 +244,13 @@ PageFlow::Body measureBody(QTextDocument& part, const Footnotes& notes)
     });
     // Page breaks the text asks for, before or after its paragraphs and tables.
     QTextFrame* root = part.rootFrame();
+    // Whether the element before asks for a new page after it, and where it ends.
+    bool breakAfter = false;
+    double end = 0;
     for (auto it = root->begin(); !it.atEnd(); ++it) {
         QRectF rect;
         QTextFormat::PageBreakFlags policy;
+        const bool paragraph = !it.currentFrame();
         if (QTextFrame* frame = it.currentFrame()) {
             rect = layout->frameBoundingRect(frame);
             policy = frame->frameFormat().pageBreakPolicy();
@@ -248,11 +261,16 @@ PageFlow::Body measureBody(QTextDocument& part, const Footnotes& notes)
             rect = layout->blockBoundingRect(it.currentBlock());
             policy = it.currentBlock().blockFormat().pageBreakPolicy();
         }
+        const bool ownSpace = ownSpaceAfterBreaks && paragraph;
+        if (breakAfter)
+            body.breaks.push_back(ownSpace ? ownSpaceTop(it.currentBlock()) : end);
         if (policy & QTextFormat::PageBreak_AlwaysBefore)
-            body.breaks.push_back(rect.top());
-        if (policy & QTextFormat::PageBreak_AlwaysAfter)
-            body.breaks.push_back(rect.bottom());
+            body.breaks.push_back(ownSpace ? ownSpaceTop(it.currentBlock()) : rect.top());
+        breakAfter = policy & QTextFormat::PageBreak_AlwaysAfter;
+        end = rect.bottom();
     }
+    if (breakAfter)
+        body.breaks.push_back(end);
     return body;
 }
 
