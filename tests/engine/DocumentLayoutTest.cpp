@@ -419,6 +419,10 @@ struct OdtPageTopCase {
     bool noted = false;      // the first paragraph holds a footnote: the pages are cut around the notes' room
     int spaceBelow = 6;      // below each spaced paragraph, in points
     bool breakAfter = false; // the page break after the second paragraph rather than before the third
+    // Where the master page gives the first or left pages a header or footer of their own: the rows on the second
+    // page, and where the text of the later pages begins.
+    int rowsOnSecondPage = 0;
+    double laterTop = 0;
 };
 
 class OdtPageTop : public testing::TestWithParam<OdtPageTopCase> {};
@@ -491,8 +495,16 @@ TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
     EXPECT_NEAR(topOnPage(pdf, 1, "Row0"), GetParam().firstTop, 1.5);
     const std::string last = "Row" + std::to_string(GetParam().rowsOnFirstPage - 1);
     EXPECT_GE(topOnPage(pdf, 1, last), 0) << pdfText(pdf);
-    EXPECT_NEAR(topOnPage(pdf, 2, "Row" + std::to_string(GetParam().rowsOnFirstPage)), GetParam().firstTop, 1.5)
-        << pdfText(pdf);
+    const double laterTop = GetParam().rowsOnSecondPage > 0 ? GetParam().laterTop : GetParam().firstTop;
+    EXPECT_NEAR(topOnPage(pdf, 2, "Row" + std::to_string(GetParam().rowsOnFirstPage)), laterTop, 1.5) << pdfText(pdf);
+    if (GetParam().rowsOnSecondPage > 0) {
+        const int rows = GetParam().rowsOnFirstPage + GetParam().rowsOnSecondPage;
+        EXPECT_GE(topOnPage(pdf, 2, "Row" + std::to_string(rows - 1)), 0) << pdfText(pdf);
+        EXPECT_NEAR(topOnPage(pdf, 3, "Row" + std::to_string(rows)), laterTop, 1.5) << pdfText(pdf);
+    }
+    if (GetParam().master.contains("<style:header>"))
+        for (int page = 1; page <= pdfPageCount(pdf); ++page)
+            EXPECT_GE(topOnPage(pdf, page, "Head"), 0) << "page " << page;
     if (GetParam().master.contains("footer")) {
         // the footer's text below its spacing, at the top of its room
         EXPECT_NEAR(topOnPage(pdf, 1, "Foot"), GetParam().name == std::string("footerOfManyLines") ? 664 : 705.6, 1.5);
@@ -501,6 +513,11 @@ TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
 
 const QByteArray footerRoom = "<style:footer-style><style:header-footer-properties fo:min-height=\"0.4in\" "
                               "fo:margin-top=\"0.2in\"/></style:footer-style>";
+
+const QByteArray headerRoom = "<style:header-style><style:header-footer-properties fo:min-height=\"0.4in\" "
+                              "fo:margin-bottom=\"0.2in\"/></style:header-style>";
+const QByteArray leftFooter = "<style:footer-left><text:p>Left</text:p><text:p>two</text:p><text:p>three</text:p>"
+                              "<text:p>four</text:p></style:footer-left>";
 
 const OdtPageTopCase odtPageTopCases[] = {
     {"spaceAboveAtTheTopAndAfterAPageBreak", {}, {}, 0, 0, 108},
@@ -512,21 +529,30 @@ const OdtPageTopCase odtPageTopCases[] = {
      "</style:footer>",
      60, 41, 72},
     {"footerWithoutSpacing", {}, "<style:footer><text:p>Foot</text:p></style:footer>", 60, 45, 72},
-    {"headerOfItsMinimumHeight",
-     "<style:header-style><style:header-footer-properties fo:min-height=\"0.4in\" fo:margin-bottom=\"0.2in\"/>"
-     "</style:header-style>",
-     "<style:header><text:p>Head</text:p></style:header>", 60, 44, 100.8},
+    {"headerOfItsMinimumHeight", headerRoom, "<style:header><text:p>Head</text:p></style:header>", 60, 44, 100.8},
     // the spacing gives way to the header's text: the room is its minimum height
     {"headerWithDynamicSpacing",
      "<style:header-style><style:header-footer-properties fo:min-height=\"0.5in\" fo:margin-bottom=\"0.46in\" "
      "style:dynamic-spacing=\"true\"/></style:header-style>",
      "<style:header><text:p>Head</text:p></style:header>", 60, 43, 108},
-    // the same with the pages cut around a footnote's room
-    {"spaceAboveAtTheTopAndAfterAPageBreakWithANote", {}, {}, 0, 0, 108, true},
+    // first and left pages with headers and footers of their own take their own room
+    {"firstPageHeaderOfManyLines", headerRoom,
+     "<style:header><text:p>Head</text:p></style:header><style:header-first><text:p>Head</text:p><text:p>two</text:p>"
+     "<text:p>three</text:p><text:p>four</text:p></style:header-first>",
+     100, 41, 142.4, false, 6, false, 44, 100.8},
+    {"leftPageFooterOfManyLines", footerRoom, "<style:footer><text:p>Foot</text:p></style:footer>" + leftFooter, 100,
+     44, 72, false, 6, false, 41, 72},
+    // a left footer alone: the left pages keep the header
+    {"leftPageFooterUnderTheHeader", headerRoom + footerRoom,
+     "<style:header><text:p>Head</text:p></style:header><style:footer><text:p>Foot</text:p></style:footer>" +
+         leftFooter,
+     100, 42, 100.8, false, 6, false, 39, 100.8},
     // more space below the paragraph before the page break than above the one after it
     {"onlyItsOwnSpaceAboveAfterAPageBreak", {}, {}, 0, 0, 108, false, 60},
-    {"onlyItsOwnSpaceAboveAfterAPageBreakWithANote", {}, {}, 0, 0, 108, true, 60},
     {"onlyItsOwnSpaceAboveAfterABreakAfterTheParagraphBefore", {}, {}, 0, 0, 108, false, 60, true},
+    // the same with the pages cut around a footnote's room
+    {"spaceAboveAtTheTopAndAfterAPageBreakWithANote", {}, {}, 0, 0, 108, true},
+    {"onlyItsOwnSpaceAboveAfterAPageBreakWithANote", {}, {}, 0, 0, 108, true, 60},
     {"onlyItsOwnSpaceAboveAfterABreakAfterTheParagraphBeforeWithANote", {}, {}, 0, 0, 108, true, 60, true},
     {"spaceAboveLeftOutBetweenLinesWithANote", {}, {}, -30, 0, 108, true},
     {"noHeaderOrFooterWithANote", {}, {}, 60, 44, 72, true},
@@ -536,6 +562,8 @@ const OdtPageTopCase odtPageTopCases[] = {
      "<style:header-style><style:header-footer-properties fo:min-height=\"0.5in\" fo:margin-bottom=\"0.46in\" "
      "style:dynamic-spacing=\"true\"/></style:header-style>",
      "<style:header><text:p>Head</text:p></style:header>", 60, 42, 108, true},
+    {"leftPageFooterOfManyLinesWithANote", footerRoom,
+     "<style:footer><text:p>Foot</text:p></style:footer>" + leftFooter, 100, 42, 72, true, 6, false, 41, 72},
 };
 
 INSTANTIATE_TEST_SUITE_P(Odt, OdtPageTop, testing::ValuesIn(odtPageTopCases),

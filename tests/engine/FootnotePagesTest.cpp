@@ -187,6 +187,25 @@ TEST(PageFlow, everyNoteIsOnThePageOfItsMarkAndNothingIsLost)
     EXPECT_EQ(PageFlow::paginate(body, notes, 120, 6, 2).size(), 2u);
 }
 
+TEST(PageFlow, pagesOfDifferentHeightsEachTakeWhatFits)
+{
+    // Thirty lines of 10 on a first page of 45 and then pages of 100 and 70 in turn; a break before line 20, and a
+    // note of 16 on line 11, which does not fit below it on the second page and goes with its line to the third.
+    PageFlow::Body body{300, lines(0, 30, 10), {200}, {{110, 0}}, {}};
+    const PageFlow::Notes notes{{{0, 16}}, lines(0, 2, 8)};
+    const auto heightOf = [](int page) { return page == 0 ? 45.0 : page % 2 == 1 ? 100.0 : 70.0; };
+    const auto pages = PageFlow::paginate(body, notes, heightOf, 6, 100);
+    const std::vector<std::pair<double, double>> expected = {{0, 40},    {40, 110},  {110, 150},
+                                                             {150, 200}, {200, 270}, {270, 300}};
+    ASSERT_EQ(pages.size(), expected.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_DOUBLE_EQ(pages[i].body.top, expected[i].first) << "page " << i;
+        EXPECT_DOUBLE_EQ(pages[i].body.bottom, expected[i].second) << "page " << i;
+    }
+    ASSERT_EQ(pages[2].notes.size(), 1u);
+    EXPECT_DOUBLE_EQ(pages[2].notes[0].height(), 16);
+}
+
 // --- PDFs --------------------------------------------------------------------------------------------------------
 
 /// A word of letters only, unique for `number`, starting with `prefix`: the marks' digits never join it, and

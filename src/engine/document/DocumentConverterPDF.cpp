@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -178,27 +179,43 @@ QPageSize pageSizeOf(const DocumentModel::PageLayout& page)
     return QPageSize(QSizeF(page.width, page.height), QPageSize::Point, QString(), QPageSize::ExactMatch);
 }
 
+/// The text area of the pages with one kind of header and footer: its top and height, and where the footer's text
+/// begins when the text area gives it its room (its bottom at the margin otherwise).
+struct TextArea {
+    double top = 0, height = 0;
+    std::optional<double> footerTop;
+};
+
 /// A part of the document laid out on pages of one size, margins, headers and footers.
 struct SectionPages {
     QTextDocument* document;
     DocumentModel::PageLayout page;
-    double areaWidth = 0, areaHeight = 0;
+    int firstNumber = 0; // pages before the section's
+    double areaWidth = 0;
+    TextArea areas[3]; // by DocumentModel::PageSetup::Kind
     int pages = 0;
-    // Set when the part shows footnote marks: laid out as one column and cut into these pages, each with its
-    // notes at the foot, drawn from `notes`.
+    // Set when the part is laid out as one column and cut into these pages, each with the notes whose marks it
+    // shows at the foot, drawn from `notes`: when it shows footnote marks, or its pages' text areas differ.
     std::vector<PageFlow::Page> flow;
     QTextDocument* notes = nullptr;
-    // Where the footer's text begins when the text area gives it its room (its bottom at the margin otherwise).
-    std::optional<double> footerTop;
 };
 
-/// Gives the header and footer of `section` their room in its text area, where its margins hold neither.
-void makeFurnitureRoom(SectionPages& section, QPaintDevice* device)
+/// The kind of header and footer on page `index` of `section`: a section's first page may have its own; even
+/// pages count through the document (the second page is the first even one).
+int kindOf(const SectionPages& section, int index)
 {
-    DocumentModel::PageLayout& page = section.page;
-    if (!page.roomInArea)
-        return;
-    const double width = page.width - page.left - page.right;
+    const int number = section.firstNumber + index;
+    return index == 0 && section.page.titlePage         ? DocumentModel::PageSetup::first
+           : section.page.evenAndOdd && number % 2 == 1 ? DocumentModel::PageSetup::even
+                                                        : DocumentModel::PageSetup::others;
+}
+
+/// The text area of each kind of page of `section`. Where its margins hold neither header nor footer, the text
+/// area gives each the room it takes on that kind of page (none where that kind has none).
+void makeTextAreas(SectionPages& section, QPaintDevice* device)
+{
+    const DocumentModel::PageLayout& page = section.page;
+    section.areaWidth = page.width - page.left - page.right;
     // The room, and the spacing left between the text and the header or footer in it.
     const auto roomOf = [](const DocumentModel::FurnitureRoom& wanted, double height) {
         if (!wanted.dynamic)
@@ -206,13 +223,31 @@ void makeFurnitureRoom(SectionPages& section, QPaintDevice* device)
         const double taken = std::max(wanted.minimum, height);
         return std::pair{taken, std::clamp(taken - height, 0.0, wanted.spacing)};
     };
-    if (const PageFurniture header{page.headers[DocumentModel::PageSetup::others], width, device})
-        page.top += roomOf(page.headerRoom, header.height()).first;
-    if (const PageFurniture footer{page.footers[DocumentModel::PageSetup::others], width, device}) {
-        const auto [taken, spacing] = roomOf(page.footerRoom, footer.height());
-        page.bottom += taken;
-        section.footerTop = page.height - page.footer - taken + spacing;
+    for (int kind = 0; kind < 3; ++kind) {
+        double top = page.top, bottom = page.bottom;
+        std::optional<double> footerTop;
+        if (page.roomInArea) {
+            if (const PageFurniture header{page.headers[kind], section.areaWidth, device})
+                top += roomOf(page.headerRoom, header.height()).first;
+            if (const PageFurniture footer{page.footers[kind], section.areaWidth, device}) {
+                const auto [taken, spacing] = roomOf(page.footerRoom, footer.height());
+                bottom += taken;
+                footerTop = page.height - page.footer - taken + spacing;
+            }
+        }
+        section.areas[kind] = {top, std::max(1.0, page.height - top - bottom), footerTop};
     }
+}
+
+/// Whether the text areas of the pages of `section` differ in height or place.
+bool areasDiffer(const SectionPages& section)
+{
+    const TextArea& others = section.areas[DocumentModel::PageSetup::others];
+    const auto differs = [&](int kind) {
+        return section.areas[kind].top != others.top || section.areas[kind].height != others.height;
+    };
+    return (section.page.titlePage && differs(DocumentModel::PageSetup::first)) ||
+           (section.page.evenAndOdd && differs(DocumentModel::PageSetup::even));
 }
 
 /// Keeps the space above the first paragraph of `part` at the top of its first page, which the text system
@@ -376,11 +411,11 @@ double pageTextTop(QTextDocument& document, double y)
     return top;
 }
 
-/// Draws a page of a part laid out as one column: its slice of the text, then its notes at the foot.
-void drawFlowPage(QPainter& painter, const SectionPages& section, const PageFlow::Page& flow)
+/// Draws a page of a part laid out as one column in `area`: its slice of the text, then its notes at the foot.
+void drawFlowPage(QPainter& painter, const SectionPages& section, const TextArea& area, const PageFlow::Page& flow)
 {
     const DocumentModel::PageLayout& page = section.page;
-    double top = page.top;
+    double top = area.top;
     if (flow.header) {
         drawSlice(painter, *section.document, *flow.header, page.left, top, section.areaWidth);
         top += flow.header->height();
@@ -394,7 +429,7 @@ void drawFlowPage(QPainter& painter, const SectionPages& section, const PageFlow
     double height = 0;
     for (const PageFlow::Span& slice : flow.notes)
         height += slice.height();
-    double y = page.top + section.areaHeight - height;
+    double y = area.top + area.height - height;
     painter.save();
     painter.setPen(QPen(Qt::black, 0.5));
     const double rule = y - noteSeparator / 2;
@@ -466,12 +501,10 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
     for (QTextDocument* part : parts) {
         if (pages >= maxPages)
             break;
-        SectionPages section{part, DocumentModel::pageLayout(*part), 0, 0, 0, {}, nullptr, std::nullopt};
-        makeFurnitureRoom(section, &writer);
+        SectionPages section{part, DocumentModel::pageLayout(*part), pages, 0, {}, 0, {}, nullptr};
+        makeTextAreas(section, &writer);
         if (section.page.roomInArea)
             keepSpaceAboveFirst(*part);
-        section.areaWidth = section.page.width - section.page.left - section.page.right;
-        section.areaHeight = section.page.height - section.page.top - section.page.bottom;
         part->setUndoRedoEnabled(false);
         part->setDocumentMargin(0);
         part->documentLayout()->setPaintDevice(&writer);
@@ -479,17 +512,22 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
             block.layout()->setCacheEnabled(true);
             kept += block.length();
         }
-        if (footnotes.document && FootnotePages::hasMarks(*part, footnotes)) {
+        const bool noted = footnotes.document && FootnotePages::hasMarks(*part, footnotes);
+        if (noted || areasDiffer(section)) {
             part->setTextWidth(section.areaWidth); // one column, cut into pages here
-            const auto [notes, geometry] = noteColumns.at(section.areaWidth);
-            section.notes = notes;
+            PageFlow::Notes none;
+            const PageFlow::Notes* geometry = &none;
+            if (noted)
+                std::tie(section.notes, geometry) = noteColumns.at(section.areaWidth);
+            const auto heightOf = [&section](int index) { return section.areas[kindOf(section, index)].height; };
             section.flow = PageFlow::paginate(FootnotePages::measureBody(*part, footnotes, section.page.roomInArea),
-                                              *geometry, section.areaHeight, noteSeparator, maxPages - pages);
+                                              *geometry, heightOf, noteSeparator, maxPages - pages);
             if (section.flow.empty())
                 section.flow.emplace_back();
             section.pages = static_cast<int>(section.flow.size());
         } else {
-            part->setPageSize(QSizeF(section.areaWidth, section.areaHeight));
+            const TextArea& area = section.areas[DocumentModel::PageSetup::others];
+            part->setPageSize(QSizeF(section.areaWidth, area.height));
             section.pages = std::clamp(part->pageCount(), 1, maxPages - pages);
         }
         pages += section.pages;
@@ -515,25 +553,21 @@ void layOut(QTextDocument& document, QPdfWriter& writer)
                     writer.setPageSize(pageSizeOf(page)); // from the page that begins now
                 writer.newPage();
             }
+            const int kind = kindOf(section, index);
+            const TextArea& area = section.areas[kind];
             if (!section.flow.empty())
-                drawFlowPage(painter, section, section.flow[static_cast<std::size_t>(index)]);
+                drawFlowPage(painter, section, area, section.flow[static_cast<std::size_t>(index)]);
             else {
-                const double top = index * section.areaHeight;
+                const double top = index * area.height;
                 drawSlice(painter, *section.document,
-                          {page.roomInArea && index > 0 ? pageTextTop(*section.document, top) : top,
-                           top + section.areaHeight},
-                          page.left, page.top, section.areaWidth);
+                          {page.roomInArea && index > 0 ? pageTextTop(*section.document, top) : top, top + area.height},
+                          page.left, area.top, section.areaWidth);
             }
-            // A section's first page may have its own header and footer; even pages count through the document
-            // (the second page is the first even one).
-            const int kind = index == 0 && page.titlePage         ? DocumentModel::PageSetup::first
-                             : page.evenAndOdd && number % 2 == 1 ? DocumentModel::PageSetup::even
-                                                                  : DocumentModel::PageSetup::others;
             if (headers[kind])
                 headers[kind].draw(painter, page.left, page.header, false, number + 1, pages);
             if (footers[kind])
-                footers[kind].draw(painter, page.left, section.footerTop.value_or(page.height - page.footer),
-                                   !section.footerTop, number + 1, pages);
+                footers[kind].draw(painter, page.left, area.footerTop.value_or(page.height - page.footer),
+                                   !area.footerTop, number + 1, pages);
         }
     }
     if (!painter.end())

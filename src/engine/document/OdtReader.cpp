@@ -368,6 +368,7 @@ private:
         page.top = geometry.top;
         page.bottom = geometry.bottom;
         const int depth = xml.depth();
+        bool givenHeaders[3] = {}, givenFooters[3] = {};
         while (xml.nextStartWithin(depth)) {
             const QStringView name = xml.name();
             const bool header = name.startsWith(u"header");
@@ -382,10 +383,18 @@ private:
             m_inFurniture = true;
             readBlocks(xml, header ? page.headers[kind] : page.footers[kind], std::nullopt);
             m_inFurniture = false;
+            (header ? givenHeaders : givenFooters)[kind] = true;
             if (kind == PageSetup::first)
                 page.titlePage = true;
             if (kind == PageSetup::even)
                 page.evenAndOdd = true;
+        }
+        // First and left pages without a header or footer of their own show the others' one.
+        for (const int kind : {PageSetup::first, PageSetup::even}) {
+            if (!givenHeaders[kind])
+                page.headers[kind] = page.headers[PageSetup::others];
+            if (!givenFooters[kind])
+                page.footers[kind] = page.footers[PageSetup::others];
         }
         // The text area gives the header and footer their room once their text is laid out.
         page.roomInArea = true;

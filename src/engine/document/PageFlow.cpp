@@ -87,8 +87,15 @@ private:
 
 std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeight, double separator, int maxPages)
 {
+    return paginate(
+        body, notes, [pageHeight](int) { return pageHeight; }, separator, maxPages);
+}
+
+std::vector<Page> paginate(const Body& body, const Notes& notes, const std::function<double(int)>& pageHeight,
+                           double separator, int maxPages)
+{
     std::vector<Page> pages;
-    if (!(pageHeight > 0) || maxPages <= 0)
+    if (!(pageHeight(0) > 0) || maxPages <= 0)
         return pages;
     const Cuts bodyCuts(body.lines);
     const Cuts noteCuts(notes.lines);
@@ -127,11 +134,12 @@ std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeig
         }
         // A page that begins inside a table repeats its header rows above the text.
         Page page;
-        double height = pageHeight;
+        const double full = std::max(1.0, pageHeight(static_cast<int>(pages.size())));
+        double height = full;
         const std::optional<double> firstLine = bodyCuts.nextTop(start);
         for (const Repeat& repeat : body.repeats)
             if (repeat.table.top < start - tolerance && firstLine && *firstLine < repeat.table.bottom - tolerance &&
-                start >= repeat.header.bottom - tolerance && repeat.header.height() < pageHeight / 2) {
+                start >= repeat.header.bottom - tolerance && repeat.header.height() < full / 2) {
                 page.header = repeat.header;
                 height -= repeat.header.height();
                 break;

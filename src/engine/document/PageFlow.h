@@ -2,6 +2,7 @@
 // Cutting a column of text laid out in one piece into pages, with room kept at the foot of each page for the
 // notes whose marks the page shows. Pure geometry: the PDF writer measures the lines and draws the slices.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -56,5 +57,9 @@ struct Page {
 /// height. A page that begins inside a table of `body.repeats` has that much less room (header rows taller than
 /// half a page are not repeated). At most `maxPages` pages.
 std::vector<Page> paginate(const Body& body, const Notes& notes, double pageHeight, double separator, int maxPages);
+
+/// The same on pages whose heights differ: `pageHeight(i)` is the height of page `i` (from 0).
+std::vector<Page> paginate(const Body& body, const Notes& notes, const std::function<double(int)>& pageHeight,
+                           double separator, int maxPages);
 
 } // namespace morphlane::PageFlow
