@@ -32,8 +32,8 @@ const QString stepArgument = QStringLiteral("--onboarding-step=");
 
 // The guide's top-level window: reports its closing, whoever closes it. A close is declined once reported and the
 // window hidden instead, so that its platform window goes only with the widget (its controller deletes it later):
-// an accepted close would destroy the platform window while the scenes' animation has a repaint queued, which on
-// Wayland (Qt 6.4) crashes the program.
+// an accepted close would destroy the platform window at once while the scenes' animation may have a repaint
+// queued, which on Wayland (Qt 6.4) reads the gone window (see hideOnClose).
 class GuideWindow final : public QWidget {
 public:
     explicit GuideWindow(std::function<void()> closing)
