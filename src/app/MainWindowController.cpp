@@ -7,35 +7,12 @@
 #include "ui/VisualEffectBackground.h"
 #include "ui/WindowConfigurator.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
 
 namespace morphlane {
-
-namespace {
-
-// Closing the window only hides it. An accepted close would also destroy its platform window, and on Wayland
-// (Qt 6.4) a repaint already queued for the widget then reads the gone window's decoration and crashes the program
-// (seen when the desktop closes the window on a busy machine).
-class HideOnClose final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Close)
-            return false;
-        event->ignore();
-        static_cast<QWidget*>(watched)->hide();
-        return true;
-    }
-};
-
-} // namespace
 
 MainWindowController& MainWindowController::shared()
 {
@@ -64,7 +41,7 @@ void MainWindowController::show()
         auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                                 Qt::WindowMinimizeButtonHint);
         window->setObjectName(QStringLiteral("morphlane-drop-window"));
-        window->installEventFilter(new HideOnClose(window));
+        hideOnClose(window);
         window->setWindowTitle(QStringLiteral("Morphlane"));
         window->setFixedSize(size);
         VisualEffectBackground::makeTranslucent(window);

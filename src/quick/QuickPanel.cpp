@@ -19,6 +19,7 @@ constexpr int grabFallbackMs = 150;
 QuickPanel::QuickPanel(QuickConvertModel* model, QuickConvertModel::CloseAction close)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowDoesNotAcceptFocus)
+    , m_close(close)
     , m_view(new QuickConvertView(model, std::move(close), this))
 {
     // On X11 the window bypasses the window manager, which therefore ignores its state property: it is mapped on
@@ -129,6 +130,15 @@ bool QuickPanel::event(QEvent* event)
             windowHandle()->installEventFilter(this);
         break;
     case QEvent::Hide: m_exposed = false; break;
+    case QEvent::Close:
+        // Closed by the desktop (GNOME shows the panel as a window of its own: Alt+F4): the panel closes as it
+        // does itself, fading out before it hides. Accepted, the close would hide it behind its controller's back
+        // and destroy its platform window while the fade has repaints queued (on Wayland, Qt 6.4 then reads the
+        // gone window).
+        event->ignore();
+        if (m_close)
+            m_close();
+        return true;
     default: break;
     }
     return QWidget::event(event);

@@ -50,6 +50,7 @@ private:
     // The window's input region: only the content takes pointer input while the window is bigger than it.
     void applyInputRegion();
 
+    QuickConvertModel::CloseAction m_close;
     QuickConvertView* m_view;
     bool m_exposed = false;
     bool m_grabPending = false;

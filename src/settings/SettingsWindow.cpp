@@ -15,6 +15,7 @@ QWidget* makeSettingsWindow(SettingsView::Context context, SettingsView** view)
     const QSize size(SettingsView::viewWidth, SettingsView::viewHeight);
     auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("morphlane-settings-window"));
+    hideOnClose(window);
     window->setWindowTitle(QStringLiteral("Morphlane Settings"));
     window->setFixedSize(size);
     // Every window of the application is dark.

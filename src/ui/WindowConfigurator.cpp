@@ -56,6 +56,22 @@ private:
     std::optional<QPoint> m_press;
 };
 
+// Declines a close of the window it watches and hides the window instead.
+class HideOnClose final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        static_cast<QWidget*>(watched)->hide();
+        return true;
+    }
+};
+
 } // namespace
 
 WindowConfigurator::WindowConfigurator(QWidget* parent)
@@ -92,6 +108,11 @@ void bringToFront(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void hideOnClose(QWidget* window)
+{
+    window->installEventFilter(new HideOnClose(window));
 }
 
 } // namespace morphlane

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace morphlane {
 namespace {
@@ -174,24 +177,41 @@ TEST(OnboardingController, KeysOfTheGuideWindowReachTheModel)
 
 TEST(OnboardingController, ClosingCompletesTheGuideOnlyWithKeyboardAccess)
 {
-    for (const bool trusted : {false, true}) {
-        ControllerFixture f;
-        f.session.trusted = trusted;
-        f.controller.show();
-        f.controller.model()->setStep(Step::problem);
-        QPointer<OnboardingModel> model = f.controller.model();
-        f.controller.window()->close();
-        EXPECT_EQ(f.controller.window(), nullptr);
-        EXPECT_EQ(f.controller.model(), nullptr);
-        EXPECT_EQ(f.complete(), trusted);
-        ASSERT_TRUE(test::waitUntil([&] { return model.isNull(); }, 2000));
+    // Its close button, and the desktop (which reaches Qt as a close of the platform window).
+    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> closers = {
+        {"close button", [](QWidget* window) { window->close(); }},
+        {"desktop", [](QWidget* window) { window->windowHandle()->close(); }},
+    };
+    for (const auto& [closer, close] : closers)
+        for (const bool trusted : {false, true}) {
+            SCOPED_TRACE(std::string(closer) + (trusted ? ", trusted" : ", not trusted"));
+            ControllerFixture f;
+            f.session.trusted = trusted;
+            int closed = 0;
+            QObject::connect(&f.controller, &OnboardingController::closed, [&] { ++closed; });
+            f.controller.show();
+            f.controller.model()->setStep(Step::problem);
+            QPointer<OnboardingModel> model = f.controller.model();
+            QPointer<QWidget> window = f.controller.window();
+            ASSERT_TRUE(window->windowHandle());
+            close(window);
+            EXPECT_EQ(closed, 1);
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_EQ(f.controller.window(), nullptr);
+            EXPECT_EQ(f.controller.model(), nullptr);
+            EXPECT_EQ(f.complete(), trusted);
+            // The platform window goes only with the window itself: the scenes' repaint queued before the close
+            // must still find it.
+            EXPECT_TRUE(window->windowHandle()->handle());
+            ASSERT_TRUE(test::waitUntil([&] { return model.isNull() && window.isNull(); }, 2000));
+            EXPECT_EQ(closed, 1);
 
-        // Reopened: a fresh guide, the launch arguments applied again.
-        f.arguments << QStringLiteral("--onboarding-step=1");
-        f.controller.show();
-        EXPECT_EQ(f.controller.model()->step(), Step::problem);
-        EXPECT_EQ(f.controller.model()->practice(), Practice::waiting);
-    }
+            // Reopened: a fresh guide, the launch arguments applied again.
+            f.arguments << QStringLiteral("--onboarding-step=1");
+            f.controller.show();
+            EXPECT_EQ(f.controller.model()->step(), Step::problem);
+            EXPECT_EQ(f.controller.model()->practice(), Practice::waiting);
+        }
 }
 
 TEST(OnboardingController, FinishingRecordsCompletionAppliesTheLoginChoiceAndShrinksAway)

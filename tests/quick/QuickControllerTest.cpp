@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -237,6 +238,29 @@ TEST_F(QuickController, ResigningKeyClosesUnlessARunWorks)
     controller->show({});
     controller->windowDidResignKey();
     EXPECT_FALSE(visible());
+}
+
+TEST_F(QuickController, ADesktopsCloseFadesThePanelOutAndKeepsItsWindow)
+{
+    for (const bool ring : {true, false}) {
+        SCOPED_TRACE(ring ? "ring" : "ready message");
+        if (ring)
+            controller->show({image("a.jpg")});
+        else
+            controller->showReadyIfHidden();
+        ASSERT_TRUE(visible());
+        QWidget* panel = controller->panel();
+        ASSERT_TRUE(panel->windowHandle());
+        // The desktop's close (Alt+F4 on GNOME, where the panel is a window) reaches Qt as a close of the window.
+        panel->windowHandle()->close();
+        EXPECT_FALSE(visible());
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        EXPECT_TRUE(panel->windowHandle()->handle()) << "the platform window went while the fade runs";
+        EXPECT_TRUE(closedAfterFade());
+        EXPECT_TRUE(panel->windowHandle()->handle());
+    }
+    controller->show({image("a.jpg")});
+    EXPECT_TRUE(visible());
 }
 
 TEST_F(QuickController, StartFollowsOnboardingAndKeyboardAccess)

@@ -27,6 +27,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -524,10 +525,14 @@ TEST(SettingsControllerTest, OneWindowKeptAcrossClosingWithItsRecorder)
     window->move(window->pos() + QPoint(37, 21));
     const QPoint where = window->pos();
 
-    window->close();
+    // Closed by the desktop, which reaches Qt as a close of the platform window.
+    ASSERT_TRUE(window->windowHandle());
+    window->windowHandle()->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(view->recorder().recording()) << "the card left the screen";
     EXPECT_FALSE(ModifierTap::paused());
+    // Its platform window stays: a repaint queued before the close must still find it.
+    EXPECT_TRUE(window->windowHandle()->handle());
 
     controller.show();
     EXPECT_EQ(controller.window(), window);

@@ -23,4 +23,10 @@ private:
 /// restored, raised and activated (on X11 a `_NET_ACTIVE_WINDOW` request to the window manager).
 void bringToFront(QWidget* window);
 
+/// Makes closing the top-level `window` (its close button, the desktop, `close()`) only hide it: the close is
+/// declined and the window hidden, so that its platform window stays until the widget itself goes. An accepted
+/// close destroys the platform window at once, and on Wayland (Qt 6.4) a repaint already queued for the widget
+/// then reads the gone window and crashes the program.
+void hideOnClose(QWidget* window);
+
 } // namespace morphlane
