@@ -104,16 +104,7 @@ protected:
 
     void TearDown() override { endMorphlane(morphlane); }
 
-    /// Selects the photo in Dolphin (which lists the folder asynchronously).
-    void selectPhoto()
-    {
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                controlKey(KEY_A);
-                return FinderSelection::fetch().files == std::vector<fs::path>{photo};
-            },
-            60000));
-    }
+    void selectPhoto() { selectOnly(photo, controlKey); }
 
     /// The screen without Dolphin's part.
     QImage masked(QImage screen) const

@@ -1,6 +1,7 @@
 #include "GestureSupport.h"
 
 #include "EventLoopWait.h"
+#include "platform/FinderSelection.h"
 
 #include <QFile>
 #include <QSettings>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <linux/input-event-codes.h>
 #include <unistd.h>
 
 namespace morphlane::test {
@@ -117,6 +119,17 @@ QRect visibleBox(const CursorPicture& picture)
             if (qAlpha(picture.image.pixel(x, y)) > 8)
                 box = box.united(QRect(x, y, 1, 1));
     return box.translated(-picture.hotSpot);
+}
+
+void selectOnly(const std::filesystem::path& file, const std::function<void(std::uint32_t evdevKey)>& controlKey)
+{
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            controlKey(KEY_A);
+            return FinderSelection::fetch().files == std::vector<std::filesystem::path>{file};
+        },
+        60000))
+        << "the file manager never had " << file << " alone selected";
 }
 
 QImage atRest(const std::function<QImage()>& take)

@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -52,6 +53,10 @@ struct CursorPicture {
 CursorPicture themeArrow(int size);
 /// The box of the pixels of `picture` that are not wholly transparent, with the hot spot at 0,0.
 QRect visibleBox(const CursorPicture& picture);
+
+/// Presses Ctrl+A in the file manager in front (through `controlKey`, the session's way of typing it) until the
+/// selection read from it is `file` alone: the file manager lists a folder asynchronously.
+void selectOnly(const std::filesystem::path& file, const std::function<void(std::uint32_t evdevKey)>& controlKey);
 
 /// Waits until two pictures that `take` gives a moment apart are alike (animations at rest); the last one.
 QImage atRest(const std::function<QImage()>& take);

@@ -62,16 +62,7 @@ protected:
         ASSERT_TRUE(thunar->waitFocused()) << "sway never focused Thunar";
     }
 
-    /// Selects the photo in Thunar (which lists the folder asynchronously).
-    void selectPhoto()
-    {
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                controlKey(KEY_A);
-                return FinderSelection::fetch().files == std::vector<fs::path>{photo};
-            },
-            60000));
-    }
+    void selectPhoto() { selectOnly(photo, controlKey); }
 
     /// The screen without Thunar's part, and without the pointer (drawn on the screen) where it stood when the
     /// screen was taken for the ring and where it stands now.

@@ -12,9 +12,11 @@
 
 // X11 last: its macros (None, Bool, …) clash with other headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <memory>
+#include <string_view>
 
 using namespace morphlane;
 using namespace morphlane::test;
@@ -32,6 +34,45 @@ unsigned long activeWindowId()
     if (run(QStringLiteral("xdotool"), {"getactivewindow"}, &out) != 0)
         return 0;
     return out.trimmed().toULong();
+}
+
+/// Whether the window manager's window switcher (openbox's focus cycle pop-up) is on the screen.
+bool switcherShown()
+{
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display)
+        return false;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count))
+        return false;
+    bool shown = false;
+    for (unsigned i = 0; i < count && !shown; ++i) {
+        XWindowAttributes attributes;
+        XClassHint hint{};
+        if (!XGetWindowAttributes(display.get(), children[i], &attributes) || attributes.map_state != IsViewable ||
+            !XGetClassHint(display.get(), children[i], &hint))
+            continue;
+        shown = hint.res_class && std::string_view(hint.res_class) == "OPENBOX_FOCUS_CYCLE_POPUP";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    XFree(children);
+    return shown;
+}
+
+/// Turns the server's key repeat for `keysym` on or off.
+void setKeyRepeat(KeySym keysym, bool on)
+{
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(display);
+    XKeyboardControl control{};
+    control.key = XKeysymToKeycode(display.get(), keysym);
+    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+    XChangeKeyboardControl(display.get(), KBKey | KBAutoRepeatMode, &control);
+    XSync(display.get(), False);
 }
 
 class X11Trigger : public testing::Test {
@@ -174,19 +215,31 @@ TEST_F(X11Trigger, TapWorksAfterTheWindowManagerUsedTheKeyboard)
 
     struct Case {
         const char* name;
-        QStringList keys;
+        QStringList press;
+        bool switcher; // the window manager's switcher comes up, and switches when Alt is let go
+        QStringList release;
     };
     const Case cases[] = {
-        // At a person's pace: the window manager takes the keyboard at the press of Tab.
-        {"Alt+Tab", {"keydown", "alt", "sleep", "0.2", "key", "Tab", "sleep", "0.3", "keyup", "alt"}},
+        // As a person does it: Alt is let go once the switcher has come up (the window manager takes the
+        // keyboard at the press of Tab; on a busy machine it can come up later than a person's usual pause).
+        {"Alt+Tab", {"keydown", "alt", "sleep", "0.2", "key", "Tab"}, true, {"sleep", "0.3", "keyup", "alt"}},
         {"Alt+Tab, Alt released first",
-         {"keydown", "alt", "sleep", "0.2", "keydown", "Tab", "sleep", "0.3", "keyup", "alt", "keyup", "Tab"}},
-        {"Alt+F4", {"keydown", "alt", "sleep", "0.2", "key", "F4", "sleep", "0.1", "keyup", "alt"}},
+         {"keydown", "alt", "sleep", "0.2", "keydown", "Tab"},
+         true,
+         {"sleep", "0.3", "keyup", "alt", "keyup", "Tab"}},
+        {"Alt+F4", {"keydown", "alt", "sleep", "0.2", "key", "F4"}, false, {"sleep", "0.1", "keyup", "alt"}},
     };
+    // Tab stays down while the switcher comes up, which on a busy machine can outlast the key repeat's delay:
+    // each repeat would move the switcher on by one more window.
+    ASSERT_NO_FATAL_FAILURE(setKeyRepeat(XK_Tab, false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const unsigned long before = activeWindowId();
-        xdotool(c.keys);
+        xdotool(c.press);
+        if (c.switcher) {
+            EXPECT_TRUE(waitUntil(switcherShown, 20000)) << "the window manager's switcher never came up";
+        }
+        xdotool(c.release);
         ASSERT_TRUE(waitUntil([&] { return activeWindowId() != before && fileManagerFrontmost(); }, 20000))
             << "the window manager did not act on the keys";
         const int firedBefore = fired;
