@@ -502,9 +502,10 @@ TEST_P(OdtPageTop, headerFooterAndSpaceAboveAsTheFormatsWordProcessorSetsThem)
         EXPECT_GE(topOnPage(pdf, 2, "Row" + std::to_string(rows - 1)), 0) << pdfText(pdf);
         EXPECT_NEAR(topOnPage(pdf, 3, "Row" + std::to_string(rows)), laterTop, 1.5) << pdfText(pdf);
     }
-    if (GetParam().master.contains("<style:header>"))
+    if (GetParam().master.contains("<style:header>")) {
         for (int page = 1; page <= pdfPageCount(pdf); ++page)
             EXPECT_GE(topOnPage(pdf, page, "Head"), 0) << "page " << page;
+    }
     if (GetParam().master.contains("footer")) {
         // the footer's text below its spacing, at the top of its room
         EXPECT_NEAR(topOnPage(pdf, 1, "Foot"), GetParam().name == std::string("footerOfManyLines") ? 664 : 705.6, 1.5);

@@ -33,7 +33,7 @@ struct Body {
     std::vector<Span> lines;    // every line of every paragraph and table cell, in any order
     std::vector<double> breaks; // where the text asks for a new page
     std::vector<Mark> marks;
-    std::vector<Repeat> repeats;
+    std::vector<Repeat> repeats = {}; // tables whose header rows repeat on the pages they run onto
 };
 
 /// The notes as a column of their own: each note's extent (in order, one after the other) and its lines.
