@@ -1,7 +1,8 @@
 // How long a file manager takes to answer the copy shortcut by taking the clipboard, for 1, 50 and 500 selected
 // files, and whether it takes the clipboard with nothing selected. Run through tests/platform/run-under-x11.sh
-// (see bench/README.md). The time runs from the XTest release of C (Ctrl+C sent as Morphlane sends it) to the
-// XFixes event that the clipboard's owner changed, as another client sees it.
+// (see bench/README.md). The time runs from the XTest release of C (Ctrl+C, with Ctrl pressed as a key or latched
+// as Morphlane sends it) to the XFixes event that the clipboard's owner changed, as another client sees it.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -28,6 +29,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int copies = 40;
+
+/// The modifiers latched now (none once a key's press has used a latch up).
+unsigned latchedModifiers(Display* display)
+{
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    return state.latched_mods;
+}
 
 class Session {
 public:
@@ -60,6 +69,7 @@ public:
             XCloseDisplay(m_display);
     }
     bool ok() const { return m_display != nullptr; }
+    unsigned latched() const { return latchedModifiers(m_display); }
 
     void key(KeySym keysym, bool down)
     {
@@ -74,13 +84,21 @@ public:
     };
 
     // Sends Ctrl+C, then a ping to the active window, and waits up to `limit` for the clipboard's owner to change.
-    Answer copy(std::chrono::milliseconds limit)
+    // Ctrl is either pressed and released as a key around C, or latched (a modifier state without a key event,
+    // which C's press uses up), as Morphlane sends it.
+    Answer copy(std::chrono::milliseconds limit, bool latchControl)
     {
         drain();
-        key(XK_Control_L, true);
-        key(XK_c, true);
-        key(XK_c, false);
-        key(XK_Control_L, false);
+        if (latchControl) {
+            XkbLatchModifiers(m_display, XkbUseCoreKbd, ControlMask, ControlMask);
+            key(XK_c, true);
+            key(XK_c, false);
+        } else {
+            key(XK_Control_L, true);
+            key(XK_c, true);
+            key(XK_c, false);
+            key(XK_Control_L, false);
+        }
         XSync(m_display, False);
         const auto sent = Clock::now();
         const Window target = activeWindow();
@@ -214,8 +232,9 @@ int main()
         const char* windowClass;
     };
     const Manager managers[] = {{"Thunar", "Thunar"}, {"pcmanfm", "Pcmanfm"}};
-    std::printf("| file manager | selected | owner change: median (ms) | 95th | worst | after the ping's answer: "
-                "median (ms) | worst | load |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf("| file manager | Ctrl | selected | owner change: median (ms) | 95th | worst | after the ping's "
+                "answer: median (ms) | worst | load |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::fflush(stdout);
     for (const Manager& manager : managers) {
         for (int count : {1, 50, 500}) {
             const fs::path folder = root / (std::string(manager.program) + "-" + std::to_string(count));
@@ -230,31 +249,49 @@ int main()
             std::this_thread::sleep_for(std::chrono::seconds(2));
             session.keys({XK_Control_L, XK_a});
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            std::vector<double> times;
-            std::vector<double> afterPong;
-            int missing = 0;
-            for (int i = 0; i < copies; ++i) {
+            // The two ways of sending Ctrl take turns, so that both meet the same load.
+            struct Method {
+                const char* name;
+                bool latch;
+                std::vector<double> times;
+                std::vector<double> afterPong;
+                int missing = 0;
+                int latchLeft = 0;
+            };
+            Method methods[] = {{"pressed", false, {}, {}}, {"latched", true, {}, {}}};
+            for (int i = 0; i < copies * 2; ++i) {
+                Method& method = methods[i % 2];
                 session.takeClipboard();
-                std::this_thread::sleep_for(std::chrono::milliseconds(50 + (i * 37) % 200));
-                const auto answer = session.copy(std::chrono::seconds(5));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50 + (i / 2 * 37) % 200));
+                const auto answer = session.copy(std::chrono::seconds(5), method.latch);
+                if (session.latched() != 0)
+                    ++method.latchLeft;
                 if (!answer.owner) {
-                    ++missing;
+                    ++method.missing;
                     continue;
                 }
-                times.push_back(*answer.owner);
+                method.times.push_back(*answer.owner);
                 // An owner change before the ping's answer counts as 0.
-                afterPong.push_back(answer.pong ? std::max(0.0, *answer.owner - *answer.pong) : 0.0);
+                method.afterPong.push_back(answer.pong ? std::max(0.0, *answer.owner - *answer.pong) : 0.0);
             }
-            std::sort(times.begin(), times.end());
-            std::sort(afterPong.begin(), afterPong.end());
-            if (times.empty()) {
-                std::printf("| %s | %d | no answer | | | | | %.1f |\n", manager.program, count, loadAverage());
-            } else {
-                const double median = times[times.size() / 2];
-                const double p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
-                std::printf("| %s | %d | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |%s\n", manager.program, count, median,
-                            p95, times.back(), afterPong[afterPong.size() / 2], afterPong.back(), loadAverage(),
-                            missing ? " (some copies unanswered)" : "");
+            for (Method& method : methods) {
+                auto& times = method.times;
+                auto& afterPong = method.afterPong;
+                std::sort(times.begin(), times.end());
+                std::sort(afterPong.begin(), afterPong.end());
+                const char* note = method.latchLeft ? " (a latch outlived the copy)"
+                                   : method.missing ? " (some copies unanswered)"
+                                                    : "";
+                if (times.empty()) {
+                    std::printf("| %s | %s | %d | no answer | | | | | %.1f |%s\n", manager.program, method.name, count,
+                                loadAverage(), note);
+                } else {
+                    const double median = times[times.size() / 2];
+                    const double p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+                    std::printf("| %s | %s | %d | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |%s\n", manager.program,
+                                method.name, count, median, p95, times.back(), afterPong[afterPong.size() / 2],
+                                afterPong.back(), loadAverage(), note);
+                }
             }
             if (count == 1) {
                 // Nothing selected: does the copy shortcut take the clipboard at all?
@@ -262,8 +299,8 @@ int main()
                 session.keys({XK_Control_L, XK_Shift_L, XK_a});
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 session.takeClipboard();
-                const auto answer = session.copy(std::chrono::seconds(3));
-                std::printf("| %s | nothing | %s | | | %s | | %.1f |\n", manager.program,
+                const auto answer = session.copy(std::chrono::seconds(3), true);
+                std::printf("| %s | latched | nothing | %s | | | %s | | %.1f |\n", manager.program,
                             answer.owner ? "takes the clipboard" : "no owner change in 3 s",
                             answer.pong ? "ping answered" : "no ping answer", loadAverage());
             }

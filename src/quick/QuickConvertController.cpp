@@ -213,6 +213,9 @@ void QuickConvertController::present()
     m_panel->show();
     LatencyTrace::mark("present: shown");
     PanelSurface* surface = Platform::instance().panelSurface();
+    // The panel opens under the pointer and takes no wheel. (Its window exists once shown.)
+    if (!surface)
+        Platform::instance().windowSystem().enterWithoutDeviceQuery(m_panel->windowHandle());
     if (surface) {
         // The overlay draws the panel and gives it the keyboard alone; a press elsewhere resigns it.
         QPointer<QuickConvertController> self(this);
@@ -257,6 +260,7 @@ void QuickConvertController::makePanel()
         if (m_closing) {
             m_closing = false;
             m_panel->hide();
+            Platform::instance().windowSystem().settleFrames(m_panel);
         }
     });
 }

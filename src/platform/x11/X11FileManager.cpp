@@ -259,10 +259,18 @@ void X11FileManager::sendCopyShortcut()
     if (control == 0 || c == 0)
         return;
     releaseHeldModifiers();
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
-    XTestFakeKeyEvent(display, c, True, CurrentTime);
-    XTestFakeKeyEvent(display, c, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    // Ctrl goes as a latched modifier, not as a key: the file manager gets one key press instead of two. Thunar
+    // asks its plugins for the selection's menu items at every key press (custom actions may have shortcuts),
+    // so each press costs it about as long as the copy itself. The press of C uses the latch up.
+    if (XkbLatchModifiers(display, XkbUseCoreKbd, ControlMask, ControlMask)) {
+        XTestFakeKeyEvent(display, c, True, CurrentTime);
+        XTestFakeKeyEvent(display, c, False, CurrentTime);
+    } else {
+        XTestFakeKeyEvent(display, control, True, CurrentTime);
+        XTestFakeKeyEvent(display, c, True, CurrentTime);
+        XTestFakeKeyEvent(display, c, False, CurrentTime);
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
+    }
     XFlush(display);
 }
 

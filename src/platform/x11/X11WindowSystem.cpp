@@ -2,14 +2,23 @@
 
 #include "x11/X11Connection.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QRegion>
 #include <QVariant>
+#include <QWidget>
 #include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XI2proto.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <memory>
@@ -54,6 +63,67 @@ bool X11WindowSystem::hasCompositor()
     if (follow)
         m_compositor = owned ? 1 : 0;
     return owned;
+}
+
+void X11WindowSystem::enterWithoutDeviceQuery(QWindow* window)
+{
+    if (!window || !qtConnection())
+        return;
+    if (!m_enterFilter) {
+        int opcode = 0;
+        int firstEvent = 0;
+        int firstError = 0;
+        // Extension numbers are the server's, the same on Qt's connection as on ours.
+        if (!XQueryExtension(m_connection.display(), "XInputExtension", &opcode, &firstEvent, &firstError))
+            return;
+        m_enterFilter = std::make_unique<EnterFilter>(opcode);
+        QCoreApplication::instance()->installNativeEventFilter(m_enterFilter.get());
+    }
+    auto& windows = m_enterFilter->windows;
+    std::erase_if(windows, [](const QPointer<QWindow>& known) { return known.isNull(); });
+    if (std::find(windows.begin(), windows.end(), window) == windows.end())
+        windows.emplace_back(window);
+}
+
+bool X11WindowSystem::EnterFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_ge_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC || event->extension != m_xiOpcode ||
+        event->event_type != XI_Enter)
+        return false;
+    // The event as it came on the wire, except that xcb put a field of its own (the full sequence number) at
+    // byte 32: what followed there comes 4 bytes later.
+    xXIEnterEvent enter{};
+    const auto* bytes = static_cast<const char*>(message);
+    std::memcpy(&enter, bytes, 32);
+    std::memcpy(reinterpret_cast<char*>(&enter) + 32, bytes + 36, sizeof(enter) - 32);
+    // Enters that come of grabs or from a window's own children are left to Qt, which weighs those.
+    if (enter.mode != XINotifyNormal || enter.detail == XINotifyInferior)
+        return false;
+    for (const QPointer<QWindow>& window : windows) {
+        if (!window || window->winId() != enter.event)
+            continue;
+        // Scaled screens are left to Qt, which maps the server's pixels to its own.
+        if (window->devicePixelRatio() != 1.0)
+            return false;
+        const QPointF local(enter.event_x / 65536.0, enter.event_y / 65536.0);
+        const QPointF global(enter.root_x / 65536.0, enter.root_y / 65536.0);
+        QCoreApplication::postEvent(window, new QEnterEvent(local, local, global));
+        return true;
+    }
+    return false;
+}
+
+void X11WindowSystem::settleFrames(QWidget* widget)
+{
+    QBackingStore* store = widget ? widget->backingStore() : nullptr;
+    if (!store || store->size().isEmpty() || widget->isVisible() || !qtConnection())
+        return;
+    const QRegion whole(QRect(QPoint(), store->size()));
+    store->beginPaint(whole);
+    store->endPaint();
 }
 
 void X11WindowSystem::setBlurBehind(QWindow* window, bool enable)

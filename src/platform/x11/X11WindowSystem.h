@@ -3,6 +3,12 @@
 #include "platform/WindowSystem.h"
 #include "x11/X11QtConnection.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
 namespace morphlane::x11 {
 
 class X11Connection;
@@ -26,6 +32,13 @@ public:
     void askPointer() { m_pointer.ask(); }
     /// Drops an answer that no showing took.
     void forgetPointer() { m_pointer.forget(); }
+    /// Takes XInput 2's plain enter events of `window` from Qt's queue and hands them to the window itself, which
+    /// is what Qt does with them, less its `XIQueryDevice` for each scrolling device.
+    void enterWithoutDeviceQuery(QWindow* window) override;
+    /// Paints nothing over the whole of `widget`'s backing store while the window is hidden: Qt's shared-memory
+    /// backing store waits for the server (a round trip) before a paint over pixels it has put since it last
+    /// asked, which otherwise falls on the next showing's first frame.
+    void settleFrames(QWidget* widget) override;
 
 private:
     X11Connection& m_connection;
@@ -34,6 +47,20 @@ private:
     /// The compositor's presence as the owner events tell it; unknown until first asked.
     int m_compositor = -1;
     PointerQuery m_pointer;
+
+    class EnterFilter final : public QAbstractNativeEventFilter {
+    public:
+        explicit EnterFilter(int xiOpcode)
+            : m_xiOpcode(xiOpcode)
+        {
+        }
+        bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+        std::vector<QPointer<QWindow>> windows;
+
+    private:
+        int m_xiOpcode;
+    };
+    std::unique_ptr<EnterFilter> m_enterFilter;
 };
 
 } // namespace morphlane::x11

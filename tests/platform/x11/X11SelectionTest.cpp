@@ -185,6 +185,23 @@ TEST_F(X11Selection, AnEmptyClipboardStaysEmpty)
     EXPECT_NE(status, 0) << "something owns the clipboard after the selection was read";
 }
 
+// The copy shortcut's Ctrl is latched rather than pressed: the press of C must use the latch up, or the user's next
+// key would act as a Ctrl shortcut. Modifiers the user still holds are let go first.
+TEST_F(X11Selection, TheCopyShortcutLeavesNoModifierDownOrLatched)
+{
+    openFileManager();
+    for (const char* held : {"", "shift", "ctrl"}) {
+        SCOPED_TRACE(held);
+        if (*held)
+            xdotool({"keydown", held});
+        EXPECT_EQ(FinderSelection::fetch().files, files);
+        FinderSelection::finish();
+        EXPECT_EQ(modifiersInEffect(), 0u);
+        if (*held)
+            xdotool({"keyup", held});
+    }
+}
+
 TEST_F(X11Selection, NothingSelectedOrNoFileManagerInFrontGivesAnEmptyList)
 {
     openFileManager();

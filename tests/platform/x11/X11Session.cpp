@@ -8,11 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
+
 namespace morphlane::test {
 
 void xdotool(const QStringList& arguments)
 {
     ASSERT_EQ(run(QStringLiteral("xdotool"), arguments), 0) << arguments.join(' ').toStdString();
+}
+
+unsigned modifiersInEffect()
+{
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    XkbStateRec state{};
+    if (!display || XkbGetState(display.get(), XkbUseCoreKbd, &state) != Success)
+        return ~0u;
+    return state.base_mods | state.latched_mods;
 }
 
 bool OtherWindow::activate()

@@ -17,6 +17,10 @@ namespace morphlane::test {
 /// Sends key presses and releases through XTest (xdotool), e.g. {"keydown", "shift", "keyup", "shift"}.
 void xdotool(const QStringList& arguments);
 
+/// The modifiers the server holds down or latched now: what the user's next key would carry (all bits when the
+/// server cannot be asked).
+unsigned modifiersInEffect();
+
 /// A window of this process that stands for "another application" and records the keys it gets.
 class OtherWindow final : public QRasterWindow {
 public:

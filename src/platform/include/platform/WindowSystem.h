@@ -8,6 +8,7 @@
 #include <optional>
 
 class QRegion;
+class QWidget;
 class QWindow;
 
 namespace morphlane {
@@ -38,6 +39,14 @@ public:
     /// Where the pointer is (global, logical pixels), for placing a panel at it. Where the position could be asked
     /// for ahead (X11: when the file manager answered the copy shortcut), that answer, once.
     virtual QPoint pointerPosition() { return QCursor::pos(); }
+    /// For a window that takes no wheel and opens under the pointer (the quick panel): the pointer entering it is
+    /// passed on as it comes, without the toolkit asking the server about the pointing devices first (X11: Qt
+    /// asks for each scrolling device's state, a round trip each, at every enter).
+    virtual void enterWithoutDeviceQuery(QWindow* /*window*/) {}
+    /// Once `widget`'s window is hidden: lets the toolkit learn now that the server is done with the frames it
+    /// was sent, so that the next showing's first paint does not wait for that (X11: Qt waits for a round trip
+    /// before it paints over shared-memory pixels the server may still read).
+    virtual void settleFrames(QWidget* /*widget*/) {}
 };
 
 } // namespace morphlane
