@@ -11,6 +11,7 @@
 #include "app/ToolMode.h"
 #include "engine/NewFile.h"
 #include "onboarding/OnboardingController.h"
+#include "platform/LatencyTrace.h"
 #include "platform/ModifierTap.h"
 #include "platform/Session.h"
 #include "quick/QuickConvertController.h"
@@ -44,12 +45,14 @@ int main(int argc, char** argv)
     const QString socket = SingleInstance::socketPath();
     QLockFile startLock(socket + QStringLiteral(".lock"));
     startLock.tryLock(10'000);
+    LatencyTrace::mark("launch: handing over");
     switch (SingleInstance::forward(socket, request)) {
-    case SingleInstance::ForwardResult::forwarded: return 0;
+    case SingleInstance::ForwardResult::forwarded: LatencyTrace::mark("launch: the running instance took it"); return 0;
     case SingleInstance::ForwardResult::failed:
+        LatencyTrace::mark("launch: the running instance did not take it");
         std::fprintf(stderr, "morphlane: the running Morphlane did not take the request\n");
         return 1;
-    case SingleInstance::ForwardResult::noInstance: break;
+    case SingleInstance::ForwardResult::noInstance: LatencyTrace::mark("launch: no instance runs"); break;
     }
 
     // In a Wayland session the windows are Wayland's own: Qt is told before it picks its platform.

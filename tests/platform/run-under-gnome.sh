@@ -7,6 +7,9 @@
 # Every process started for the session (also those the bus activates later) is ended afterwards.
 # Usage: run-under-gnome.sh PROGRAM [ARGUMENT...]; the exit status is the program's (77 when GNOME Shell is
 # missing).
+# With MORPHLANE_GNOME_LOGS set to a folder the user can write to, the shell logs its key bindings and the virtual
+# keys it gets, media-keys logs every shortcut it runs, and those logs are copied there at the end (to follow a
+# shortcut press from the key to the command; the program's own steps go to MORPHLANE_LATENCY_TRACE).
 set -u
 
 if [ "$#" -eq 0 ]; then
@@ -78,9 +81,12 @@ SCRIPT
 gsettings set org.gnome.shell enabled-extensions "['$EXTENSION']"
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
 
+LOGS="${MORPHLANE_GNOME_LOGS:-}"
+[ -n "$LOGS" ] && export MUTTER_DEBUG=keybindings,input
 gnome-shell --headless --wayland --virtual-monitor 1280x800 --wayland-display morphlane-gnome \
     >"$RUN_DIR/shell.log" 2>&1 &
 SHELL_PID=$!
+unset MUTTER_DEBUG
 SESSION_SERVERS="$SESSION_SERVERS $SHELL_PID"
 
 shell_eval() {
@@ -112,7 +118,9 @@ dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XAUTHORITY XDG_CURREN
     MORPHLANE_GNOME_SESSION DBUS_SYSTEM_BUS_ADDRESS GSETTINGS_BACKEND
 
 # Custom shortcuts are gnome-settings-daemon's: media-keys asks the shell to grab them and runs their commands.
-/usr/libexec/gsd-media-keys >"$RUN_DIR/media-keys.log" 2>&1 &
+MEDIA_KEYS_DEBUG=""
+[ -n "$LOGS" ] && MEDIA_KEYS_DEBUG=media-keys-plugin
+G_MESSAGES_DEBUG="$MEDIA_KEYS_DEBUG" /usr/libexec/gsd-media-keys >"$RUN_DIR/media-keys.log" 2>&1 &
 tries=0
 until gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.GetNameOwner org.gnome.SettingsDaemon.MediaKeys >/dev/null 2>&1; do
@@ -127,4 +135,5 @@ done
 
 "$@"
 status=$?
+[ -n "$LOGS" ] && cp "$RUN_DIR/shell.log" "$RUN_DIR/media-keys.log" "$RUN_DIR/dbus.log" "$LOGS/"
 exit "$status"

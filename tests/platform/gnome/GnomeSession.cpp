@@ -2,6 +2,7 @@
 
 #include "EventLoopWait.h"
 #include "GestureSupport.h"
+#include "platform/LatencyTrace.h"
 #include "wayland/AtspiSelection.h"
 
 #include <QDBusConnection>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
+#include <string>
 #include <vector>
 
 namespace morphlane::test {
@@ -129,6 +131,13 @@ void pressKeys(std::initializer_list<std::uint32_t> evdevKeys)
         sendKey(session, key, true);
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
         sendKey(session, *key, false);
+    // Lines the keys up with the program's own marks and the session's logs.
+    if (LatencyTrace::enabled()) {
+        std::string keysSent = "test: keys sent";
+        for (const std::uint32_t key : keys)
+            keysSent += ' ' + std::to_string(key);
+        LatencyTrace::mark(keysSent.c_str());
+    }
 }
 
 void movePointerTo(QPoint target)
