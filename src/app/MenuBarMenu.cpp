@@ -19,6 +19,9 @@ namespace morphlane {
 
 namespace {
 
+// How long after the panel opens a close by Qt's late report of an older focus loss can come, on a busy desktop.
+constexpr qint64 staleFocusLossMs = 1000;
+
 QColor grey(qreal white)
 {
     return QColor::fromRgbF(static_cast<float>(white), static_cast<float>(white), static_cast<float>(white));
@@ -33,6 +36,7 @@ MenuBarMenu::MenuBarMenu(Actions actions, std::function<State()> readState, QWid
     , m_backdrop(new VisualEffectBackground(Material::hudWindow, this))
     , m_panel(new MenuBarPanel(m_backdrop))
     , m_closedByPress(std::make_unique<QElapsedTimer>())
+    , m_shownAt(std::make_unique<QElapsedTimer>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     VisualEffectBackground::makeTranslucent(this);
@@ -124,6 +128,8 @@ void MenuBarMenu::setPlacedByDesktop(bool placed)
 
 void MenuBarMenu::changeEvent(QEvent* event)
 {
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        m_activeSinceShown = true;
     // A window the desktop placed closes like a popup: when another window takes the focus.
     if (m_placedByDesktop && event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
         hide();
@@ -132,6 +138,15 @@ void MenuBarMenu::changeEvent(QEvent* event)
 
 void MenuBarMenu::popup(const QRect& icon)
 {
+    popupAt(icon);
+    m_reopened = false;
+}
+
+void MenuBarMenu::popupAt(const QRect& icon)
+{
+    m_anchor = icon;
+    m_activeSinceShown = false;
+    m_shownAt->start();
     if (m_readState)
         setState(m_readState());
     if (m_placedByDesktop && (!icon.isValid() || icon.isEmpty())) {
@@ -156,7 +171,9 @@ void MenuBarMenu::popup(const QRect& icon)
 
 void MenuBarMenu::run(std::function<void()> action)
 {
+    m_closingOnPurpose = true;
     hide();
+    m_closingOnPurpose = false;
     if (action)
         QTimer::singleShot(0, this, std::move(action));
 }
@@ -170,9 +187,9 @@ void MenuBarMenu::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        m_closingByKey = true;
+        m_closingOnPurpose = true;
         hide();
-        m_closingByKey = false;
+        m_closingOnPurpose = false;
         return;
     }
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Comma) {
@@ -189,15 +206,31 @@ void MenuBarMenu::keyPressEvent(QKeyEvent* event)
 
 void MenuBarMenu::hideEvent(QHideEvent* event)
 {
-    // A popup closed while a button is down was closed by a press outside it. Escape is never a press, whatever
-    // button state Qt still holds from the click that opened the panel on a busy desktop.
-    if (!m_closingByKey && QGuiApplication::mouseButtons() != Qt::NoButton) {
+    // A popup closed while a button is down was closed by a press outside it. Escape or a row is never a press,
+    // whatever button state Qt still holds from the click that opened the panel on a busy desktop.
+    const bool buttonDown = QGuiApplication::mouseButtons() != Qt::NoButton;
+    if (!m_closingOnPurpose && buttonDown) {
         m_closedByPress->start();
         m_closingPress = QCursor::pos();
     } else {
         m_closedByPress->invalidate();
     }
     QWidget::hideEvent(event);
+    // Qt closes every popup when the application loses the focus. A window of ours that had it and closed just
+    // before this panel opened (the start-up message, the panel itself at Escape) loses it on the X server at
+    // once, but Qt reports that loss only after a short wait for a focus coming back: on a busy desktop after the
+    // panel was shown, before the panel's own focus arrives. That close is nobody's doing: the panel opens again,
+    // once.
+    const bool staleFocusLoss = !m_closingOnPurpose && !buttonDown && !m_placedByDesktop && !m_activeSinceShown &&
+                                QGuiApplication::applicationState() != Qt::ApplicationActive && m_shownAt->isValid() &&
+                                m_shownAt->elapsed() < staleFocusLossMs;
+    if (staleFocusLoss && !m_reopened) {
+        m_reopened = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                popupAt(m_anchor);
+        });
+    }
 }
 
 void MenuBarMenu::resizeEvent(QResizeEvent* event)

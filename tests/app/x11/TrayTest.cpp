@@ -18,8 +18,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -167,6 +169,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return probe.panels(morphlane.processId()).empty(); }, 10000));
     }
 
+    /// Starts trayer with an opaque panel of colour `rgb` ("0xrrggbb"), stopped for its first `busyMs` (it docks
+    /// nothing meanwhile), and the program; waits until the icon docked there and the ready message closed.
+    void startDockedIn(const QString& rgb, int busyMs, std::optional<ProbedWindow>& icon)
+    {
+        ASSERT_NO_FATAL_FAILURE(startTray(tinted(rgb)));
+        if (busyMs > 0) {
+            const auto trayer = static_cast<pid_t>(tray.processId());
+            ASSERT_EQ(::kill(trayer, SIGSTOP), 0);
+            QTimer::singleShot(busyMs, &tray, [trayer] { ::kill(trayer, SIGCONT); });
+        }
+        startMorphlane();
+        ASSERT_NO_FATAL_FAILURE(waitDockedAndReady(icon));
+        dockedArea = icon->geometry;
+    }
+
     bool waitPanelClosed()
     {
         return waitUntil([&] { return !trayPanel(); }, 5000);
@@ -226,6 +243,17 @@ protected:
                  morphlane.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"))
             .toStdString();
     }
+
+    /// trayer's arguments for an opaque panel of colour `rgb` ("0xrrggbb").
+    static QStringList tinted(const QString& rgb)
+    {
+        return {QStringLiteral("--transparent"), QStringLiteral("true"),
+                QStringLiteral("--alpha"),       QStringLiteral("0"),
+                QStringLiteral("--tint"),        rgb};
+    }
+
+    static bool light(const QColor& c) { return c.lightness() > 200; }
+    static bool dark(const QColor& c) { return c.lightness() < 60; }
 
     static void click(QPoint at)
     {
@@ -296,13 +324,9 @@ TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
 TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
 {
     // A dark panel (trayer's tint, opaque): the icon is drawn light, whatever the application's text colour.
-    startTray({QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0"),
-               QStringLiteral("--tint"), QStringLiteral("0x202020")});
-    startMorphlane();
     std::optional<ProbedWindow> icon;
-    ASSERT_NO_FATAL_FAILURE(waitDockedAndReady(icon));
-    dockedArea = icon->geometry;
-    EXPECT_TRUE(waitForDots([](const QColor& c) { return c.lightness() > 200; })) << "no light dots on the dark tray";
+    ASSERT_NO_FATAL_FAILURE(startDockedIn(QStringLiteral("0x202020"), 0, icon));
+    EXPECT_TRUE(waitForDots(light)) << "no light dots on the dark tray";
 
     // A tray that names its colours (_NET_SYSTEM_TRAY_COLORS, foreground red): the icon follows at its next look.
     QStringList red{QStringLiteral("65535"), QStringLiteral("0"), QStringLiteral("0")};
@@ -318,6 +342,33 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForDots([](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }))
         << "the icon did not take the tray's colour";
+}
+
+TEST_F(TrayTest, AnIconDockedLateTakesTheColoursOfWhereItDocked)
+{
+    // A light panel, and a tray too busy to dock the icon for longer than the looks that follow start-up: what the
+    // screen showed before the docking (its black corner, where the undocked icon is) must not decide the colour.
+    std::optional<ProbedWindow> icon;
+    ASSERT_NO_FATAL_FAILURE(startDockedIn(QStringLiteral("0xe0e0e0"), 8000, icon));
+    EXPECT_TRUE(waitForDots(dark)) << "no dark dots on the light tray";
+}
+
+TEST_F(TrayTest, AfterTheTrayRestartsTheIconTakesTheNewTraysColours)
+{
+    // Docked light in a dark tray; the tray ends and a light one takes its place, long after start-up.
+    std::optional<ProbedWindow> icon;
+    ASSERT_NO_FATAL_FAILURE(startDockedIn(QStringLiteral("0x202020"), 0, icon));
+    ASSERT_TRUE(waitForDots(light)) << "no light dots on the dark tray";
+    settle(6000);
+
+    tray.terminate();
+    ASSERT_TRUE(tray.waitForFinished(10000));
+    ASSERT_TRUE(waitUntil([&] { return probe.trayOwner() == 0; })) << "the tray stayed";
+    ASSERT_NO_FATAL_FAILURE(startTray(tinted(QStringLiteral("0xe0e0e0"))));
+    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIcon()).has_value(); }, 30000))
+        << "the icon never docked in the new tray";
+    dockedArea = icon->geometry;
+    EXPECT_TRUE(waitForDots(dark)) << "no dark dots on the light tray";
 }
 
 TEST_F(TrayTest, AStatusNotifierHostIsOfferedTheSymbolicIcon)
