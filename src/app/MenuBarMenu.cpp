@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -42,6 +43,11 @@ MenuBarMenu::MenuBarMenu(Actions actions, std::function<State()> readState, QWid
     VisualEffectBackground::makeTranslucent(this);
     setFocusPolicy(Qt::StrongFocus);
     setState(m_readState ? m_readState() : State{});
+    // A popup counts as active whenever it is shown; the focus the window system gives it is what tells.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window && window == windowHandle() && isVisible())
+            m_activeSinceShown = true;
+    });
 }
 
 MenuBarMenu::~MenuBarMenu() = default;
@@ -128,8 +134,6 @@ void MenuBarMenu::setPlacedByDesktop(bool placed)
 
 void MenuBarMenu::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
-        m_activeSinceShown = true;
     // A window the desktop placed closes like a popup: when another window takes the focus.
     if (m_placedByDesktop && event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
         hide();
