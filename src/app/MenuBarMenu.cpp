@@ -12,16 +12,12 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 #include <cmath>
 
 namespace morphlane {
 
 namespace {
-
-// How long after the panel opens a close by Qt's late report of an older focus loss can come, on a busy desktop.
-constexpr qint64 staleFocusLossMs = 1000;
 
 QColor grey(qreal white)
 {
@@ -37,17 +33,11 @@ MenuBarMenu::MenuBarMenu(Actions actions, std::function<State()> readState, QWid
     , m_backdrop(new VisualEffectBackground(Material::hudWindow, this))
     , m_panel(new MenuBarPanel(m_backdrop))
     , m_closedByPress(std::make_unique<QElapsedTimer>())
-    , m_shownAt(std::make_unique<QElapsedTimer>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     VisualEffectBackground::makeTranslucent(this);
     setFocusPolicy(Qt::StrongFocus);
     setState(m_readState ? m_readState() : State{});
-    // A popup counts as active whenever it is shown; the focus the window system gives it is what tells.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
-        if (window && window == windowHandle() && isVisible())
-            m_activeSinceShown = true;
-    });
 }
 
 MenuBarMenu::~MenuBarMenu() = default;
@@ -142,15 +132,6 @@ void MenuBarMenu::changeEvent(QEvent* event)
 
 void MenuBarMenu::popup(const QRect& icon)
 {
-    popupAt(icon);
-    m_reopened = false;
-}
-
-void MenuBarMenu::popupAt(const QRect& icon)
-{
-    m_anchor = icon;
-    m_activeSinceShown = false;
-    m_shownAt->start();
     if (m_readState)
         setState(m_readState());
     if (m_placedByDesktop && (!icon.isValid() || icon.isEmpty())) {
@@ -175,9 +156,7 @@ void MenuBarMenu::popupAt(const QRect& icon)
 
 void MenuBarMenu::run(std::function<void()> action)
 {
-    m_closingOnPurpose = true;
     hide();
-    m_closingOnPurpose = false;
     if (action)
         QTimer::singleShot(0, this, std::move(action));
 }
@@ -191,9 +170,9 @@ void MenuBarMenu::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        m_closingOnPurpose = true;
+        m_closingByKey = true;
         hide();
-        m_closingOnPurpose = false;
+        m_closingByKey = false;
         return;
     }
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Comma) {
@@ -210,31 +189,15 @@ void MenuBarMenu::keyPressEvent(QKeyEvent* event)
 
 void MenuBarMenu::hideEvent(QHideEvent* event)
 {
-    // A popup closed while a button is down was closed by a press outside it. Escape or a row is never a press,
-    // whatever button state Qt still holds from the click that opened the panel on a busy desktop.
-    const bool buttonDown = QGuiApplication::mouseButtons() != Qt::NoButton;
-    if (!m_closingOnPurpose && buttonDown) {
+    // A popup closed while a button is down was closed by a press outside it. Escape is never a press, whatever
+    // button state Qt still holds from the click that opened the panel on a busy desktop.
+    if (!m_closingByKey && QGuiApplication::mouseButtons() != Qt::NoButton) {
         m_closedByPress->start();
         m_closingPress = QCursor::pos();
     } else {
         m_closedByPress->invalidate();
     }
     QWidget::hideEvent(event);
-    // Qt closes every popup when the application loses the focus. A window of ours that had it and closed just
-    // before this panel opened (the start-up message, the panel itself at Escape) loses it on the X server at
-    // once, but Qt reports that loss only after a short wait for a focus coming back: on a busy desktop after the
-    // panel was shown, before the panel's own focus arrives. That close is nobody's doing: the panel opens again,
-    // once.
-    const bool staleFocusLoss = !m_closingOnPurpose && !buttonDown && !m_placedByDesktop && !m_activeSinceShown &&
-                                QGuiApplication::applicationState() != Qt::ApplicationActive && m_shownAt->isValid() &&
-                                m_shownAt->elapsed() < staleFocusLossMs;
-    if (staleFocusLoss && !m_reopened) {
-        m_reopened = true;
-        QTimer::singleShot(0, this, [this] {
-            if (!isVisible())
-                popupAt(m_anchor);
-        });
-    }
 }
 
 void MenuBarMenu::resizeEvent(QResizeEvent* event)

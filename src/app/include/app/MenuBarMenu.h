@@ -87,8 +87,6 @@ protected:
 
 private:
     void fitChildren();
-    /// Shows the panel next to `icon`, as `popup` does, without counting a new opening.
-    void popupAt(const QRect& icon);
 
     Actions m_actions;
     std::function<State()> m_readState;
@@ -97,14 +95,7 @@ private:
     MenuBarPanel* m_panel;
     std::unique_ptr<QElapsedTimer> m_closedByPress;
     QPoint m_closingPress;
-    // Closed by Escape or a row, not by Qt.
-    bool m_closingOnPurpose = false;
-    // Where the panel was last opened, whether it had the focus since, and whether Qt's late report of an older
-    // focus loss already closed it once since the user opened it.
-    QRect m_anchor;
-    std::unique_ptr<QElapsedTimer> m_shownAt;
-    bool m_activeSinceShown = false;
-    bool m_reopened = false;
+    bool m_closingByKey = false;
     bool m_placedByDesktop = false;
 };
 
