@@ -189,6 +189,13 @@ protected:
         return waitUntil([&] { return !trayPanel(); }, 5000);
     }
 
+    /// Where the icon is docked now (trayer may lay its icons out again after docking one), else where it docked.
+    QRect iconArea()
+    {
+        const std::optional<ProbedWindow> now = dockedIcon();
+        return now ? now->geometry : dockedArea;
+    }
+
     /// The screen's pixels in `area` (the docked icon).
     static QImage screenPixels(const QRect& area)
     {
@@ -209,9 +216,9 @@ protected:
     /// Waits until at least 12 of the icon's pixels on the screen pass `test`; else says what the icon showed.
     testing::AssertionResult waitForDots(const std::function<bool(const QColor&)>& test)
     {
-        if (waitUntil([&] { return count(screenPixels(dockedArea), test) >= 12; }, 10000))
+        if (waitUntil([&] { return count(screenPixels(iconArea()), test) >= 12; }, 10000))
             return testing::AssertionSuccess();
-        const QImage image = screenPixels(dockedArea);
+        const QImage image = screenPixels(iconArea());
         QMap<QString, int> colours;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -284,7 +291,7 @@ TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
     EXPECT_LE(icon->geometry.height(), 24);
     EXPECT_GE(icon->geometry.height(), 16);
 
-    const QPoint iconCentre = icon->geometry.center();
+    const QPoint iconCentre = iconArea().center();
     click(iconCentre);
     std::optional<ProbedWindow> panel = waitForPanel();
     ASSERT_TRUE(panel) << "a click on the icon opened no panel";
@@ -337,7 +344,7 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
                                  QStringLiteral("_NET_SYSTEM_TRAY_COLORS"), QStringLiteral("32c"),
                                  QStringLiteral("-set"), QStringLiteral("_NET_SYSTEM_TRAY_COLORS"), red.join(',')}),
               0);
-    click(icon->geometry.center());
+    click(iconArea().center());
     ASSERT_TRUE(waitForPanel()) << "a click on the icon opened no panel; now " << panelsAndIcon();
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForDots([](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }))
