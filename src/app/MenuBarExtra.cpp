@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -124,6 +125,12 @@ MenuBarExtra::MenuBarExtra(const AppRoutes& routes, QObject* parent)
         m_tray->setContextMenu(m_iconMenu.get());
     }
     m_tray->setToolTip(QStringLiteral("Morphlane"));
+    for (QTimer* look : {&m_lookSoon, &m_lookLater}) {
+        look->setSingleShot(true);
+        connect(look, &QTimer::timeout, this, &MenuBarExtra::updateIcon);
+    }
+    m_lookSoon.setInterval(1500);
+    m_lookLater.setInterval(5000);
     updateIcon();
     QCoreApplication::instance()->installEventFilter(this);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -170,9 +177,34 @@ bool MenuBarExtra::isAvailable()
 void MenuBarExtra::show()
 {
     m_tray->show();
-    // The tray paints its panel once the icon has docked (later on a busy desktop): look at it again then.
-    for (const int delay : {1500, 5000})
-        QTimer::singleShot(delay, this, &MenuBarExtra::updateIcon);
+    lookAtTheTray();
+}
+
+void MenuBarExtra::lookAtTheTray()
+{
+    updateIcon();
+    // The tray paints its panel around a newly docked icon late on a busy desktop: look at it again then. A new
+    // look restarts both, so that moves in a row leave two looks pending, not two per move.
+    m_lookSoon.start();
+    m_lookLater.start();
+}
+
+void MenuBarExtra::iconWindowEvent(QWindow* window, QEvent::Type type)
+{
+    if (type == QEvent::Expose) {
+        // Mapped where the tray docked it, or unmapped: a tray that restarts docks a new window, maybe in the same
+        // place but on another panel.
+        const bool exposed = window->isExposed();
+        const bool docked = exposed && (!m_iconWindowExposed || m_iconWindow != window);
+        m_iconWindow = window;
+        m_iconWindowExposed = exposed;
+        if (docked)
+            lookAtTheTray();
+        return;
+    }
+    // Moved or resized inside the tray (another icon docked before it): the panel may differ there.
+    if (m_iconWindow == window && m_iconWindowExposed && m_tray->geometry() != m_lookedAt)
+        lookAtTheTray();
 }
 
 void MenuBarExtra::openPanel()
@@ -198,6 +230,12 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
         updateIcon();
+    // The XEmbed icon's own window (Qt's xcb backend docks the window of this name): docked late on a busy
+    // desktop, docked again when the tray restarts, moved when the tray lays out its icons.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize) && watched->isWindowType() &&
+        watched->objectName() == QLatin1String("QSystemTrayIconSysWindow"))
+        iconWindowEvent(static_cast<QWindow*>(watched), type);
     // Opened once the release has reached the icon: the click is over before the panel takes the pointer.
     if (m_openOnRelease && event->type() == QEvent::MouseButtonRelease) {
         m_openOnRelease = false;
@@ -210,12 +248,17 @@ void MenuBarExtra::updateIcon()
 {
     // The tray's geometry is in logical pixels; the screen's pixels are read in device pixels.
     QRect icon = m_tray->isVisible() ? m_tray->geometry() : QRect();
+    m_lookedAt = icon;
     if (const QScreen* screen = QGuiApplication::screenAt(icon.center()); screen && !icon.isEmpty()) {
         const qreal ratio = screen->devicePixelRatio();
         icon = QRectF(QPointF(icon.topLeft()) * ratio, QSizeF(icon.size()) * ratio).toAlignedRect();
     }
     const QColor tint =
         MenuBarLabel::tintFor(Platform::instance().windowSystem().trayColors(icon), MenuBarLabel::panelTextColor());
+    // Set only when the colour changed: each new icon repaints the docked window.
+    if (tint == m_tint)
+        return;
+    m_tint = tint;
     m_tray->setIcon(QIcon(new TrayIconEngine(tint, Updates::isDev())));
 }
 

@@ -18,8 +18,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -167,9 +169,31 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return probe.panels(morphlane.processId()).empty(); }, 10000));
     }
 
+    /// Starts trayer with an opaque panel of colour `rgb` ("0xrrggbb"), stopped for its first `busyMs` (it docks
+    /// nothing meanwhile), and the program; waits until the icon docked there and the ready message closed.
+    void startDockedIn(const QString& rgb, int busyMs, std::optional<ProbedWindow>& icon)
+    {
+        ASSERT_NO_FATAL_FAILURE(startTray(tinted(rgb)));
+        if (busyMs > 0) {
+            const auto trayer = static_cast<pid_t>(tray.processId());
+            ASSERT_EQ(::kill(trayer, SIGSTOP), 0);
+            QTimer::singleShot(busyMs, &tray, [trayer] { ::kill(trayer, SIGCONT); });
+        }
+        startMorphlane();
+        ASSERT_NO_FATAL_FAILURE(waitDockedAndReady(icon));
+        dockedArea = icon->geometry;
+    }
+
     bool waitPanelClosed()
     {
         return waitUntil([&] { return !trayPanel(); }, 5000);
+    }
+
+    /// Where the icon is docked now (trayer may lay its icons out again after docking one), else where it docked.
+    QRect iconArea()
+    {
+        const std::optional<ProbedWindow> now = dockedIcon();
+        return now ? now->geometry : dockedArea;
     }
 
     /// The screen's pixels in `area` (the docked icon).
@@ -192,9 +216,9 @@ protected:
     /// Waits until at least 12 of the icon's pixels on the screen pass `test`; else says what the icon showed.
     testing::AssertionResult waitForDots(const std::function<bool(const QColor&)>& test)
     {
-        if (waitUntil([&] { return count(screenPixels(dockedArea), test) >= 12; }, 10000))
+        if (waitUntil([&] { return count(screenPixels(iconArea()), test) >= 12; }, 10000))
             return testing::AssertionSuccess();
-        const QImage image = screenPixels(dockedArea);
+        const QImage image = screenPixels(iconArea());
         QMap<QString, int> colours;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -227,6 +251,17 @@ protected:
             .toStdString();
     }
 
+    /// trayer's arguments for an opaque panel of colour `rgb` ("0xrrggbb").
+    static QStringList tinted(const QString& rgb)
+    {
+        return {QStringLiteral("--transparent"), QStringLiteral("true"),
+                QStringLiteral("--alpha"),       QStringLiteral("0"),
+                QStringLiteral("--tint"),        rgb};
+    }
+
+    static bool light(const QColor& c) { return c.lightness() > 200; }
+    static bool dark(const QColor& c) { return c.lightness() < 60; }
+
     static void click(QPoint at)
     {
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
@@ -256,7 +291,7 @@ TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
     EXPECT_LE(icon->geometry.height(), 24);
     EXPECT_GE(icon->geometry.height(), 16);
 
-    const QPoint iconCentre = icon->geometry.center();
+    const QPoint iconCentre = iconArea().center();
     click(iconCentre);
     std::optional<ProbedWindow> panel = waitForPanel();
     ASSERT_TRUE(panel) << "a click on the icon opened no panel";
@@ -296,13 +331,9 @@ TEST_F(TrayTest, IconDocksInTheTrayAndAClickOpensThePanelNextToIt)
 TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
 {
     // A dark panel (trayer's tint, opaque): the icon is drawn light, whatever the application's text colour.
-    startTray({QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0"),
-               QStringLiteral("--tint"), QStringLiteral("0x202020")});
-    startMorphlane();
     std::optional<ProbedWindow> icon;
-    ASSERT_NO_FATAL_FAILURE(waitDockedAndReady(icon));
-    dockedArea = icon->geometry;
-    EXPECT_TRUE(waitForDots([](const QColor& c) { return c.lightness() > 200; })) << "no light dots on the dark tray";
+    ASSERT_NO_FATAL_FAILURE(startDockedIn(QStringLiteral("0x202020"), 0, icon));
+    EXPECT_TRUE(waitForDots(light)) << "no light dots on the dark tray";
 
     // A tray that names its colours (_NET_SYSTEM_TRAY_COLORS, foreground red): the icon follows at its next look.
     QStringList red{QStringLiteral("65535"), QStringLiteral("0"), QStringLiteral("0")};
@@ -313,11 +344,38 @@ TEST_F(TrayTest, TheIconTakesTheTraysOwnColours)
                                  QStringLiteral("_NET_SYSTEM_TRAY_COLORS"), QStringLiteral("32c"),
                                  QStringLiteral("-set"), QStringLiteral("_NET_SYSTEM_TRAY_COLORS"), red.join(',')}),
               0);
-    click(icon->geometry.center());
+    click(iconArea().center());
     ASSERT_TRUE(waitForPanel()) << "a click on the icon opened no panel; now " << panelsAndIcon();
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForDots([](const QColor& c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }))
         << "the icon did not take the tray's colour";
+}
+
+TEST_F(TrayTest, AnIconDockedLateTakesTheColoursOfWhereItDocked)
+{
+    // A light panel, and a tray too busy to dock the icon for longer than the looks that follow start-up: what the
+    // screen showed before the docking (its black corner, where the undocked icon is) must not decide the colour.
+    std::optional<ProbedWindow> icon;
+    ASSERT_NO_FATAL_FAILURE(startDockedIn(QStringLiteral("0xe0e0e0"), 8000, icon));
+    EXPECT_TRUE(waitForDots(dark)) << "no dark dots on the light tray";
+}
+
+TEST_F(TrayTest, AfterTheTrayRestartsTheIconTakesTheNewTraysColours)
+{
+    // Docked light in a dark tray; the tray ends and a light one takes its place, long after start-up.
+    std::optional<ProbedWindow> icon;
+    ASSERT_NO_FATAL_FAILURE(startDockedIn(QStringLiteral("0x202020"), 0, icon));
+    ASSERT_TRUE(waitForDots(light)) << "no light dots on the dark tray";
+    settle(6000);
+
+    tray.terminate();
+    ASSERT_TRUE(tray.waitForFinished(10000));
+    ASSERT_TRUE(waitUntil([&] { return probe.trayOwner() == 0; })) << "the tray stayed";
+    ASSERT_NO_FATAL_FAILURE(startTray(tinted(QStringLiteral("0xe0e0e0"))));
+    ASSERT_TRUE(waitUntil([&] { return (icon = dockedIcon()).has_value(); }, 30000))
+        << "the icon never docked in the new tray";
+    dockedArea = icon->geometry;
+    EXPECT_TRUE(waitForDots(dark)) << "no dark dots on the light tray";
 }
 
 TEST_F(TrayTest, AStatusNotifierHostIsOfferedTheSymbolicIcon)

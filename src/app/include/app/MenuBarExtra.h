@@ -2,9 +2,14 @@
 
 #include "app/AppRoutes.h"
 
+#include <QColor>
+#include <QEvent>
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -47,7 +52,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Draws the icon in the tray's colours as they are now where the icon is.
     void updateIcon();
+    /// Draws the icon in the tray's colours now, and again once the tray has had the time to paint its panel.
+    void lookAtTheTray();
+    /// The icon's window was exposed, moved or resized: looks at the tray where it docked or moved.
+    void iconWindowEvent(QWindow* window, QEvent::Type type);
 
     const AppRoutes& m_routes;
     QSystemTrayIcon* m_tray;
@@ -55,6 +65,14 @@ private:
     std::unique_ptr<QMenu> m_iconMenu;
     // A click on the icon while its button is down: the panel opens at the release.
     bool m_openOnRelease = false;
+    // The icon's colour, where it was when the tray's colours were last looked at, and the later looks.
+    QColor m_tint;
+    QRect m_lookedAt;
+    QTimer m_lookSoon;
+    QTimer m_lookLater;
+    // The window the tray docked the icon in, and whether it is mapped there.
+    QPointer<QWindow> m_iconWindow;
+    bool m_iconWindowExposed = false;
 };
 
 } // namespace morphlane
