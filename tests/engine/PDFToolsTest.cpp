@@ -2,9 +2,13 @@
 #include "ImageFixtures.h"
 #include "PDFFixtures.h"
 #include "TestSupport.h"
+#include "engine/Compressor.h"
 #include "engine/ConvertError.h"
+#include "engine/Converter.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 namespace fs = std::filesystem;
 using namespace morphlane;
@@ -64,6 +68,35 @@ TEST(PDFRotate, NamesNeverReplaceAndTheSourceStaysUntouched)
     options.outputDir = dir / "out";
     EXPECT_EQ(PDFTools::rotate(dir / "Report.PDF", RotateOp::half, options), dir / "out" / "Report (rotated).pdf");
     EXPECT_EQ(pdfRotations(dir / "out" / "Report (rotated).pdf"), std::vector<int>{180});
+}
+
+// A trailer without /Size (left by tools that rebuilt a broken file's cross-reference table) is still readable,
+// and every result written from it must be whole.
+TEST(PDFTrailer, AFileWhoseTrailerLacksItsSizeIsRotatedMergedAndShrunk)
+{
+    TempDir dir;
+    writeTextPDF(dir / "plain.pdf", {"one", "two"});
+    std::string bytes = readFile(dir / "plain.pdf");
+    const std::size_t trailer = bytes.rfind("trailer");
+    ASSERT_NE(trailer, std::string::npos);
+    const std::size_t size = bytes.find("/Size", trailer);
+    ASSERT_NE(size, std::string::npos);
+    std::size_t end = size + 5;
+    while (end < bytes.size() && (bytes[end] == ' ' || std::isdigit(static_cast<unsigned char>(bytes[end]))))
+        ++end;
+    bytes.replace(size, end - size, std::string(end - size, ' ')); // offsets stay as they are
+    writeFile(dir / "Sizeless.pdf", bytes);
+
+    const fs::path rotated = PDFTools::rotate(dir / "Sizeless.pdf", RotateOp::right, {});
+    EXPECT_EQ(pdfRotations(rotated), (std::vector<int>{90, 90}));
+    const fs::path merged = Converter::mergePDFs({dir / "Sizeless.pdf", dir / "plain.pdf"}, {});
+    EXPECT_EQ(pdfRotations(merged).size(), 4u);
+    Compressor::shrinkPDF(dir / "Sizeless.pdf", CompressionLevel::light, dir / "shrunk.pdf");
+    for (const fs::path& result : {rotated, merged, dir / "shrunk.pdf"}) {
+        std::string check;
+        EXPECT_TRUE(qpdfCheck(result, &check)) << result << ": " << check;
+        EXPECT_NE(pdfText(result).find("two"), std::string::npos) << result;
+    }
 }
 
 TEST(PDFRotate, ADanglingLinkAtTheNameIsNotWrittenThrough)

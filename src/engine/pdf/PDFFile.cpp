@@ -95,6 +95,11 @@ fs::path write(QPDF& pdf, const fs::path& out, const std::function<void(QPDFWrit
         std::size_t pages = 0;
         try {
             pages = QPDFPageDocumentHelper(pdf).getAllPages().size();
+            // The writer puts the trailer's /Size only where the trailer read had one, and a file whose
+            // cross-reference table had to be rebuilt has none: without it the result is damaged.
+            QPDFObjectHandle trailer = pdf.getTrailer();
+            if (!trailer.hasKey("/Size"))
+                trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0)); // the writer puts the real count
             FileSink sink(file);
             QPDFWriter writer(pdf);
             writer.setOutputPipeline(&sink);
