@@ -30,6 +30,7 @@ clang-format
 libgtest-dev libgmock-dev googletest
 libvips-tools poppler-utils pandoc fonts-urw-base35
 xvfb xauth x11-utils openbox xcompmgr xdotool trayer pcmanfm thunar xclip dbus-x11
+at-spi2-core
 desktop-file-utils
 gnome-settings-daemon-common
 sway wl-clipboard

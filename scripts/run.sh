@@ -29,8 +29,9 @@ echo
 
 samples="$(mktemp -d "${TMPDIR:-/tmp}/morphlane-samples-XXXXXX")"
 convert -size 1200x675 gradient:skyblue-navy "$samples/sunset.jpg"
-# A one-page PDF written by hand; qpdf adds the cross-reference table (and warns that it had to).
-printf '%%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Contents 4 0 R/Resources <</Font <</F1 5 0 R>> >> >> endobj\n4 0 obj <</Length 44>> stream\nBT /F1 40 Tf 60 720 Td (Morphlane) Tj ET\nendstream endobj\n5 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica>> endobj\ntrailer <</Root 1 0 R>>\n%%%%EOF\n' \
+# A one-page PDF written by hand; qpdf adds the cross-reference table (and warns that it had to). The trailer
+# needs its /Size: without it the copy qpdf writes lacks it too and is still damaged.
+printf '%%PDF-1.4\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Contents 4 0 R/Resources <</Font <</F1 5 0 R>> >> >> endobj\n4 0 obj <</Length 40>> stream\nBT /F1 40 Tf 60 720 Td (Morphlane) Tj ET\nendstream endobj\n5 0 obj <</Type/Font/Subtype/Type1/BaseFont/Helvetica>> endobj\ntrailer <</Size 6/Root 1 0 R>>\n%%%%EOF\n' \
     > "$samples/letter-draft.pdf"
 qpdf "$samples/letter-draft.pdf" "$samples/letter.pdf" 2>/dev/null || [ -s "$samples/letter.pdf" ]
 rm -f "$samples/letter-draft.pdf"
