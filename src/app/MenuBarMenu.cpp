@@ -4,6 +4,7 @@
 #include "MenuBarPlacement.h"
 #include "ui/VisualEffectBackground.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -33,11 +35,16 @@ MenuBarMenu::MenuBarMenu(Actions actions, std::function<State()> readState, QWid
     , m_backdrop(new VisualEffectBackground(Material::hudWindow, this))
     , m_panel(new MenuBarPanel(m_backdrop))
     , m_closedByPress(std::make_unique<QElapsedTimer>())
+    , m_shownWithoutFocus(std::make_unique<QElapsedTimer>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     VisualEffectBackground::makeTranslucent(this);
     setFocusPolicy(Qt::StrongFocus);
     setState(m_readState ? m_readState() : State{});
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused && focused == windowHandle())
+            m_shownWithoutFocus->invalidate();
+    });
 }
 
 MenuBarMenu::~MenuBarMenu() = default;
@@ -185,6 +192,28 @@ void MenuBarMenu::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void MenuBarMenu::showEvent(QShowEvent* event)
+{
+    m_shownWithoutFocus->start();
+    QWidget::showEvent(event);
+}
+
+void MenuBarMenu::closeEvent(QCloseEvent* event)
+{
+    // Qt closes every popup when the application loses the focus. The focus a window of ours held just before
+    // (the ready message, or this panel closed a moment ago) is reported lost only after a short wait, which on
+    // a busy desktop can end after this panel was shown but before its own focus arrived: such a close is stale
+    // and declined. A press outside the panel (a button down) still closes it, and so does a loss of the focus
+    // once the panel has had it.
+    constexpr qint64 staleWindow = 1000;
+    if (!m_placedByDesktop && m_shownWithoutFocus->isValid() && m_shownWithoutFocus->elapsed() < staleWindow &&
+        QGuiApplication::mouseButtons() == Qt::NoButton) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void MenuBarMenu::hideEvent(QHideEvent* event)

@@ -81,7 +81,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -94,6 +96,7 @@ private:
     VisualEffectBackground* m_backdrop;
     MenuBarPanel* m_panel;
     std::unique_ptr<QElapsedTimer> m_closedByPress;
+    std::unique_ptr<QElapsedTimer> m_shownWithoutFocus; // valid from a showing until the panel has the focus
     QPoint m_closingPress;
     bool m_closingByKey = false;
     bool m_placedByDesktop = false;
