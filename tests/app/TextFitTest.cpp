@@ -60,10 +60,11 @@ void expectFits(const look::KeycapLineLayout& layout, qreal painted, qreal width
         EXPECT_LE(cap.bottom(), layout.height + 1e-9);
         EXPECT_FALSE(cap.intersects(layout.text)) << "a cap covers the sentence";
         // Along a row, or on the next row below it.
-        if (i > 0 && layout.caps[i - 1].top() == cap.top())
+        if (i > 0 && layout.caps[i - 1].top() == cap.top()) {
             EXPECT_LE(layout.caps[i - 1].right(), cap.left()) << "caps overlap";
-        else if (i > 0)
+        } else if (i > 0) {
             EXPECT_LE(layout.caps[i - 1].bottom(), cap.top()) << "rows overlap";
+        }
     }
 }
 

@@ -34,7 +34,7 @@ void append(Paragraph& paragraph, const QString& text, const QTextCharFormat& fo
     if (!paragraph.runs.empty() && !paragraph.runs.back().picture && paragraph.runs.back().format == format)
         paragraph.runs.back().text += text;
     else
-        paragraph.runs.push_back({text, format});
+        paragraph.runs.push_back({text, format, nullptr});
 }
 
 void appendPicture(Paragraph& paragraph, const QByteArray& data, double width, double height,

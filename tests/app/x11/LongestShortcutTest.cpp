@@ -77,8 +77,9 @@ void expectReadableLabels(const QImage& image, const QStringList& keys, const st
         ASSERT_FALSE(ink.isEmpty()) << "no label on screen";
         EXPECT_GE(ink.left(), caps[i].left() + 3) << "the label touches the cap's left end";
         EXPECT_LE(ink.right(), caps[i].right() - 3) << "the label touches the cap's right end";
-        if (key == QStringLiteral("Shift") || key == QStringLiteral("Ctrl") || key == QStringLiteral("Alt"))
+        if (key == QStringLiteral("Shift") || key == QStringLiteral("Ctrl") || key == QStringLiteral("Alt")) {
             EXPECT_GE(ink.height(), 0.6 * look::minimumKeycapText) << "label " << ink.height() << " px high";
+        }
     }
 }
 
