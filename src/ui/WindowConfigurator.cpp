@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QVersionNumber>
 #include <QWindow>
 
 #include <optional>
@@ -201,8 +203,10 @@ void bringToFront(QWidget* window)
 
 void hideAfterLastFrame(QWidget* window, std::function<void()> hidden)
 {
-    detail::hideAfterLastFrame(window, std::move(hidden),
-                               QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
+    // Qt's Wayland plugin takes the frame's answer without a lock before 6.5 (qtwayland change 445585).
+    static const bool racesFrames = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+                                    QLibraryInfo::version() < QVersionNumber(6, 5);
+    detail::hideAfterLastFrame(window, std::move(hidden), racesFrames);
 }
 
 void detail::hideAfterLastFrame(QWidget* window, std::function<void()> hidden, bool waitForFrame)

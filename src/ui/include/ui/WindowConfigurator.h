@@ -26,12 +26,13 @@ private:
 /// for the window's last frame (`hideAfterLastFrame`) is called off: the window stays and paints again.
 void bringToFront(QWidget* window);
 
-/// Hides the top-level `window`, then runs `hidden`. On Wayland the window first stops painting and is hidden once
-/// the compositor has answered its last frame (at most half a second later): Qt's Wayland plugin (6.4) takes that
-/// answer on a thread of its own and releases the frame's callback there, while a hide releases it on the GUI
-/// thread, so a hide in the moment the answer comes releases it twice and aborts the program. A window that animates
-/// while shown nearly always has a frame out. Elsewhere, and for a window the compositor does not show, the hide
-/// is immediate. `hidden` runs once, also when the window was already hidden; not when the hide is called off.
+/// Hides the top-level `window`, then runs `hidden`. On Wayland with Qt before 6.5 the window first stops painting and
+/// is hidden once the compositor has answered its last frame (at most half a second later): Qt's Wayland plugin takes
+/// that answer on a thread of its own and releases the frame's callback there without a lock, while a hide releases
+/// it on the GUI thread, so a hide in the moment the answer comes releases it twice and aborts the program. A window
+/// that animates while shown nearly always has a frame out. Elsewhere, and for a window the compositor does not
+/// show, the hide is immediate. `hidden` runs once, also when the window was already hidden; not when the hide is
+/// called off. GUI thread only.
 void hideAfterLastFrame(QWidget* window, std::function<void()> hidden = {});
 
 /// Calls off a hide of `window` still waiting for its last frame: the window stays and paints again.
