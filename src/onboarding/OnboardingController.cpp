@@ -30,10 +30,10 @@ Q_LOGGING_CATEGORY(lcOnboarding, "morphlane.onboarding")
 
 const QString stepArgument = QStringLiteral("--onboarding-step=");
 
-// The guide's top-level window: reports its closing, whoever closes it. A close is declined once reported and the
-// window hidden instead, so that its platform window goes only with the widget (its controller deletes it later):
-// an accepted close would destroy the platform window at once while the scenes' animation may have a repaint
-// queued, which on Wayland (Qt 6.4) reads the gone window (see hideOnClose).
+// The guide's top-level window: reports its closing, whoever closes it, once it has gone (see hideAfterLastFrame). A
+// close is declined and the window hidden instead, so that its platform window goes only with the widget (its
+// controller deletes it later): an accepted close would destroy the platform window at once while the scenes'
+// animation may have a repaint queued, which on Wayland (Qt 6.4) reads the gone window (see hideOnClose).
 class GuideWindow final : public QWidget {
 public:
     explicit GuideWindow(std::function<void()> closing)
@@ -49,9 +49,11 @@ protected:
         if (!event->isAccepted())
             return;
         event->ignore();
-        hide();
-        if (m_closing)
-            std::exchange(m_closing, nullptr)();
+        // Reported once, when the window has gone: a show before that keeps it, and a later close reports.
+        hideAfterLastFrame(this, [this] {
+            if (m_closing)
+                std::exchange(m_closing, nullptr)();
+        });
     }
 
 private:

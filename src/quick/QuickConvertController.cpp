@@ -15,6 +15,7 @@
 #include "platform/Sounds.h"
 #include "platform/WindowSystem.h"
 #include "quick/QuickConvertView.h"
+#include "ui/WindowConfigurator.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -209,6 +210,7 @@ void QuickConvertController::present()
     place();
     LatencyTrace::mark("present: placed");
     m_closing = false;
+    callOffHide(m_panel);
     m_panel->setWindowOpacity(0);
     m_panel->show();
     LatencyTrace::mark("present: shown");
@@ -257,11 +259,12 @@ void QuickConvertController::makePanel()
     });
     m_fade = new PanelFade(m_panel, std::chrono::milliseconds(fadeMs), m_panel);
     m_fade->setFinishedAction([this] {
-        if (m_closing) {
-            m_closing = false;
-            m_panel->hide();
-            Platform::instance().windowSystem().settleFrames(m_panel);
-        }
+        if (m_closing)
+            // Still closing until it has gone (a present meanwhile calls the hide off).
+            hideAfterLastFrame(m_panel, [this] {
+                m_closing = false;
+                Platform::instance().windowSystem().settleFrames(m_panel);
+            });
     });
 }
 

@@ -1,5 +1,6 @@
 // The translucent backdrop and the background drag on a real X server with a window manager, with and without a
 // compositing manager (xcompmgr, started by the test).
+#include "AnimatedWidget.h"
 #include "GallerySupport.h"
 #include "X11Probe.h"
 
@@ -11,9 +12,11 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -213,6 +216,110 @@ TEST(WindowConfiguratorWindow, DraggingTheBackgroundMovesTheWindowButNotThroughA
     drag(window.mapToGlobal(QPoint(150, 100)), QPoint(-50, 30));
     EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() == moved + QPoint(-40, 24); }, 5000))
         << window.geometry().x() << "," << window.geometry().y();
+}
+
+// A window that animates while shown, as the drop window does.
+struct AnimatedWindow final : test::AnimatedWidget {
+    AnimatedWindow()
+        : test::AnimatedWidget(nullptr)
+    {
+        setGeometry(300, 200, 200, 120);
+    }
+};
+
+/// `window` shown, exposed and painting.
+bool showsPainting(AnimatedWindow& window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 20000))
+        return false;
+    const int paints = window.paints;
+    return waitUntil([&] { return window.paints > paints + 2; }, 10000);
+}
+
+/// Hides `window` waiting for the answer to its last frame; `hidden` counts the hides.
+void hideWaiting(QWidget& window, int& hidden)
+{
+    detail::hideAfterLastFrame(
+        &window, [&hidden] { ++hidden; }, true);
+}
+
+// The hide that waits for the compositor's answer to the last frame, of a window shown and painting.
+class LastFrameHideWindow : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(showsPainting(window)); }
+
+    AnimatedWindow window;
+    int hidden = 0;
+};
+
+// The window paints nothing more, goes at the platform window's next update request, and paints again when shown
+// again (its repaints were held back, not lost). Each `hidden` action runs once, also that of a second close during
+// the wait.
+TEST_F(LastFrameHideWindow, TheWindowStopsPaintingGoesAtTheNextUpdateRequestAndPaintsWhenShownAgain)
+{
+    int hiddenAgain = 0;
+    hideWaiting(window, hidden);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(hidden, 0);
+    const int paints = window.paints;
+    hideWaiting(window, hiddenAgain);
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }, 10000));
+    EXPECT_EQ(window.paints, paints) << "painted while waiting for the last frame's answer";
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(hiddenAgain, 1);
+    test::settle(100);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_TRUE(showsPainting(window)) << "shown again, the window never painted";
+}
+
+// Brought to the front while the hide waits (the drop window asked for again): it stays, paints on, and a close later
+// still hides it.
+TEST_F(LastFrameHideWindow, BroughtToTheFrontWhileTheHideWaitsTheWindowStaysAndPaints)
+{
+    hideWaiting(window, hidden);
+    bringToFront(&window);
+    const int paints = window.paints;
+    // Longer than the hide waits for an answer that never comes.
+    test::settle(1000);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(hidden, 0);
+    EXPECT_GT(window.paints, paints + 2) << "the window's repaints stayed held back";
+
+    hideWaiting(window, hidden);
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }, 10000));
+    EXPECT_EQ(hidden, 1);
+}
+
+// A compositor that never answers the last frame (the window covered): the window still goes, a moment later.
+TEST_F(LastFrameHideWindow, WithoutAnAnswerTheWindowStillGoes)
+{
+    hideWaiting(window, hidden);
+    // Installed last, it sees the platform window's update requests first and keeps them.
+    struct Unanswered final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest; }
+    } unanswered;
+    window.windowHandle()->installEventFilter(&unanswered);
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }, 10000));
+    EXPECT_EQ(hidden, 1);
+}
+
+// Where nothing is waited for (not Wayland), or the compositor never shows the window (the quick panel drawn on an
+// overlay), the hide is at once.
+TEST(LastFrameHide, AWindowNotWaitedForGoesAtOnce)
+{
+    for (const bool onScreen : {true, false}) {
+        SCOPED_TRACE(onScreen ? "shown, not waited for" : "not shown on the screen");
+        AnimatedWindow window;
+        window.setAttribute(Qt::WA_DontShowOnScreen, !onScreen);
+        window.show();
+        ASSERT_TRUE(window.windowHandle());
+        int hidden = 0;
+        detail::hideAfterLastFrame(
+            &window, [&] { ++hidden; }, !onScreen);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(hidden, 1);
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // both.
 #include "platform/Session.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +11,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     morphlane::Session::chooseWindowSystem();
-    QGuiApplication app(argc, argv);
+    // Widgets too: windows of the program's kind are shown and hidden on KWin.
+    QApplication app(argc, argv);
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fprintf(stderr, "these tests need a KWin session (run them through run-under-kwin.sh)\n");
         return 1;
