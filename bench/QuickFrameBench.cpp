@@ -182,6 +182,31 @@ int main(int argc, char** argv)
     QuickConvertController controller(environment);
     QuickConvertModel loadOnly;
 
+    if (argc > 2 && std::string(argv[2]) == "load") {
+        // The files expanded and the model loaded alone, many times over: the panel's model without its views.
+        std::printf("| case | files expanded and model loaded: CPU ms median / mean over %d loads |\n|---|---|\n",
+                    turns);
+        for (const auto& [name, files] :
+             {std::pair{"1 photo", std::vector{photos.front()}}, std::pair{"50 photos", photos}}) {
+            std::vector<double> cpu;
+            for (int i = 0; i < turns; ++i) {
+                const double t0 = threadCpuMs();
+                std::vector<fs::path> expanded;
+                for (const fs::path& file : files) {
+                    auto more = FileItem::expand(file);
+                    expanded.insert(expanded.end(), more.begin(), more.end());
+                }
+                loadOnly.load(expanded);
+                cpu.push_back(threadCpuMs() - t0);
+                QApplication::processEvents();
+            }
+            double sum = 0;
+            for (double c : cpu)
+                sum += c;
+            std::printf("| %s | %.3f / %.3f |\n", name, median(cpu), sum / static_cast<double>(cpu.size()));
+        }
+        return 0;
+    }
     std::printf("platform %s, %d showings per case after one warm-up\n",
                 QApplication::platformName().toUtf8().constData(), turns);
     std::printf(
