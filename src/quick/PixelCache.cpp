@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <utility>
@@ -14,6 +15,20 @@ namespace {
 
 // The pictures drawn lately: the ring's disc, the hub's glass and its preview, each where it stands.
 constexpr std::size_t keptPictures = 12;
+
+// Qt's raster engine splits a blend of 96 rows or more into bands for its thread pool and waits for them: a wait
+// for the scheduler in every frame. Put in bands of fewer rows, each well under what it splits, a picture is
+// blended on this thread, to the same pixels (each pixel is blended alone).
+constexpr int bandRows = 64;
+constexpr int bandPixels = 32768;
+
+void putInBands(QPainter& painter, const QPointF& corner, const QImage& picture)
+{
+    const int rows = std::clamp(bandPixels / std::max(1, picture.width()), 1, bandRows);
+    for (int y = 0; y < picture.height(); y += rows)
+        painter.drawImage(corner + QPointF(0, y), picture,
+                          QRectF(0, y, picture.width(), std::min(rows, picture.height() - y)));
+}
 
 } // namespace
 
@@ -63,7 +78,7 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
     painter.save();
     painter.resetTransform();
     painter.setTransform(painter.deviceTransform().inverted());
-    painter.drawImage(whole, *picture);
+    putInBands(painter, whole, *picture);
     painter.restore();
 }
 

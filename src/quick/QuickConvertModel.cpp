@@ -145,10 +145,7 @@ Rgb QuickConvertModel::accent() const
 void QuickConvertModel::load(const std::vector<fs::path>& urls, std::optional<Problem> problem)
 {
     m_quietSelection = true;
-    std::vector<FileItem> items;
-    items.reserve(urls.size());
-    for (const fs::path& url : urls)
-        items.push_back(FileItem::make(url));
+    std::vector<FileItem> items = FileItem::makeAll(urls);
     LatencyTrace::mark("load: files classified");
     setFiles(std::move(items));
     LatencyTrace::mark("load: files set");

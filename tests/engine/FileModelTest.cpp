@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -146,6 +147,60 @@ TEST(FileItem, MakeReadsKindSizeAndOffer)
     EXPECT_NE(item.id, FileItem::make(dir / "Photo.PNG").id);
 
     EXPECT_EQ(FileItem::make(dir / "gone.png").size, 0);
+}
+
+TEST(FileItem, IdentifiersAreVersionFourUUIDs)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = FileItem::newID();
+        ASSERT_EQ(id.size(), 36u) << id;
+        for (std::size_t at = 0; at < id.size(); ++at) {
+            if (at == 8 || at == 13 || at == 18 || at == 23)
+                EXPECT_EQ(id[at], '-') << id;
+            else
+                EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(id[at])) || (id[at] >= 'A' && id[at] <= 'F')) << id;
+        }
+        EXPECT_EQ(id[14], '4') << id;
+        EXPECT_NE(std::string("89AB").find(id[19]), std::string::npos) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(FileItem, MakeAllGivesEachFileWhatMakeGivesIt)
+{
+    // Extensions repeated in other cases, of other kinds, unknown, missing and absent, and a file that is gone.
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::size_t>> files = {
+        {"a.png", 10}, {"b.PNG", 20}, {"c.pdf", 30},  {"d.png", 40}, {"e.mp4", 50},
+        {"f.xyz", 60}, {"noext", 70}, {"g.jpeg", 80}, {"h.pdf", 90}, {"i.mp3", 100},
+    };
+    std::vector<std::filesystem::path> urls;
+    for (const auto& [name, bytes] : files) {
+        writeFile(dir / name, std::string(bytes, 'x'));
+        urls.push_back(dir / name);
+    }
+    urls.push_back(dir / "gone.png");
+
+    const std::vector<FileItem> all = FileItem::makeAll(urls);
+    ASSERT_EQ(all.size(), urls.size());
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const FileItem alone = FileItem::make(urls[i]);
+        SCOPED_TRACE(urls[i].filename().string());
+        EXPECT_EQ(all[i].url, urls[i]);
+        EXPECT_EQ(all[i].kind, alone.kind);
+        EXPECT_EQ(all[i].size, alone.size);
+        EXPECT_EQ(all[i].targets, alone.targets);
+        EXPECT_EQ(all[i].target, alone.target);
+        ids.insert(all[i].id);
+    }
+    EXPECT_EQ(ids.size(), urls.size()) << "every item has an identifier of its own";
+    EXPECT_EQ(all[1].size, 20);
+    EXPECT_EQ(all[3].kind, FileKind::image);
+    EXPECT_EQ(all.back().size, 0);
+    EXPECT_TRUE(FileItem::makeAll({}).empty());
 }
 
 } // namespace

@@ -13,20 +13,22 @@ namespace morphlane {
 namespace {
 
 // An antialiased disc with a rim and a clipped square over a backdrop, as the hub draws its glass and preview.
-void drawing(QPainter& painter, QPointF center)
+void drawing(QPainter& painter, QPointF center, double radius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath disc;
-    disc.addEllipse(center, 30, 30);
+    disc.addEllipse(center, radius, radius);
     painter.fillPath(disc, QColor(22, 22, 24, 190));
     painter.fillPath(disc, QColor(0, 0, 0, 77));
     painter.setPen(QPen(QColor(255, 255, 255, 31), 1));
-    painter.drawEllipse(center, 29.5, 29.5);
+    painter.drawEllipse(center, radius - 0.5, radius - 0.5);
     QPainterPath hole;
-    hole.addEllipse(center, 17, 17);
+    hole.addEllipse(center, radius * 17 / 30, radius * 17 / 30);
     painter.setClipPath(hole);
-    painter.fillRect(QRectF(center - QPointF(20, 20), QSizeF(40, 40)), QColor(200, 90, 40, 230));
+    const double square = radius * 2 / 3;
+    painter.fillRect(QRectF(center - QPointF(square, square), QSizeF(2 * square, 2 * square)),
+                     QColor(200, 90, 40, 230));
     painter.restore();
 }
 
@@ -50,11 +52,14 @@ struct Case {
     QPointF center;
     double scale;
     double opacity;
+    // The disc's radius: pictures of 96 rows or more are put in bands.
+    double radius = 30;
 };
 
 QImage painted(const Case& c, bool kept, const QString& key)
 {
-    QImage image(QSize(120, 100) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(static_cast<int>(2 * c.radius) + 60, static_cast<int>(2 * c.radius) + 40) * c.dpr,
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(c.dpr);
     // A backdrop under the drawing, so that a picture put one pixel off or blended twice shows.
     image.fill(QColor(90, 140, 60, 255));
@@ -64,11 +69,11 @@ QImage painted(const Case& c, bool kept, const QString& key)
     painter.translate(c.center);
     painter.scale(c.scale, c.scale);
     painter.translate(-c.center);
-    const QRectF bounds(c.center - QPointF(31, 31), QSizeF(62, 62));
+    const QRectF bounds(c.center - QPointF(c.radius + 1, c.radius + 1), QSizeF(2 * c.radius + 2, 2 * c.radius + 2));
     if (kept)
-        PixelCache::paint(painter, bounds, key, [&](QPainter& p) { drawing(p, c.center); });
+        PixelCache::paint(painter, bounds, key, [&](QPainter& p) { drawing(p, c.center, c.radius); });
     else
-        drawing(painter, c.center);
+        drawing(painter, c.center, c.radius);
     return image;
 }
 
@@ -81,9 +86,12 @@ TEST(PixelCache, KeptDrawingsPutTheSamePixelsAsDrawingDirectly)
         {"ratio 1.5", 1.5, QPointF(48.4, 41.1), 1, 1},
         {"scaled: drawn directly", 1, QPointF(50.5, 40.5), 0.85, 1},
         {"faded: drawn directly", 1, QPointF(50.5, 40.5), 1, 0.6},
+        {"tall, in bands", 1, QPointF(130.5, 120.25), 1, 1, 100},
+        {"tall, double ratio, in bands", 2, QPointF(130.3, 120.7), 1, 1, 100},
+        {"tall, ratio 1.5, in bands", 1.5, QPointF(131.4, 119.1), 1, 1, 100},
     };
     for (const Case& c : cases) {
-        const QString key = QStringLiteral("test drawing");
+        const QString key = QStringLiteral("test drawing %1").arg(c.radius);
         const QImage direct = painted(c, false, key);
         // Twice: the first paints the picture it keeps, the second only puts it.
         const QImage first = painted(c, true, key);

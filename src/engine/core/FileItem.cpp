@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
+#include <map>
 #include <random>
 #include <system_error>
 
@@ -19,6 +19,13 @@ bool isHidden(const fs::path& p)
 {
     const std::string name = p.filename().string();
     return !name.empty() && name.front() == '.';
+}
+
+std::int64_t sizeOf(const fs::path& file)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
 } // namespace
@@ -34,10 +41,16 @@ std::string FileItem::newID()
     }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
-    char text[37];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    // 8-4-4-4-12 upper-case hexadecimal digits.
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
     return text;
 }
 
@@ -47,12 +60,35 @@ FileItem FileItem::make(const fs::path& url)
     item.id = newID();
     item.url = url;
     item.kind = detectFileKind(url);
-    std::error_code ec;
-    const auto size = fs::file_size(url, ec);
-    item.size = ec ? 0 : static_cast<std::int64_t>(size);
+    item.size = sizeOf(url);
     item.targets = Capabilities::targets(item.kind, lowerExtension(url));
     item.target = Capabilities::defaultTarget(item.kind, item.targets);
     return item;
+}
+
+std::vector<FileItem> FileItem::makeAll(const std::vector<fs::path>& urls)
+{
+    // The kind and the offer follow from the extension alone: each extension of the list is looked up once.
+    std::vector<FileItem> items;
+    items.reserve(urls.size());
+    std::map<std::string, std::size_t> firstWith;
+    for (const fs::path& url : urls) {
+        const auto [known, added] = firstWith.try_emplace(lowerExtension(url), items.size());
+        if (added) {
+            items.push_back(make(url));
+            continue;
+        }
+        const FileItem& like = items[known->second];
+        FileItem item;
+        item.id = newID();
+        item.url = url;
+        item.kind = like.kind;
+        item.size = sizeOf(url);
+        item.targets = like.targets;
+        item.target = like.target;
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 std::vector<fs::path> FileItem::expand(const fs::path& url)

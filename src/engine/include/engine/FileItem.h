@@ -26,6 +26,8 @@ struct FileItem {
 
     /// Builds the item for `url`: kind detected, size read, targets and default target from `Capabilities`.
     static FileItem make(const std::filesystem::path& url);
+    /// `make` for each of `urls`, in their order.
+    static std::vector<FileItem> makeAll(const std::vector<std::filesystem::path>& urls);
 
     /// Turns one dropped, opened or selected path into the file paths it stands for: nothing when it does
     /// not exist, itself when it is not a folder, otherwise the regular files inside it, recursively, hidden
