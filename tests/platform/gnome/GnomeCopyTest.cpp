@@ -123,6 +123,23 @@ bool dialogFocused()
         30000);
 }
 
+/// What the screen shows once it has stopped changing: two screenshots `intervalMs` apart that are the same (a
+/// minute at most; the shell composites in software, late on a busy machine).
+QImage stillScreen(int intervalMs)
+{
+    QImage last = screenshot();
+    waitUntil(
+        [&] {
+            settle(intervalMs);
+            const QImage now = screenshot();
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        60000);
+    return last;
+}
+
 /// Whether a window of Nautilus shows search results, as Nautilus tells the session bus which locations its windows
 /// show (the search's own location then, not the folder's).
 bool nautilusShowsSearch()
@@ -174,16 +191,7 @@ void searchAndSelect(const QString& text)
     ASSERT_TRUE(waitUntil(nautilusShowsSearch, 60000)) << "Nautilus never showed the search";
     // Down leaves the search field for the results only once they show (before, it stays in the field, and Ctrl+A
     // and Ctrl+C then take the field's text): the search has shown them when the screen stops changing.
-    QImage last = screenshot();
-    waitUntil(
-        [&] {
-            settle(1000);
-            const QImage now = screenshot();
-            const bool still = now == last;
-            last = now;
-            return still;
-        },
-        30000);
+    stillScreen(1000);
     // On a busy machine the results may still come after Down: again until the results list the photo alone
     // selected.
     ASSERT_TRUE(waitUntil(
@@ -213,11 +221,12 @@ ShownPanel panelShown()
             if (const std::vector<ShellWindow> windows = morphlaneWindows();
                 windows.size() != 1 || windows.front().frame.isEmpty())
                 return false;
-            settle(500); // the fade-in
+            // Once the fade-in is over.
+            const QImage screen = stillScreen(500);
             const std::vector<ShellWindow> windows = morphlaneWindows();
             if (windows.size() != 1)
                 return false;
-            shown = {screenshot(), windows.front().frame};
+            shown = {screen, windows.front().frame};
             return true;
         },
         60000);
@@ -231,9 +240,8 @@ int closePanel(const ShownPanel& shown)
     pressKeys({KEY_ESC});
     if (!waitUntil([] { return morphlaneWindows().empty(); }, 30000))
         return 0;
-    settle(500);
     const QRect strip(shown.window.center().x(), shown.window.center().y() - 120, 1, 240);
-    return changedBox(screenshot().copy(strip), shown.screen.copy(strip)).height();
+    return changedBox(stillScreen(500).copy(strip), shown.screen.copy(strip)).height();
 }
 
 /// The screen before the shortcut and with the "not allowed" pill, and the pill's middle row on the screen.
@@ -290,7 +298,7 @@ protected:
     /// The shortcut, refused in the desktop's question with Escape: the "not allowed" pill shows.
     RefusedPill refusedPill()
     {
-        const QImage before = screenshot();
+        const QImage before = stillScreen(500);
         pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
         // (A panel without the question: the program found no file manager in front, or it did not answer.)
         [&] {
