@@ -64,6 +64,13 @@ bool isFileManager(const AtspiTree::Frame& frame)
     return isFileManagerWindowClass(application, application);
 }
 
+void markFront(const AtspiTree::Front& front)
+{
+    LatencyTrace::mark(front.frame     ? "atspi: active window found"
+                       : front.unknown ? "atspi: a window did not answer"
+                                       : "atspi: no active window");
+}
+
 } // namespace
 
 std::optional<AtspiSelection::Reading> AtspiSelection::read(std::chrono::milliseconds timeout)
@@ -73,11 +80,13 @@ std::optional<AtspiSelection::Reading> AtspiSelection::read(std::chrono::millise
             AtspiTree tree(connectionName());
             if (!tree.isConnected())
                 return std::nullopt;
-            const std::optional<AtspiTree::Frame> frame = tree.activeFrame();
-            LatencyTrace::mark(frame ? "atspi: active window found" : "atspi: no active window");
-            if (!frame || !isFileManager(*frame))
+            const AtspiTree::Front front = tree.front();
+            markFront(front);
+            if (front.unknown)
+                return std::nullopt;
+            if (!front.frame || !isFileManager(*front.frame))
                 return Reading{false, std::nullopt};
-            return Reading{true, tree.selectedPaths(*frame)};
+            return Reading{true, tree.selectedPaths(*front.frame)};
         },
         timeout);
 }
@@ -89,9 +98,11 @@ std::optional<bool> AtspiSelection::fileManagerInFront(std::chrono::milliseconds
             AtspiTree tree(connectionName());
             if (!tree.isConnected())
                 return std::nullopt;
-            const std::optional<AtspiTree::Frame> frame = tree.activeFrame();
-            LatencyTrace::mark(frame ? "atspi: active window found" : "atspi: no active window");
-            return frame && isFileManager(*frame);
+            const AtspiTree::Front front = tree.front();
+            markFront(front);
+            if (front.unknown)
+                return std::nullopt;
+            return front.frame && isFileManager(*front.frame);
         },
         timeout);
 }

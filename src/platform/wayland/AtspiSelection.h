@@ -23,11 +23,12 @@ struct Reading {
 };
 
 /// Reads the window in front and, when it is a file manager's, its selection. Nothing when the accessibility bus
-/// cannot be reached or gives no answer within `timeout`.
-std::optional<Reading> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(1500));
+/// cannot be reached, gives no answer within `timeout`, or cannot say which window is in front (a window that did
+/// not answer is not taken as one that is not active).
+std::optional<Reading> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
 /// Whether the window in front belongs to a known file manager; nothing when the tree cannot say in `timeout`.
-std::optional<bool> fileManagerInFront(std::chrono::milliseconds timeout = std::chrono::milliseconds(800));
+std::optional<bool> fileManagerInFront(std::chrono::milliseconds timeout = std::chrono::milliseconds(2500));
 
 } // namespace AtspiSelection
 

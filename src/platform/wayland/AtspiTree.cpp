@@ -1,6 +1,7 @@
 #include "wayland/AtspiTree.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -158,6 +159,15 @@ std::uint32_t roleIn(const QDBusMessage& reply)
                : reply.arguments().front().toUInt();
 }
 
+// A question the application did not answer in time (one that is gone, or refuses, has answered).
+bool timedOut(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return false;
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    return error == QDBusError::NoReply || error == QDBusError::Timeout;
+}
+
 QStringList interfacesIn(const QDBusMessage& reply)
 {
     return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()
@@ -167,14 +177,14 @@ QStringList interfacesIn(const QDBusMessage& reply)
 
 } // namespace
 
-std::vector<QDBusMessage> AtspiTree::callAll(const std::vector<Node>& nodes, const QString& method)
+std::vector<QDBusMessage> AtspiTree::callAll(const std::vector<Node>& nodes, const QString& method, int timeoutMs)
 {
     // All questions go out before the first answer is awaited: one round trip for the lot.
     std::vector<QDBusPendingCall> pending;
     pending.reserve(nodes.size());
     for (const Node& node : nodes)
         pending.push_back(m_bus.asyncCall(
-            QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, method), callTimeoutMs));
+            QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface, method), timeoutMs));
     std::vector<QDBusMessage> replies;
     replies.reserve(nodes.size());
     for (QDBusPendingCall& answer : pending) {
@@ -270,18 +280,48 @@ QStringList AtspiTree::applicationFolders(const Frame& frame)
     return folders;
 }
 
-std::optional<AtspiTree::Frame> AtspiTree::activeFrame()
+AtspiTree::Front AtspiTree::front()
 {
     if (!isConnected())
-        return std::nullopt;
-    for (const Node& application : children({registryService, rootPath})) {
-        for (const Node& window : children(application)) {
-            if ((states(window) & (std::uint64_t(1) << stateActive)) == 0)
-                continue;
-            return Frame{window, name({application.service, rootPath})};
+        return {std::nullopt, true};
+    // Every application is asked at once, and then every window: a busy one answers late but answers, and only
+    // when none that answered is active does one that did not leave the answer open.
+    const QDBusMessage registryReply = m_bus.call(
+        QDBusMessage::createMethodCall(registryService, rootPath, accessibleInterface, QStringLiteral("GetChildren")),
+        QDBus::Block, frontCallTimeoutMs);
+    if (timedOut(registryReply))
+        return {std::nullopt, true};
+    const std::vector<Node> applications = childrenIn(registryReply);
+    const std::vector<QDBusMessage> windowReplies =
+        callAll(applications, QStringLiteral("GetChildren"), frontCallTimeoutMs);
+    std::vector<Node> windows;
+    std::vector<std::size_t> owners;
+    bool unanswered = false;
+    for (std::size_t i = 0; i < applications.size(); ++i) {
+        unanswered = unanswered || timedOut(windowReplies[i]);
+        for (const Node& window : childrenIn(windowReplies[i])) {
+            windows.push_back(window);
+            owners.push_back(i);
         }
     }
-    return std::nullopt;
+    const std::vector<QDBusMessage> stateReplies = callAll(windows, QStringLiteral("GetState"), frontCallTimeoutMs);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        unanswered = unanswered || timedOut(stateReplies[i]);
+        if ((statesIn(stateReplies[i]) & (std::uint64_t(1) << stateActive)) == 0)
+            continue;
+        // The application's name tells whether it is a file manager: without it the tree cannot say.
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(applications[owners[i]].service, rootPath,
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get.setArguments({accessibleInterface, QStringLiteral("Name")});
+        const QDBusMessage nameReply = m_bus.call(get, QDBus::Block, frontCallTimeoutMs);
+        if (timedOut(nameReply))
+            return {std::nullopt, true};
+        if (nameReply.type() != QDBusMessage::ReplyMessage || nameReply.arguments().isEmpty())
+            return {Frame{windows[i], QString()}, false};
+        return {Frame{windows[i], nameReply.arguments().front().value<QDBusVariant>().variant().toString()}, false};
+    }
+    return {std::nullopt, unanswered};
 }
 
 namespace {
@@ -323,7 +363,7 @@ std::optional<std::vector<std::filesystem::path>> resolveAll(const std::vector<Q
 
 } // namespace
 
-std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const Frame& frame)
+std::optional<AtspiTree::Selected> AtspiTree::selectedItems(const Frame& frame)
 {
     if (!isConnected())
         return std::nullopt;
@@ -349,8 +389,8 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
         std::vector<Node> nodes;
         for (const auto& entry : level)
             nodes.push_back(entry.first);
-        const std::vector<QDBusMessage> stateReplies = callAll(nodes, QStringLiteral("GetState"));
-        const std::vector<QDBusMessage> roleReplies = callAll(nodes, QStringLiteral("GetRole"));
+        const std::vector<QDBusMessage> stateReplies = callAll(nodes, QStringLiteral("GetState"), callTimeoutMs);
+        const std::vector<QDBusMessage> roleReplies = callAll(nodes, QStringLiteral("GetRole"), callTimeoutMs);
         std::vector<std::size_t> itemViews;
         std::vector<std::size_t> entered;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -376,7 +416,8 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
         std::vector<Node> viewNodes;
         for (const std::size_t i : itemViews)
             viewNodes.push_back(nodes[i]);
-        const std::vector<QDBusMessage> interfaceReplies = callAll(viewNodes, QStringLiteral("GetInterfaces"));
+        const std::vector<QDBusMessage> interfaceReplies =
+            callAll(viewNodes, QStringLiteral("GetInterfaces"), callTimeoutMs);
         for (std::size_t k = 0; k < itemViews.size(); ++k) {
             const std::size_t i = itemViews[k];
             if (!interfacesIn(interfaceReplies[k]).contains(selectionInterface)) {
@@ -393,7 +434,7 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
         std::vector<Node> parents;
         for (const std::size_t i : entered)
             parents.push_back(nodes[i]);
-        const std::vector<QDBusMessage> childReplies = callAll(parents, QStringLiteral("GetChildren"));
+        const std::vector<QDBusMessage> childReplies = callAll(parents, QStringLiteral("GetChildren"), callTimeoutMs);
         std::vector<std::pair<Node, bool>> next;
         for (std::size_t k = 0; k < entered.size(); ++k) {
             const std::size_t i = entered[k];
@@ -423,7 +464,7 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
         if (selecting.size() > 1)
             return std::nullopt;
         if (selecting.empty())
-            return allList ? std::make_optional(std::vector<std::filesystem::path>()) : std::nullopt;
+            return allList ? std::make_optional(Selected{{}, folder, true}) : std::nullopt;
         view = selecting.front();
     }
 
@@ -449,7 +490,7 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
         // items on screen).
         const int count = property(*view, selectionInterface, QStringLiteral("NSelectedChildren")).toInt();
         const std::vector<Node> cells = children(*view);
-        const std::vector<QDBusMessage> cellStates = callAll(cells, QStringLiteral("GetState"));
+        const std::vector<QDBusMessage> cellStates = callAll(cells, QStringLiteral("GetState"), callTimeoutMs);
         for (std::size_t i = 0; i < cells.size(); ++i)
             if (statesIn(cellStates[i]) & (std::uint64_t(1) << stateSelected))
                 items.push_back(itemNames(cells[i]));
@@ -467,8 +508,19 @@ std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const
         }
     }
 
-    if (!folder.isEmpty())
-        return resolveAll(items, folder);
+    return Selected{std::move(items), folder, false};
+}
+
+std::optional<std::vector<std::filesystem::path>> AtspiTree::selectedPaths(const Frame& frame)
+{
+    const std::optional<Selected> selected = selectedItems(frame);
+    if (!selected)
+        return std::nullopt;
+    if (selected->none)
+        return std::vector<std::filesystem::path>();
+    const std::vector<QStringList>& items = selected->items;
+    if (!selected->folder.isEmpty())
+        return resolveAll(items, selected->folder);
     // No location field (Nautilus shows a path bar): the folders the application's windows show, where exactly
     // one holds every item; several that do are told apart by the window's title, the folder's name.
     std::vector<std::pair<QString, std::vector<std::filesystem::path>>> matches;

@@ -35,8 +35,32 @@ public:
 
     /// Whether the accessibility bus was reached.
     bool isConnected() const;
-    /// The active window (the frame whose state says active) of any application; nothing when none is active.
-    std::optional<Frame> activeFrame();
+    /// The window in front as the tree tells it.
+    struct Front {
+        /// The active window (the frame whose state says active) of any application; nothing when none is.
+        std::optional<Frame> frame;
+        /// None of the windows that answered is active, and an application or window did not answer in time:
+        /// the tree cannot say which window is in front.
+        bool unknown = false;
+    };
+    /// Asks every application and then every window at once, each answer awaited up to `frontCallTimeoutMs`.
+    Front front();
+
+    /// How long one answer about the window in front is awaited: a busy application answers late.
+    static constexpr int frontCallTimeoutMs = 2000;
+    /// What a window's file view has selected.
+    struct Selected {
+        /// The names each selected item carries, nearest first (its own, then those of the objects inside it), in
+        /// the view's order.
+        std::vector<QStringList> items;
+        /// The folder the window's location field shows; empty when it shows none.
+        QString folder;
+        /// Nothing is selected, and every view lists its items.
+        bool none = false;
+    };
+    /// The items selected in `frame`'s file view (found as `selectedPaths` finds it), before they are resolved to
+    /// files; nothing when the window shows no view whose selection the tree gives.
+    std::optional<Selected> selectedItems(const Frame& frame);
     /// The full paths of the items selected in `frame`'s file view, in the view's order: the selected rows' first
     /// cells (or the selected children) joined to the folder that the window's location field shows, else to the
     /// one folder among those the application's windows show (org.freedesktop.FileManager1's
@@ -50,7 +74,7 @@ private:
     QDBusMessage call(const Node& node, const QString& interface, const QString& method,
                       const QList<QVariant>& arguments = {});
     QVariant property(const Node& node, const QString& interface, const QString& name);
-    std::vector<QDBusMessage> callAll(const std::vector<Node>& nodes, const QString& method);
+    std::vector<QDBusMessage> callAll(const std::vector<Node>& nodes, const QString& method, int timeoutMs);
     std::vector<Node> children(const Node& node);
     std::uint64_t states(const Node& node);
     QStringList interfaces(const Node& node);

@@ -5,8 +5,13 @@
 #include "platform/Keyboard.h"
 #include "platform/Platform.h"
 #include "wayland/AtspiSelection.h"
+#include "wayland/AtspiTree.h"
 #include "wayland/WaylandTriggerBinding.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -118,6 +123,57 @@ bool dialogFocused()
         30000);
 }
 
+/// What the screen shows once it has stopped changing: two screenshots `intervalMs` apart that are the same (a
+/// minute at most; the shell composites in software, late on a busy machine).
+QImage stillScreen(int intervalMs)
+{
+    QImage last = screenshot();
+    waitUntil(
+        [&] {
+            settle(intervalMs);
+            const QImage now = screenshot();
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        60000);
+    return last;
+}
+
+/// Whether a window of Nautilus shows search results, as Nautilus tells the session bus which locations its windows
+/// show (the search's own location then, not the folder's).
+bool nautilusShowsSearch()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("OpenWindowsWithLocations")});
+    get.setAutoStartService(false);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 20000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QMap<QString, QStringList> windows;
+    reply.arguments().front().value<QDBusVariant>().variant().value<QDBusArgument>() >> windows;
+    for (const QStringList& locations : std::as_const(windows))
+        for (const QString& location : locations)
+            if (location.startsWith(QLatin1String("x-nautilus-search:")))
+                return true;
+    return false;
+}
+
+/// Whether the window in front shows `name` alone selected, as the accessibility tree lists the items of its view
+/// (the names each carries, before they are found as files).
+bool treeListsAloneSelected(const QString& name)
+{
+    static int connections = 0;
+    wayland::AtspiTree tree(QStringLiteral("morphlane-test-tree-%1").arg(++connections));
+    const wayland::AtspiTree::Front front = tree.front();
+    if (!front.frame)
+        return false;
+    const std::optional<wayland::AtspiTree::Selected> selected = tree.selectedItems(*front.frame);
+    return selected && selected->items.size() == 1 && selected->items.front().contains(name);
+}
+
 /// Nautilus's search for `text` in its folder, the results given the keyboard and all selected: a view whose
 /// selection the accessibility tree does not give.
 void searchAndSelect(const QString& text)
@@ -130,22 +186,23 @@ void searchAndSelect(const QString& text)
         pressKeys({codes[letters.indexOf(letter)]});
         settle(100);
     }
+    // Nautilus takes the typing as a search a while later; until then the window shows the folder, whose
+    // selection the tree does give.
+    ASSERT_TRUE(waitUntil(nautilusShowsSearch, 60000)) << "Nautilus never showed the search";
     // Down leaves the search field for the results only once they show (before, it stays in the field, and Ctrl+A
     // and Ctrl+C then take the field's text): the search has shown them when the screen stops changing.
-    QImage last = screenshot();
-    waitUntil(
-        [&] {
-            settle(1000);
-            const QImage now = screenshot();
-            const bool still = now == last;
-            last = now;
-            return still;
+    stillScreen(1000);
+    // On a busy machine the results may still come after Down: again until the results list the photo alone
+    // selected.
+    ASSERT_TRUE(waitUntil(
+        [] {
+            pressKeys({KEY_DOWN});
+            settle(500);
+            pressKeys({KEY_LEFTCTRL, KEY_A});
+            return waitUntil([] { return treeListsAloneSelected(QStringLiteral("photo.png")); }, 15000);
         },
-        30000);
-    pressKeys({KEY_DOWN});
-    settle(500);
-    pressKeys({KEY_LEFTCTRL, KEY_A});
-    settle(500);
+        90000))
+        << "the search results never showed the photo selected";
 }
 
 /// The program's panel as the screen showed it.
@@ -164,11 +221,12 @@ ShownPanel panelShown()
             if (const std::vector<ShellWindow> windows = morphlaneWindows();
                 windows.size() != 1 || windows.front().frame.isEmpty())
                 return false;
-            settle(500); // the fade-in
+            // Once the fade-in is over.
+            const QImage screen = stillScreen(500);
             const std::vector<ShellWindow> windows = morphlaneWindows();
             if (windows.size() != 1)
                 return false;
-            shown = {screenshot(), windows.front().frame};
+            shown = {screen, windows.front().frame};
             return true;
         },
         60000);
@@ -182,9 +240,8 @@ int closePanel(const ShownPanel& shown)
     pressKeys({KEY_ESC});
     if (!waitUntil([] { return morphlaneWindows().empty(); }, 30000))
         return 0;
-    settle(500);
     const QRect strip(shown.window.center().x(), shown.window.center().y() - 120, 1, 240);
-    return changedBox(screenshot().copy(strip), shown.screen.copy(strip)).height();
+    return changedBox(stillScreen(500).copy(strip), shown.screen.copy(strip)).height();
 }
 
 /// The screen before the shortcut and with the "not allowed" pill, and the pill's middle row on the screen.
@@ -221,19 +278,27 @@ protected:
         nautilus = std::make_unique<NautilusWindow>(folder);
         ASSERT_TRUE(nautilus->waitFocused()) << "Nautilus never had the focus";
         searchAndSelect(QStringLiteral("photo"));
-        settle(1000);
-        // The accessibility tree learns which window is in front after the shell.
-        ASSERT_TRUE(waitUntil([] { return wayland::AtspiSelection::fileManagerInFront() == true; }, 30000));
-        const std::optional<wayland::AtspiSelection::Reading> tree = wayland::AtspiSelection::read();
-        ASSERT_TRUE(tree.has_value());
-        EXPECT_TRUE(tree->fileManagerInFront);
+        if (HasFatalFailure())
+            return;
+        // The program's own reading, once the tree answers it with Nautilus in front (a busy Nautilus may answer
+        // late): the results selected, and no paths for them.
+        std::optional<wayland::AtspiSelection::Reading> tree;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                tree = wayland::AtspiSelection::read();
+                return tree && tree->fileManagerInFront;
+            },
+            60000))
+            << "the tree never said Nautilus was in front";
         EXPECT_FALSE(tree->paths.has_value()) << "the tree gave the search results";
+        // (The reading was of the search: it still shows.)
+        EXPECT_TRUE(nautilusShowsSearch()) << "Nautilus left the search";
     }
 
     /// The shortcut, refused in the desktop's question with Escape: the "not allowed" pill shows.
     RefusedPill refusedPill()
     {
-        const QImage before = screenshot();
+        const QImage before = stillScreen(500);
         pressKeys({KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_SPACE});
         // (A panel without the question: the program found no file manager in front, or it did not answer.)
         [&] {

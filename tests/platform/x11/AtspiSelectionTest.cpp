@@ -1,6 +1,6 @@
 // The accessibility tree's reading of a real Thunar (its details view), with at-spi on the session's private bus:
 // the selection comes back as full paths without a key being sent, and nothing is claimed where the tree does not
-// say (Thunar's icon view, another window in front).
+// say (Thunar's icon view, another window in front, a Thunar that does not answer).
 #include "wayland/AtspiSelection.h"
 #include "TestSupport.h"
 #include "X11Session.h"
@@ -8,9 +8,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -108,6 +110,32 @@ TEST_F(AtspiSelectionTest, TheIconViewAndAnotherWindowGiveNoPaths)
         20000));
     wayland::AtspiActiveWindow active;
     EXPECT_FALSE(active.isFileManagerFrontmost());
+}
+
+// A busy file manager answers the tree late: stopped for a second it is still found in front; stopped past the
+// wait the tree cannot say, and does not call it a window that is not active.
+TEST_F(AtspiSelectionTest, AFileManagerThatAnswersLateIsStillInFrontAndOneThatDoesNotIsUnknown)
+{
+    ASSERT_TRUE(selectAll().has_value());
+    const pid_t thunar = static_cast<pid_t>(fileManager->processId());
+    ASSERT_GT(thunar, 0);
+
+    ::kill(thunar, SIGSTOP);
+    QTimer::singleShot(1000, [thunar] { ::kill(thunar, SIGCONT); });
+    EXPECT_EQ(AtspiSelection::fileManagerInFront(), true);
+    ::kill(thunar, SIGSTOP);
+    QTimer::singleShot(1000, [thunar] { ::kill(thunar, SIGCONT); });
+    const auto late = AtspiSelection::read();
+    ASSERT_TRUE(late.has_value()) << "no answer from a file manager that answered after a second";
+    EXPECT_TRUE(late->fileManagerInFront);
+    EXPECT_EQ(late->paths, files);
+
+    ::kill(thunar, SIGSTOP);
+    EXPECT_EQ(AtspiSelection::fileManagerInFront(), std::nullopt);
+    EXPECT_EQ(AtspiSelection::read(), std::nullopt);
+    ::kill(thunar, SIGCONT);
+    // It answers what it was asked meanwhile, and then again as before.
+    EXPECT_TRUE(waitUntil([] { return AtspiSelection::fileManagerInFront() == true; }, 20000));
 }
 
 } // namespace

@@ -60,6 +60,11 @@ FileManagerWindow::~FileManagerWindow()
     }
 }
 
+qint64 FileManagerWindow::processId() const
+{
+    return m_process->processId();
+}
+
 bool FileManagerWindow::waitFrontmost()
 {
     return waitUntil([] { return fileManagerFrontmost(); }, 60000);

@@ -49,6 +49,8 @@ public:
     bool waitFrontmost();
     /// Makes its window active again and waits for it.
     bool activate();
+    /// Its process's id.
+    qint64 processId() const;
 
 private:
     std::unique_ptr<QProcess> m_process;
