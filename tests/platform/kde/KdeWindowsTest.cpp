@@ -33,8 +33,9 @@ TEST(KdeWindows, AnAnimatedWindowClosedAgainAndAgainTheProgramRunsOn)
         // Closed at moments spread over the frames: after 20 to 59 ms of painting.
         const int paints = animation->paints;
         settle(20 + round * 37 % 40);
-        if (round == 0)
+        if (round == 0) {
             ASSERT_TRUE(waitUntil([&] { return animation->paints > paints + 2; }, 30000)) << "the window never painted";
+        }
         // The desktop's close reaches Qt as a close of the platform window.
         window.windowHandle()->close();
         ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }, 30000))
