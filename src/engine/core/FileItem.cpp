@@ -78,14 +78,11 @@ std::vector<FileItem> FileItem::makeAll(const std::vector<fs::path>& urls)
             items.push_back(make(url));
             continue;
         }
-        const FileItem& like = items[known->second];
-        FileItem item;
+        // What depends on the file itself is its own.
+        FileItem item = items[known->second];
         item.id = newID();
         item.url = url;
-        item.kind = like.kind;
         item.size = sizeOf(url);
-        item.targets = like.targets;
-        item.target = like.target;
         items.push_back(std::move(item));
     }
     return items;
